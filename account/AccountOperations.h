@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "app/MainWindow.h"
+
+namespace vorpa {
+
+// 按钮_查询: the balance in a message box.
+void showBalance(AppState& state, MainWindow& window);
+
+// 按钮_下线查询: whether the other account is the user's downline, in the status bar.
+void checkDownline(AppState& state, MainWindow& window);
+
+// 按钮_转帐: transfer the typed amount to the other account, outcome in the status bar.
+void transferBalance(AppState& state, MainWindow& window);
+
+// 标签3: the sign-up page in the desktop's browser.
+void openRegistrationPage(AppState& state, MainWindow& window);
+
+}  // namespace vorpa

@@ -1,0 +1,49 @@
+#include "account/Login.h"
+
+#include "projects/ProjectList.h"
+#include "service/FormBody.h"
+#include "service/PostAction.h"
+#include "util/Encoding.h"
+#include "util/RegexMatcher.h"
+#include "util/Text.h"
+
+namespace vorpa {
+namespace {
+
+// A login counts as accepted only when an answer arrived without an error status, holds no
+// "login_error" and has the "user id|token" form. Anything else would leave the program
+// "logged in" with an error page or an empty text as its token.
+bool isAcceptedLoginReply(const std::string& reply, long status) {
+    if (status == 0 || status >= 400 || text::untilNul(reply).empty()) {
+        return false;
+    }
+    return text::find(reply, "login_error") == -1 && text::find(reply, "|") != -1;
+}
+
+}  // namespace
+
+bool login(AppState& state, std::string_view userId, std::string_view password) {
+    const auto body = FormBody("loginIn").field("uid", userId).field("pwd", password);
+    state.lastResponse = postAction(state.actionClient(), state.endpoint(), body.text());
+    if (!isAcceptedLoginReply(state.lastResponse, state.actionClient().statusCode())) {
+        return false;
+    }
+    const std::string separator = std::string(text::untilNul(userId)) + "|";
+    state.login.token = text::replace(state.lastResponse, separator, "");
+    state.login.userId = text::left(state.lastResponse, text::find(state.lastResponse, "|") - 1);
+    return true;
+}
+
+void onLoginClicked(AppState& state, MainWindow& window) {
+    RegexMatcher matcher;  // serves this one run of the handler
+    const std::string userId = window.editText(ControlId::编辑框_用户名);
+    const std::string password = window.editText(ControlId::编辑框_密码);
+    if (login(state, userId, password)) {
+        loadProjectList(state, window, matcher);
+        window.showMessage(utf8ToLocal("登陆成功"));
+    } else {
+        window.showMessage(utf8ToLocal("登陆失败"));
+    }
+}
+
+}  // namespace vorpa

@@ -1,0 +1,24 @@
+#include "app/AppState.h"
+
+#include <utility>
+
+namespace vorpa {
+
+AppState::AppState(AppSettings settings)
+    : settings_(std::move(settings)),
+      projectListClient_(std::make_unique<ServiceClient>(cookies_, settings_.limits)),
+      actionClient_(std::make_unique<ServiceClient>(cookies_, settings_.limits)) {}
+
+AppState::~AppState() {
+    releaseGlobals();
+}
+
+void AppState::releaseGlobals() {
+    projectListClient_.reset();
+    actionClient_.reset();
+    lastResponse.clear();
+    login = {};
+    currentNumber.clear();
+}
+
+}  // namespace vorpa

@@ -1,0 +1,58 @@
+#pragma once
+
+// The program-wide state: the two service clients, the login state and the current number.
+// One instance lives from start-up to shutdown and is handed to every operation.
+
+#include <memory>
+#include <string>
+
+#include "account/LoginState.h"
+#include "service/CookieStore.h"
+#include "service/ServiceClient.h"
+#include "service/ServiceEndpoint.h"
+
+namespace vorpa {
+
+struct AppSettings {
+    ServiceEndpoint endpoint = ServiceEndpoint::fromEnvironment();
+    // Where the default project is kept (pz.ini beside the executable).
+    std::string settingsFilePath = "pz.ini";
+    ChannelLimits limits = {};
+    // The pause between two code requests; the product always waits 5 seconds.
+    long long pollWaitMs = 5000;
+};
+
+class AppState {
+  public:
+    explicit AppState(AppSettings settings);
+    ~AppState();
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    // Destroys projectListClient, then actionClient, then drops the texts. Runs once; later
+    // calls do nothing.
+    void releaseGlobals();
+
+    const ServiceEndpoint& endpoint() const { return settings_.endpoint; }
+    const std::string& settingsFilePath() const { return settings_.settingsFilePath; }
+    long long pollWaitMs() const { return settings_.pollWaitMs; }
+
+    // Carries only the project-list request.
+    ServiceClient& projectListClient() { return *projectListClient_; }
+    // Carries the login and every other action.
+    ServiceClient& actionClient() { return *actionClient_; }
+
+    // The reply the running request function has just received; not passed between operations.
+    std::string lastResponse;
+    LoginState login;
+    // The number rented last: sent by code retrieval, release and blacklisting.
+    std::string currentNumber;
+
+  private:
+    AppSettings settings_;
+    CookieStore cookies_;
+    std::unique_ptr<ServiceClient> projectListClient_;
+    std::unique_ptr<ServiceClient> actionClient_;
+};
+
+}  // namespace vorpa

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/AppState.h"
+#include "app/MainWindow.h"
+
+namespace vorpa {
+
+void releaseAllNumbers(AppState& state, MainWindow& window);  // 按钮_释放全部号码
+void releaseNumber(AppState& state, MainWindow& window);      // 按钮_释放指定号码
+void blacklistNumber(AppState& state, MainWindow& window);    // 按钮_加黑号码
+void clearBlacklist(AppState& state, MainWindow& window);     // 按钮_释放黑名单
+
+bool requestReleaseAll(AppState& state);
+bool requestRelease(AppState& state);
+std::int32_t requestBlacklist(AppState& state, std::string_view projectId);
+std::int32_t requestClearBlacklist(AppState& state, std::string_view projectId);
+
+}  // namespace vorpa

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/AppState.h"
+#include "app/MainWindow.h"
+
+namespace vorpa {
+
+// 按钮_获取号码: rent a number for the project in 编辑框_项目ID.
+void getNumber(AppState& state, MainWindow& window);
+// Sends getMobilenum; returns the rented number (which becomes the current number) or, for a
+// reply without "|", the whole reply.
+std::string requestNumber(AppState& state, std::string_view projectId);
+
+// 按钮_取号码列表: the numbers being received, in 编辑框_短信内容.
+void showReceivingList(AppState& state, MainWindow& window);
+std::string requestReceivingList(AppState& state, std::string_view projectId);
+
+}  // namespace vorpa

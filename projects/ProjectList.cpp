@@ -1,0 +1,9 @@
+#include "projects/ProjectList.h"
+
+namespace vorpa {
+
+void loadProjectList(AppState&, MainWindow&, RegexMatcher&) {}
+void applySelectedProject(MainWindow&) {}
+void setDefaultProject(AppState&, MainWindow&) {}
+
+}  // namespace vorpa

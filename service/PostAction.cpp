@@ -1,0 +1,12 @@
+#include "service/PostAction.h"
+
+namespace vorpa {
+
+std::string postAction(ServiceClient& client, const ServiceEndpoint& endpoint,
+                       std::string_view body) {
+    client.open("POST", endpoint.actionUrl());
+    client.send(body);
+    return client.responseText();
+}
+
+}  // namespace vorpa

@@ -1,0 +1,68 @@
+#pragma once
+
+// A MainWindow that only keeps control states, for running the logic without a window system.
+// Message boxes, clipboard writes and opened URLs are recorded; waits really sleep, and a test
+// can act "during" a wait through onWait.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/MainWindow.h"
+
+namespace vorpa::testing {
+
+class InMemoryWindow : public MainWindow {
+  public:
+    std::string editText(ControlId edit) const override;
+    void setEditText(ControlId edit, std::string_view text) override;
+    bool isChecked(ControlId checkBox) const override;
+    int comboSelection() const override { return selection_; }
+    void setComboSelection(int position) override;
+    void clearComboItems() override;
+    int insertComboItem(int position, std::string_view text) override;
+    int comboItemCount() const override { return static_cast<int>(items_.size()); }
+    std::string comboItemText(int position) const override;
+    void clearTable() override { rows_.clear(); }
+    int insertTableRow(int position) override;
+    void setTableCell(int row, int column, std::string_view text) override;
+    int tableRowCount() const override { return static_cast<int>(rows_.size()); }
+    std::string tableCell(int row, int column) const override;
+    void setStatusText(int part, std::string_view text) override;
+    std::string statusText(int part) const override;
+    void showMessage(std::string_view text) override { messages.emplace_back(text); }
+    bool copyToClipboard(std::string_view text) override;
+    void openUrl(std::string_view url) override { openedUrls.emplace_back(url); }
+    void processPendingEvents() override;
+    bool waitResponsive(long long milliseconds) override;
+    bool isOpen() const override { return open_; }
+
+    // What the user does: type into an edit box, tick a check box, pick an item (the
+    // item-selected handler is the test's business), close the window.
+    void type(ControlId edit, std::string_view text) { setEditText(edit, text); }
+    void setChecked(ControlId checkBox, bool checked) { checked_[checkBox] = checked; }
+    void close() { open_ = false; }
+
+    // Runs during every responsive wait and every processPendingEvents, with the number of the
+    // wait (1-based); this is where a test "clicks" while the program waits.
+    std::function<void(int waitNumber)> onWait;
+    // Whether the clipboard accepts a copy.
+    bool clipboardAvailable = true;
+
+    std::vector<std::string> messages;
+    std::vector<std::string> openedUrls;
+    std::string clipboard;
+    std::vector<long long> waits;  // the length of every responsive wait asked for
+
+  private:
+    std::map<ControlId, std::string> edits_;
+    std::map<ControlId, bool> checked_;
+    std::vector<std::string> items_;
+    int selection_ = -1;
+    std::vector<std::vector<std::string>> rows_;
+    std::string status_[2] = {"\xD7\xB4\xCC\xAC\xA3\xBA", ""};  // "状态：" in GBK, and empty
+    bool open_ = true;
+};
+
+}  // namespace vorpa::testing
