@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test.
+#   scripts/test.sh               normal build in build/
+#   VORPA_SANITIZE=ON scripts/test.sh   AddressSanitizer + UBSan build in build-asan/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh
+
+sanitize="${VORPA_SANITIZE:-OFF}"
+if [ "$sanitize" = "ON" ]; then
+    dir="${BUILD_DIR:-build-asan}"
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+    export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+else
+    dir="${BUILD_DIR:-build}"
+fi
+
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPA_SANITIZE="$sanitize"
+cmake --build "$dir" -j"$(nproc)"
+
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 300
