@@ -1,10 +1,61 @@
 #include "account/AccountOperations.h"
 
-namespace vorpa {
+#include "account/TextBetween.h"
+#include "service/FormBody.h"
+#include "service/PostAction.h"
+#include "util/Encoding.h"
+#include "util/Text.h"
 
-void showBalance(AppState&, MainWindow&) {}
-void checkDownline(AppState&, MainWindow&) {}
-void transferBalance(AppState&, MainWindow&) {}
-void openRegistrationPage(AppState&, MainWindow&) {}
+namespace vorpa {
+namespace {
+
+// The status bar part that carries messages; part 0 holds the fixed label.
+constexpr int kMessagePart = 1;
+
+// Sends one action on actionClient and keeps its reply as the current response.
+const std::string& send(AppState& state, const FormBody& body) {
+    state.lastResponse = postAction(state.actionClient(), state.endpoint(), body.text());
+    return state.lastResponse;
+}
+
+}  // namespace
+
+void showBalance(AppState& state, MainWindow& window) {
+    const auto body =
+        FormBody("getUserInfo").field("uid", state.login.userId).field("token", state.login.token);
+    const std::string reply = utf8ToLocal(send(state, body));
+    // Whatever the reply holds, the box is shown: an empty amount when the markers are missing.
+    const std::string amount = textBetween(reply, "<strong>", "</strong>");
+    window.showMessage(utf8ToLocal("当前余额为:") + amount + utf8ToLocal("元"));
+}
+
+void checkDownline(AppState& state, MainWindow& window) {
+    const std::string account = window.editText(ControlId::编辑框_对方账号);
+    const auto body =
+        FormBody("checkUserRefer").field("u", account).field("r_u", state.login.userId);
+    const bool isDownline = text::equal(send(state, body), "1");
+    window.setStatusText(kMessagePart,
+                         utf8ToLocal(isDownline ? "对方是你的下线" : "对方不是你的下线"));
+}
+
+void transferBalance(AppState& state, MainWindow& window) {
+    const std::string amount = window.editText(ControlId::编辑框_转帐金额);
+    const std::string account = window.editText(ControlId::编辑框_对方账号);
+    const auto body = FormBody("transfer")
+                          .field("uid", state.login.userId)
+                          .field("token", state.login.token)
+                          .field("transfer_amount", amount)
+                          .field("transfer_uid", account);
+    const bool transferred = text::equal(send(state, body), "1");
+    window.setStatusText(kMessagePart, utf8ToLocal(transferred ? "恭喜你转帐成功" : "转帐失败"));
+}
+
+void openRegistrationPage(AppState& state, MainWindow& window) {
+    // Empty for a base URL that is not http or https: such a URL never reaches the desktop.
+    const std::string url = state.endpoint().registrationUrl();
+    if (!url.empty()) {
+        window.openUrl(url);
+    }
+}
 
 }  // namespace vorpa
