@@ -1,0 +1,85 @@
+#include "numbers/NumberRelease.h"
+
+#include "numbers/ReplyNumber.h"
+#include "service/FormBody.h"
+#include "service/PostAction.h"
+#include "util/Encoding.h"
+#include "util/Text.h"
+
+namespace vorpa {
+namespace {
+
+// The two release commands share their failure message.
+constexpr std::string_view kNothingToRelease = "无需释放,当前已无号码可释放";
+
+void showStatus(MainWindow& window, std::string_view utf8Message) {
+    window.setStatusText(1, utf8ToLocal(utf8Message));
+}
+
+std::string send(AppState& state, const FormBody& body) {
+    state.lastResponse = postAction(state.actionClient(), state.endpoint(), body.text());
+    return state.lastResponse;
+}
+
+}  // namespace
+
+// Each action has its own field order; the service sees them exactly as built here.
+
+bool requestReleaseAll(AppState& state) {
+    const auto body = FormBody("cancelSMSRecvAll")
+                          .field("token", state.login.token)
+                          .field("uid", state.login.userId);
+    return text::equal(send(state, body), "1");
+}
+
+bool requestRelease(AppState& state) {
+    const auto body = FormBody("cancelSMSRecv")
+                          .field("mobile", state.currentNumber)
+                          .field("token", state.login.token)
+                          .field("uid", state.login.userId);
+    return text::equal(send(state, body), "1");
+}
+
+std::int32_t requestBlacklist(AppState& state, std::string_view projectId) {
+    const auto body = FormBody("addIgnoreList")
+                          .field("pid", projectId)
+                          .field("mobiles", state.currentNumber)
+                          .field("uid", state.login.userId)
+                          .field("token", state.login.token);
+    return readReplyNumber(send(state, body));
+}
+
+std::int32_t requestClearBlacklist(AppState& state, std::string_view projectId) {
+    const auto body = FormBody("clearIgnoreList")
+                          .field("pid", projectId)
+                          .field("uid", state.login.userId)
+                          .field("token", state.login.token);
+    return readReplyNumber(send(state, body));
+}
+
+void releaseAllNumbers(AppState& state, MainWindow& window) {
+    showStatus(window, requestReleaseAll(state) ? "已成功释放所有号码" : kNothingToRelease);
+    window.setEditText(ControlId::编辑框_手机号码, "");
+}
+
+void releaseNumber(AppState& state, MainWindow& window) {
+    showStatus(window, requestRelease(state) ? "当前号码已成功释放" : kNothingToRelease);
+    window.setEditText(ControlId::编辑框_手机号码, "");
+}
+
+void blacklistNumber(AppState& state, MainWindow& window) {
+    const std::string projectId = window.editText(ControlId::编辑框_项目ID);
+    if (requestBlacklist(state, projectId) != 0) {
+        showStatus(window, "加黑成功");
+        window.setEditText(ControlId::编辑框_手机号码, "");
+    } else {
+        showStatus(window, "加黑失败");
+    }
+}
+
+void clearBlacklist(AppState& state, MainWindow& window) {
+    const std::string projectId = window.editText(ControlId::编辑框_项目ID);
+    showStatus(window, requestClearBlacklist(state, projectId) > 0 ? "清空成功" : "清空失败");
+}
+
+}  // namespace vorpa
