@@ -1,0 +1,31 @@
+#pragma once
+
+// The command line of vorpa-sim.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorpa::sim {
+
+struct CommandLine {
+    std::string bindAddress = "127.0.0.1";
+    int port = 8080;
+    std::chrono::milliseconds smsDelay{12000};
+    std::string dataFile;  // empty: the built-in demo data
+    bool help = false;
+};
+
+struct CommandLineResult {
+    std::optional<CommandLine> options;
+    std::string error;  // why `options` is empty
+};
+
+// Reads the arguments after the program name. Options take their value as the next
+// argument or after "=": --bind ADDR, --port N, --sms-delay SECONDS, --data FILE, --help.
+CommandLineResult parseCommandLine(const std::vector<std::string>& args);
+
+std::string usageText();
+
+}  // namespace vorpa::sim

@@ -1,0 +1,209 @@
+#include "sim/ServiceState.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vorpa::sim {
+namespace {
+
+// Sign-ups through the registration page stop here, so that a loop of sign-ups cannot grow
+// the process without bound.
+constexpr std::size_t kMaxAccounts = 10000;
+constexpr std::size_t kMaxPasswordBytes = 64;
+
+}  // namespace
+
+struct ServiceState::ActionSpec {
+    std::string_view name;
+    Handler handler;
+    bool needsLogin;                       // uid and token must name a live login
+    std::array<std::string_view, 4> more;  // further fields that must be present
+};
+
+const ServiceState::ActionSpec* ServiceState::findAction(std::string_view name) {
+    static const ActionSpec kActions[] = {
+        {"loginIn", &ServiceState::loginIn, false, {"uid", "pwd"}},
+        {"getAllProjectToBind", &ServiceState::getAllProjectToBind, false, {"key"}},
+        {"getUserInfo", &ServiceState::getUserInfo, true, {}},
+        {"checkUserRefer", &ServiceState::checkUserRefer, false, {"u", "r_u"}},
+        {"transfer", &ServiceState::transfer, true, {"transfer_amount", "transfer_uid"}},
+        {"getMobilenum", &ServiceState::getMobilenum, true, {"pid"}},
+        {"getRecvingInfo", &ServiceState::getRecvingInfo, true, {"pid"}},
+        {"getVcodeAndReleaseMobile",
+         &ServiceState::getVcodeAndReleaseMobile,
+         true,
+         {"mobile", "author_uid"}},
+        {"getVcodeAndHoldMobilenum",
+         &ServiceState::getVcodeAndHoldMobilenum,
+         true,
+         {"mobile", "next_pid", "author_uid"}},
+        {"cancelSMSRecv", &ServiceState::cancelSMSRecv, true, {"mobile"}},
+        {"cancelSMSRecvAll", &ServiceState::cancelSMSRecvAll, true, {}},
+        {"addIgnoreList", &ServiceState::addIgnoreList, true, {"pid", "mobiles"}},
+        {"clearIgnoreList", &ServiceState::clearIgnoreList, true, {"pid"}},
+    };
+    for (const ActionSpec& spec : kActions) {
+        if (spec.name == name) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+ServiceState::ServiceState(SimData data, std::chrono::milliseconds smsDelay, int maxNumbers)
+    : pool_(std::move(data.numbers)),
+      smsDelay_(smsDelay),
+      maxNumbers_(maxNumbers),
+      random_(entropy_()) {
+    for (SimAccount& account : data.accounts) {
+        std::string id = account.id;
+        accounts_.emplace(std::move(id), std::move(account));
+    }
+    for (SimProject& project : data.projects) {
+        projects_.emplace(project.id, std::move(project));
+    }
+}
+
+ActionReply ServiceState::handle(const FormFields& form, Clock::time_point now) {
+    const ActionSpec* spec = findAction(form.value("action"));
+    if (spec == nullptr) {
+        ActionReply reply = keywordReply(keyword::kUnknownError);
+        reply.outcome = "unknown action";
+        return reply;
+    }
+    Call call{form, now, {}};
+    if (spec->needsLogin && !loggedIn(call)) {
+        return keywordReply(keyword::kNotLogin);
+    }
+    for (const std::string_view field : spec->more) {
+        if (!field.empty() && !form.has(field)) {
+            return keywordReply(keyword::kParameterError);
+        }
+    }
+    return (this->*spec->handler)(call);
+}
+
+bool ServiceState::loggedIn(Call& call) const {
+    const std::string uid = call.form.value("uid");
+    const auto it = tokens_.find(call.form.value("token"));
+    if (uid.empty() || it == tokens_.end() || it->second != uid) {
+        return false;
+    }
+    call.user = uid;
+    return true;
+}
+
+const SimProject* ServiceState::project(std::string_view pidText) const {
+    constexpr std::size_t kMaxDigits = 9;
+    if (pidText.empty() || pidText.size() > kMaxDigits ||
+        !std::all_of(pidText.begin(), pidText.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return nullptr;
+    }
+    const auto it = projects_.find(std::stoi(std::string(pidText)));
+    return it == projects_.end() ? nullptr : &it->second;
+}
+
+ServiceState::Rental* ServiceState::heldBy(const std::string& number, const std::string& user) {
+    const auto it = rentals_.find(number);
+    return it != rentals_.end() && it->second.owner == user ? &it->second : nullptr;
+}
+
+bool ServiceState::isBlacklisted(const std::string& user, int pid,
+                                 const std::string& number) const {
+    const auto it = blacklists_.find({user, pid});
+    return it != blacklists_.end() && it->second.count(number) != 0;
+}
+
+int ServiceState::heldCount(const std::string& user) const {
+    return static_cast<int>(std::count_if(rentals_.begin(), rentals_.end(), [&](const auto& entry) {
+        return entry.second.owner == user;
+    }));
+}
+
+void ServiceState::release(const std::string& number, Clock::time_point now) {
+    const auto it = rentals_.find(number);
+    if (it == rentals_.end()) {
+        return;
+    }
+    if (now < it->second.arrivesAt) {
+        const auto account = accounts_.find(it->second.owner);
+        if (account != accounts_.end()) {
+            account->second.balance += it->second.price;
+        }
+    }
+    rentals_.erase(it);
+}
+
+std::string ServiceState::newSecret() {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string secret;
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t bits = entropy_();
+        for (int j = 0; j < 8; ++j) {
+            secret.push_back(kHex[bits & 0x0F]);
+            bits >>= 4;
+        }
+    }
+    return secret;
+}
+
+std::string ServiceState::registerAccount(const std::string& id, const std::string& password,
+                                          const std::string& referrer) {
+    if (accounts_.size() >= kMaxAccounts) {
+        return "注册已满，请稍后再试";
+    }
+    if (accounts_.count(id) != 0) {
+        return "该账号已被注册";
+    }
+    SimData candidate;
+    candidate.accounts.push_back({id, password, 0, referrer});
+    if (!validateSimData(candidate).empty() || password.size() > kMaxPasswordBytes) {
+        return "账号或密码不符合要求";
+    }
+    accounts_.emplace(id, candidate.accounts.front());
+    return {};
+}
+
+bool ServiceState::hasAccount(std::string_view id) const {
+    return accounts_.find(id) != accounts_.end();
+}
+
+std::optional<Cents> ServiceState::balance(std::string_view account) const {
+    const auto it = accounts_.find(account);
+    return it == accounts_.end() ? std::nullopt : std::optional<Cents>(it->second.balance);
+}
+
+std::vector<std::string> ServiceState::heldNumbers(std::string_view account) const {
+    std::vector<std::string> numbers;
+    for (const auto& [number, rental] : rentals_) {
+        if (rental.owner == account) {
+            numbers.push_back(number);
+        }
+    }
+    return numbers;
+}
+
+std::string ServiceState::snapshot() const {
+    std::string out = "accounts\n";
+    for (const auto& [id, account] : accounts_) {
+        out += id + " " + std::to_string(account.balance) + " " + account.referrer + "\n";
+    }
+    out += "rentals\n";
+    for (const auto& [number, rental] : rentals_) {
+        out += number + " " + rental.owner + " " + std::to_string(rental.projectId) + " " +
+               std::to_string(rental.price) + " " +
+               std::to_string(rental.arrivesAt.time_since_epoch().count()) + "\n";
+    }
+    out += "blacklists\n";
+    for (const auto& [key, numbers] : blacklists_) {
+        out += key.first + " " + std::to_string(key.second) + ":";
+        for (const std::string& number : numbers) {
+            out += " " + number;
+        }
+        out += "\n";
+    }
+    out += "tokens " + std::to_string(tokens_.size()) + "\n";
+    return out;
+}
+
+}  // namespace vorpa::sim

@@ -1,0 +1,126 @@
+#pragma once
+
+// The service's state and the thirteen actions that read and change it: accounts and
+// balances, login tokens, projects, the number pool, rentals with their SMS, blacklists.
+//
+// Not thread-safe: the server runs every request under one mutex. Every action checks all
+// it needs before it changes anything, so a refused request leaves the state as it was.
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sim/ActionReply.h"
+#include "sim/FormFields.h"
+#include "sim/Money.h"
+#include "sim/SimData.h"
+
+namespace vorpa::sim {
+
+class ServiceState {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    ServiceState(SimData data, std::chrono::milliseconds smsDelay, int maxNumbers);
+
+    // Runs the action named by the form's "action" field.
+    ActionReply handle(const FormFields& form, Clock::time_point now);
+
+    // Sign-up through the registration page: the empty text on success, else a message for
+    // the page.
+    std::string registerAccount(const std::string& id, const std::string& password,
+                                const std::string& referrer);
+    bool hasAccount(std::string_view id) const;
+
+    // Read-only inspection for tests and tools.
+    std::optional<Cents> balance(std::string_view account) const;
+    std::vector<std::string> heldNumbers(std::string_view account) const;
+    // A text that changes whenever accounts, balances, rentals, blacklists or the set of
+    // tokens change; it holds no password or token.
+    std::string snapshot() const;
+
+  private:
+    struct Rental {
+        std::string owner;
+        int projectId = 0;
+        Cents price = 0;  // what the current wait cost; refunded when it ends without a code
+        Clock::time_point arrivesAt;
+        std::string sms;
+    };
+
+    // One request under way: its fields, its time and, once checked, the logged-in account.
+    struct Call {
+        const FormFields& form;
+        Clock::time_point now;
+        std::string user;
+    };
+
+    using Handler = ActionReply (ServiceState::*)(Call&);
+    struct ActionSpec;
+    static const ActionSpec* findAction(std::string_view name);
+
+    // Account actions.
+    ActionReply loginIn(Call& call);
+    ActionReply getAllProjectToBind(Call& call);
+    ActionReply getUserInfo(Call& call);
+    ActionReply checkUserRefer(Call& call);
+    ActionReply transfer(Call& call);
+    // Number actions.
+    ActionReply getMobilenum(Call& call);
+    ActionReply getRecvingInfo(Call& call);
+    ActionReply getVcodeAndReleaseMobile(Call& call);
+    ActionReply getVcodeAndHoldMobilenum(Call& call);
+    ActionReply cancelSMSRecv(Call& call);
+    ActionReply cancelSMSRecvAll(Call& call);
+    ActionReply addIgnoreList(Call& call);
+    ActionReply clearIgnoreList(Call& call);
+
+    // Helpers shared by the actions.
+    bool loggedIn(Call& call) const;
+    const SimProject* project(std::string_view pidText) const;
+    Rental* heldBy(const std::string& number, const std::string& user);
+    bool isBlacklisted(const std::string& user, int pid, const std::string& number) const;
+    int heldCount(const std::string& user) const;
+    // Ends the rental of `number`, refunding its price when its SMS never came.
+    void release(const std::string& number, Clock::time_point now);
+    Rental newWait(const std::string& owner, const SimProject& project, Clock::time_point now);
+    std::string newSecret();
+
+    std::map<std::string, SimAccount, std::less<>> accounts_;
+    std::map<int, SimProject> projects_;
+    std::vector<std::string> pool_;
+    std::map<std::string, Rental> rentals_;  // by number
+    std::map<std::pair<std::string, int>, std::set<std::string>> blacklists_;
+    std::map<std::string, std::string> tokens_;                  // token -> account
+    std::map<std::string, std::deque<std::string>> userTokens_;  // account -> its tokens
+    std::chrono::milliseconds smsDelay_;
+    int maxNumbers_;
+    std::random_device entropy_;
+    std::mt19937_64 random_;
+};
+
+// The result keywords, spelled as the service spells them.
+namespace keyword {
+inline constexpr std::string_view kLoginError = "login_error";
+inline constexpr std::string_view kNotLogin = "not_login";
+inline constexpr std::string_view kNotFoundProject = "not_found_project";
+inline constexpr std::string_view kNotFoundMobile = "not_found_moblie";
+inline constexpr std::string_view kNotReceive = "not_receive";
+inline constexpr std::string_view kNoData = "no_data";
+inline constexpr std::string_view kParameterError = "parameter_error";
+inline constexpr std::string_view kMaxCount = "max_count_disable";
+inline constexpr std::string_view kMobileStateError = "mobile_state_error";
+inline constexpr std::string_view kUnknownError = "unknow_error";
+// Not in the client's table: it shows them as they are, and judges them as failures.
+inline constexpr std::string_view kBalanceNotEnough = "balance_not_enough";
+inline constexpr std::string_view kNotFoundUser = "not_found_user";
+}  // namespace keyword
+
+}  // namespace vorpa::sim
