@@ -1,0 +1,46 @@
+#pragma once
+
+// What the number tests share: a program state pointed at a test service, with a login in
+// place and a short pause between two code requests.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/AppState.h"
+#include "util/Encoding.h"
+
+namespace vorpa::testing {
+
+inline constexpr long long kTestPollWaitMs = 2;
+
+inline std::unique_ptr<AppState> loggedInState(const std::string& baseUrl,
+                                               long long pollWaitMs = kTestPollWaitMs) {
+    AppSettings settings{ServiceEndpoint(baseUrl), "pz.ini", {}, pollWaitMs};
+    auto state = std::make_unique<AppState>(std::move(settings));
+    state->login = {"vorpa", "T0KEN"};
+    return state;
+}
+
+// A status message as the window receives it.
+inline std::string gbk(std::string_view utf8) {
+    return utf8ToLocal(utf8);
+}
+
+// The action named by a raw form body ("action=NAME&...").
+inline std::string actionOf(const std::string& body) {
+    const auto begin = body.find('=') + 1;
+    return body.substr(begin, body.find('&') - begin);
+}
+
+// Names parameterised cases after the `name` member of their parameter.
+struct CaseName {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& param) const {
+        return param.param.name;
+    }
+};
+
+}  // namespace vorpa::testing
