@@ -1,3 +1,55 @@
-int main() {
+// Start-up and shutdown of the client: the program-wide state with its two service clients, the
+// main window, the event loop, and the release of the state once the window is gone.
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <exception>
+#include <memory>
+
+#include "app/AppState.h"
+#include "app/EventTable.h"
+#include "app/window/QtMainWindow.h"
+
+namespace {
+
+// Where the default project is kept: pz.ini beside the executable, as a file-system path.
+std::string settingsFilePath() {
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/pz.ini");
+    return QFile::encodeName(path).toStdString();
+}
+
+void showStartFailure() {
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8("错误"),
+                    QString::fromUtf8("运行时出错!\n\n错误信息：载入启动窗口失败\n"),
+                    QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+
+    // Creates projectListClient, then actionClient. Nothing is sent and pz.ini is not read
+    // before the user asks for it.
+    vorpa::AppState state(
+        vorpa::AppSettings{vorpa::ServiceEndpoint::fromEnvironment(), settingsFilePath()});
+
+    std::unique_ptr<vorpa::QtMainWindow> window;
+    try {
+        window = std::make_unique<vorpa::QtMainWindow>();
+    } catch (const std::exception&) {
+        showStartFailure();
+        return 1;
+    }
+    window->setEventHandler([&state, &window](vorpa::ControlId id, vorpa::ControlEvent event) {
+        vorpa::dispatchEvent(state, *window, id, event);
+    });
+    window->show();
+
+    app.exec();
+    state.releaseGlobals();
     return 0;
 }

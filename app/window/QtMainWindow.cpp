@@ -1,1 +1,449 @@
 #include "app/window/QtMainWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <limits>
+
+#include "app/WindowRules.h"
+#include "app/window/LocalText.h"
+#include "app/window/PressableLabel.h"
+#include "app/window/ProjectChooser.h"
+#include "app/window/WindowLayout.h"
+
+namespace vorpa {
+namespace {
+
+using layout::ControlKind;
+using window_rules::isValidIndex;
+
+// Item data role under which combo items and table cells keep the GBK bytes they were given.
+constexpr int kLocalBytesRole = Qt::UserRole + 1;
+constexpr int kTableColumns = 2;
+
+void setTextColour(QWidget* widget, const layout::Rgb& rgb) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, QColor(rgb.red, rgb.green, rgb.blue));
+    widget->setPalette(palette);
+}
+
+QLabel* createLabel(const layout::ControlLayout& spec, QWidget* parent) {
+    auto* label = spec.id == ControlId::标签3 ? new PressableLabel(parent) : new QLabel(parent);
+    label->setText(QString::fromUtf8(spec.text));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Text labels let their container show through; labels paint button face behind them.
+    label->setAutoFillBackground(spec.kind == ControlKind::Label);
+    if (spec.textColour) {
+        setTextColour(label, *spec.textColour);
+    }
+    return label;
+}
+
+QLineEdit* createLineEdit(bool password, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    if (password) {
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
+    }
+    return edit;
+}
+
+QPlainTextEdit* createMultiLineEdit(QWidget* parent) {
+    auto* edit = new QPlainTextEdit(parent);
+    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab walks the window's focus cycle; Enter still inserts a line break.
+    edit->setTabChangesFocus(true);
+    return edit;
+}
+
+QTableWidget* createTable(QWidget* parent) {
+    auto* table = new QTableWidget(0, kTableColumns, parent);
+    table->setHorizontalHeaderLabels(
+        {QString::fromUtf8(layout::kTableIdHeader), QString::fromUtf8(layout::kTableTitleHeader)});
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table->horizontalHeader()->setStretchLastSection(false);
+    table->setColumnWidth(0, layout::kTableIdColumnWidth);
+    table->setColumnWidth(1, layout::kTableTitleColumnWidth);
+    table->verticalHeader()->hide();
+    table->setShowGrid(true);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table instead of walking its cells.
+    table->setTabKeyNavigation(false);
+    return table;
+}
+
+QLabel* createStatusPart(const QString& text, QWidget* parent) {
+    auto* part = new QLabel(text, parent);
+    part->setTextFormat(Qt::PlainText);
+    part->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    part->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return part;
+}
+
+}  // namespace
+
+QtMainWindow::QtMainWindow() : QWidget(nullptr) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QString::fromUtf8(layout::kCaption));
+    setFixedSize(layout::kClientWidth, layout::kClientHeight);
+    // Button face behind the window and every control that does not paint its own background.
+    QPalette background = palette();
+    background.setColor(QPalette::Window, background.color(QPalette::Button));
+    setPalette(background);
+
+    createControls();
+    setUpTabCycle();
+    widget(ControlId::编辑框_用户名)->setFocus();
+
+    // Esc closes the window whichever control has the focus.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+
+    centreOnScreen();
+}
+
+QtMainWindow::~QtMainWindow() = default;
+
+void QtMainWindow::createControls() {
+    for (const layout::ControlLayout& spec : layout::controls()) {
+        QWidget* parent = spec.container ? widget(*spec.container) : this;
+        QWidget* control = createControl(spec, parent);
+        control->setObjectName(QString::fromUtf8(controlName(spec.id)));
+        control->setGeometry(spec.left, spec.top, spec.width, spec.height);
+        widgets_[static_cast<std::size_t>(spec.id)] = control;
+    }
+}
+
+QWidget* QtMainWindow::createControl(const layout::ControlLayout& spec, QWidget* parent) {
+    const ControlId id = spec.id;
+    switch (spec.kind) {
+        case ControlKind::GroupBox:
+            return new QGroupBox(QString::fromUtf8(spec.text), parent);
+        case ControlKind::TextLabel:
+        case ControlKind::Label: {
+            QLabel* label = createLabel(spec, parent);
+            if (auto* pressable = qobject_cast<PressableLabel*>(label)) {
+                pressable->setCursor(Qt::PointingHandCursor);
+                connect(pressable, &PressableLabel::pressed, this,
+                        [this, id] { emitControlEvent(id, ControlEvent::Pressed); });
+            }
+            return label;
+        }
+        case ControlKind::EditBox:
+        case ControlKind::PasswordBox:
+            return createLineEdit(spec.kind == ControlKind::PasswordBox, parent);
+        case ControlKind::MultiLineEditBox:
+            smsBox_ = createMultiLineEdit(parent);
+            return smsBox_;
+        case ControlKind::Button: {
+            auto* button = new QPushButton(QString::fromUtf8(spec.text), parent);
+            button->setAutoDefault(false);
+            connect(button, &QPushButton::clicked, this,
+                    [this, id] { emitControlEvent(id, ControlEvent::Clicked); });
+            return button;
+        }
+        case ControlKind::CheckBox:
+            return new QCheckBox(QString::fromUtf8(spec.text), parent);
+        case ControlKind::ComboBox:
+            chooser_ = new ProjectChooser(layout::kComboDropDownMinHeight, parent);
+            connect(chooser_, &ProjectChooser::itemChosen, this,
+                    [this, id] { emitControlEvent(id, ControlEvent::ItemSelected); });
+            return chooser_;
+        case ControlKind::ListView:
+            table_ = createTable(parent);
+            return table_;
+        case ControlKind::StatusBar:
+            return createStatusBar(parent);
+    }
+    return new QWidget(parent);
+}
+
+QWidget* QtMainWindow::createStatusBar(QWidget* parent) {
+    auto* bar = new QStatusBar(parent);
+    bar->setSizeGripEnabled(false);
+    const QString label = QString::fromUtf8(layout::kStatusLabelText);
+    statusBytes_[0] = toLocal(label);
+    statusParts_[0] = createStatusPart(label, bar);
+    statusParts_[0]->setGeometry(0, 0, layout::kStatusLabelWidth, layout::kStatusBarHeight);
+    statusParts_[1] = createStatusPart(QString(), bar);
+    statusParts_[1]->setGeometry(layout::kStatusLabelWidth, 0,
+                                 layout::kClientWidth - layout::kStatusLabelWidth,
+                                 layout::kStatusBarHeight);
+    return bar;
+}
+
+void QtMainWindow::setUpTabCycle() {
+    const auto& cycle = layout::tabCycle();
+    for (std::size_t i = 0; i + 1 < cycle.size(); ++i) {
+        QWidget::setTabOrder(widget(cycle[i]), widget(cycle[i + 1]));
+    }
+}
+
+void QtMainWindow::centreOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->geometry();
+    move(area.left() + (area.width() - layout::kOuterWidth) / 2,
+         area.top() + (area.height() - layout::kOuterHeight) / 2);
+}
+
+void QtMainWindow::emitControlEvent(ControlId id, ControlEvent event) {
+    if (!open_ || !handler_) {
+        return;
+    }
+    // A handler may replace the handler; keep the one running alive.
+    const EventHandler handler = handler_;
+    handler(id, event);
+}
+
+void QtMainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (open_) {
+        open_ = false;
+        for (QEventLoop* wait : waits_) {
+            wait->quit();
+        }
+    }
+}
+
+QLineEdit* QtMainWindow::lineEdit(ControlId id) const {
+    return qobject_cast<QLineEdit*>(widget(id));
+}
+
+QCheckBox* QtMainWindow::checkBox(ControlId id) const {
+    return qobject_cast<QCheckBox*>(widget(id));
+}
+
+QString QtMainWindow::shownEditText(ControlId id) const {
+    if (QLineEdit* edit = lineEdit(id)) {
+        return edit->text();
+    }
+    return widget(id) == smsBox_ ? smsBox_->toPlainText() : QString();
+}
+
+std::string QtMainWindow::editText(ControlId edit) const {
+    if (!open_) {
+        return {};
+    }
+    const QString shown = shownEditText(edit);
+    const WrittenText& written = written_[static_cast<std::size_t>(edit)];
+    if (written.held && written.shown == shown) {
+        return written.bytes;
+    }
+    if (widget(edit) == smsBox_) {
+        // A multi-line box gives its line breaks as CR LF, as typed text on the platform reads.
+        return toLocal(QString(shown).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    }
+    return toLocal(shown);
+}
+
+void QtMainWindow::setEditText(ControlId edit, std::string_view text) {
+    if (!open_) {
+        return;
+    }
+    if (QLineEdit* box = lineEdit(edit)) {
+        box->setText(fromLocal(text));
+    } else if (widget(edit) == smsBox_) {
+        smsBox_->setPlainText(fromLocal(text));
+    } else {
+        return;
+    }
+    written_[static_cast<std::size_t>(edit)] = {true, std::string(text), shownEditText(edit)};
+}
+
+bool QtMainWindow::isChecked(ControlId id) const {
+    const QCheckBox* box = checkBox(id);
+    return open_ && box != nullptr && box->isChecked();
+}
+
+int QtMainWindow::comboSelection() const {
+    return open_ ? chooser_->currentIndex() : -1;
+}
+
+void QtMainWindow::setComboSelection(int position) {
+    if (open_) {
+        chooser_->setCurrentIndex(window_rules::boundComboSelection(position, chooser_->count()));
+    }
+}
+
+void QtMainWindow::clearComboItems() {
+    if (open_) {
+        chooser_->clear();
+        chooser_->clearEditText();
+    }
+}
+
+int QtMainWindow::insertComboItem(int position, std::string_view text) {
+    if (!open_ || position < 0) {
+        return -1;
+    }
+    const int count = chooser_->count();
+    const int at = std::min(position, count);
+    const int selectedBefore = chooser_->currentIndex();
+    const QString typedBefore = chooser_->currentText();
+    chooser_->insertItem(at, fromLocal(text), 0);
+    if (chooser_->count() != count + 1) {
+        return -1;
+    }
+    chooser_->setItemData(at, localBytes(text), kLocalBytesRole);
+    // Qt selects the first item put into an empty list; the list keeps having no selection.
+    if (selectedBefore < 0 && chooser_->currentIndex() >= 0) {
+        chooser_->setCurrentIndex(-1);
+        chooser_->setEditText(typedBefore);
+    }
+    return at;
+}
+
+int QtMainWindow::comboItemCount() const {
+    return open_ ? chooser_->count() : 0;
+}
+
+std::string QtMainWindow::comboItemText(int position) const {
+    if (!open_ || !isValidIndex(position, chooser_->count())) {
+        return {};
+    }
+    const QVariant bytes = chooser_->itemData(position, kLocalBytesRole);
+    return bytes.isValid() ? bytes.toByteArray().toStdString()
+                           : toLocal(chooser_->itemText(position));
+}
+
+void QtMainWindow::clearTable() {
+    if (open_) {
+        table_->setRowCount(0);
+    }
+}
+
+int QtMainWindow::insertTableRow(int position) {
+    if (!open_) {
+        return -1;
+    }
+    const int count = table_->rowCount();
+    const int at = (position < 0 || position > count) ? count : position;
+    table_->insertRow(at);
+    return table_->rowCount() == count + 1 ? at : -1;
+}
+
+void QtMainWindow::setTableCell(int row, int column, std::string_view text) {
+    if (!open_ || !isValidIndex(row, table_->rowCount()) || !isValidIndex(column, kTableColumns)) {
+        return;
+    }
+    auto* item = new QTableWidgetItem(fromLocal(text));
+    item->setData(kLocalBytesRole, localBytes(text));
+    table_->setItem(row, column, item);
+}
+
+int QtMainWindow::tableRowCount() const {
+    return open_ ? table_->rowCount() : 0;
+}
+
+std::string QtMainWindow::tableCell(int row, int column) const {
+    if (!open_ || !isValidIndex(row, table_->rowCount()) || !isValidIndex(column, kTableColumns)) {
+        return {};
+    }
+    const QTableWidgetItem* item = table_->item(row, column);
+    if (item == nullptr) {
+        return {};
+    }
+    const QVariant bytes = item->data(kLocalBytesRole);
+    return bytes.isValid() ? bytes.toByteArray().toStdString() : toLocal(item->text());
+}
+
+void QtMainWindow::setStatusText(int part, std::string_view text) {
+    if (!open_ || !window_rules::isValidStatusPart(part)) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(part);
+    statusBytes_[index] = std::string(text);
+    statusParts_[index]->setText(fromLocal(text));
+}
+
+std::string QtMainWindow::statusText(int part) const {
+    if (!open_ || !window_rules::isValidStatusPart(part)) {
+        return {};
+    }
+    return statusBytes_[static_cast<std::size_t>(part)];
+}
+
+void QtMainWindow::showMessage(std::string_view text) {
+    if (!open_) {
+        return;
+    }
+    // The system's plain message box: no owner, modal for the whole program.
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8("信息："), fromLocal(text),
+                    QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+bool QtMainWindow::copyToClipboard(std::string_view text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!open_ || clipboard == nullptr) {
+        return false;
+    }
+    clipboard->setText(fromLocal(text));
+    return true;
+}
+
+void QtMainWindow::openUrl(std::string_view url) {
+    if (open_) {
+        QDesktopServices::openUrl(QUrl(fromLocal(url)));
+    }
+}
+
+void QtMainWindow::processPendingEvents() {
+    QCoreApplication::processEvents();
+}
+
+bool QtMainWindow::waitResponsive(long long milliseconds) {
+    if (!open_) {
+        return false;
+    }
+    if (milliseconds <= 0) {
+        QCoreApplication::processEvents();
+        return open_;
+    }
+    // Sleeps in a nested event loop: input is dispatched as it arrives, and closing the window
+    // ends the wait at once.
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(
+        static_cast<int>(std::min<long long>(milliseconds, std::numeric_limits<int>::max())));
+    waits_.push_back(&loop);
+    loop.exec();
+    waits_.erase(std::find(waits_.begin(), waits_.end(), &loop));
+    return open_;
+}
+
+}  // namespace vorpa

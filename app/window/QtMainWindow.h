@@ -1,2 +1,111 @@
 #pragma once
-// The Qt main window; built in full by the window work.
+
+// The main window on Qt Widgets: every control of the layout (app/window/WindowLayout.h), each
+// widget named after its control, and the MainWindow operations the logic works through.
+//
+// Texts cross this boundary as GBK. Once the user has closed the window, writes do nothing and
+// reads give neutral values (empty text, -1, 0, false); the widgets themselves stay alive until
+// the object is destroyed, so a handler still running may keep calling.
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/ControlId.h"
+#include "app/EventTable.h"
+#include "app/MainWindow.h"
+
+class QCheckBox;
+class QEventLoop;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTableWidget;
+
+namespace vorpa {
+
+namespace layout {
+struct ControlLayout;
+}
+
+class ProjectChooser;
+
+class QtMainWindow : public QWidget, public MainWindow {
+  public:
+    // Receives every control event: button clicks, the chooser's item-selected event and the
+    // press on 标签3.
+    using EventHandler = std::function<void(ControlId, ControlEvent)>;
+
+    QtMainWindow();
+    ~QtMainWindow() override;
+
+    void setEventHandler(EventHandler handler) { handler_ = std::move(handler); }
+
+    std::string editText(ControlId edit) const override;
+    void setEditText(ControlId edit, std::string_view text) override;
+    bool isChecked(ControlId checkBox) const override;
+    int comboSelection() const override;
+    void setComboSelection(int position) override;
+    void clearComboItems() override;
+    int insertComboItem(int position, std::string_view text) override;
+    int comboItemCount() const override;
+    std::string comboItemText(int position) const override;
+    void clearTable() override;
+    int insertTableRow(int position) override;
+    void setTableCell(int row, int column, std::string_view text) override;
+    int tableRowCount() const override;
+    std::string tableCell(int row, int column) const override;
+    void setStatusText(int part, std::string_view text) override;
+    std::string statusText(int part) const override;
+    void showMessage(std::string_view text) override;
+    bool copyToClipboard(std::string_view text) override;
+    void openUrl(std::string_view url) override;
+    void processPendingEvents() override;
+    bool waitResponsive(long long milliseconds) override;
+    bool isOpen() const override { return open_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    // The bytes last written to an edit box and the text the widget showed for them: while the
+    // widget still shows that text, reading returns those bytes unchanged.
+    struct WrittenText {
+        bool held = false;
+        std::string bytes;
+        QString shown;
+    };
+
+    void createControls();
+    QWidget* createControl(const layout::ControlLayout& spec, QWidget* parent);
+    QWidget* createStatusBar(QWidget* parent);
+    void setUpTabCycle();
+    void centreOnScreen();
+    void emitControlEvent(ControlId id, ControlEvent event);
+
+    QWidget* widget(ControlId id) const { return widgets_[static_cast<std::size_t>(id)]; }
+    QLineEdit* lineEdit(ControlId id) const;
+    QCheckBox* checkBox(ControlId id) const;
+    // The widget's current text, whichever kind of edit box it is.
+    QString shownEditText(ControlId id) const;
+
+    std::array<QWidget*, kControlCount> widgets_{};
+    std::array<WrittenText, kControlCount> written_{};
+    ProjectChooser* chooser_ = nullptr;
+    QPlainTextEdit* smsBox_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    std::array<QLabel*, 2> statusParts_{};
+    std::array<std::string, 2> statusBytes_{};
+    EventHandler handler_;
+    // The event loops of the responsive waits in progress, innermost last; closing the window
+    // ends them all at once.
+    std::vector<QEventLoop*> waits_;
+    bool open_ = true;
+};
+
+}  // namespace vorpa

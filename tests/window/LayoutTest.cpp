@@ -1,0 +1,372 @@
+// The main window as it starts: controls, geometry, captions, colours, focus cycle, Esc.
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
+#include <memory>
+
+#include "tests/window/LayoutTest.h"
+#include "tests/window/WindowTestSupport.h"
+
+using namespace vorpa;
+using namespace vorpa::window_test;
+using enum vorpa::ControlId;
+
+namespace {
+
+// Where each control lies in the client area, and what it says.
+struct ExpectedControl {
+    ControlId id;
+    QRect clientRect;
+    const char* text;
+};
+
+const ExpectedControl kExpected[] = {
+    {分组框1, {6, 8, 235, 104}, "Vorpa帐号信息"},
+    {分组框3, {243, 8, 235, 104}, "下线查询"},
+    {分组框2, {6, 114, 473, 221}, ""},
+    {透明标签1, {13, 32, 56, 24}, "账号："},
+    {编辑框_用户名, {48, 32, 116, 24}, ""},
+    {透明标签2, {13, 71, 56, 24}, "密码："},
+    {编辑框_密码, {48, 70, 116, 24}, ""},
+    {按钮_登陆, {174, 31, 55, 32}, "登陆"},
+    {按钮_查询, {174, 71, 55, 24}, "查询"},
+    {标签3, {177, 4, 48, 24}, "注册帐号"},
+    {透明标签5, {250, 32, 56, 24}, "对方账号:"},
+    {编辑框_对方账号, {308, 32, 95, 24}, ""},
+    {透明标签7, {250, 71, 56, 24}, "转帐金额:"},
+    {编辑框_转帐金额, {308, 70, 95, 24}, ""},
+    {按钮_下线查询, {411, 28, 57, 32}, "下线查询"},
+    {按钮_转帐, {411, 70, 57, 32}, "转帐"},
+    {透明标签3, {14, 125, 64, 24}, "项目名称："},
+    {组合框1, {72, 125, 142, 20}, ""},
+    {标签1, {222, 125, 39, 24}, "项目ID:"},
+    {编辑框_项目ID, {268, 125, 64, 24}, ""},
+    {按钮_设为默认项目, {342, 125, 80, 24}, "设为默认项目"},
+    {透明标签4, {14, 159, 64, 24}, "手机号码："},
+    {编辑框_手机号码, {70, 159, 144, 24}, ""},
+    {按钮_获取号码, {221, 159, 66, 25}, "获取号码"},
+    {选择框_接第二条, {293, 160, 69, 24}, "接第二条"},
+    {选择框_自动复制手机号, {369, 160, 104, 24}, "自动复制手机号"},
+    {按钮_加黑号码, {14, 202, 56, 24}, "加黑号码"},
+    {按钮_释放指定号码, {86, 202, 88, 24}, "释放指定号码"},
+    {按钮_释放全部号码, {190, 202, 88, 24}, "释放全部号码"},
+    {按钮_释放黑名单, {294, 202, 80, 24}, "释放黑名单"},
+    {按钮_取号码列表, {391, 202, 80, 24}, "取号码列表"},
+    {透明标签6, {14, 242, 56, 16}, "短信内容："},
+    {编辑框_短信内容, {70, 242, 306, 88}, ""},
+    {标签2, {384, 248, 88, 24}, "每隔5秒自动获取一次"},
+    {按钮_获取短信, {383, 271, 88, 48}, "自动获取短信"},
+    {超级列表框1, {600, 224, 184, 128}, ""},
+    {状态条1, {0, 338, 482, 20}, ""},
+};
+
+const ControlId kTabCycle[] = {
+    超级列表框1,           编辑框_密码,     编辑框_用户名,     按钮_登陆,
+    按钮_获取短信,         编辑框_短信内容, 按钮_释放黑名单,   按钮_释放全部号码,
+    按钮_释放指定号码,     按钮_加黑号码,   按钮_获取号码,     编辑框_手机号码,
+    编辑框_项目ID,         组合框1,         按钮_设为默认项目, 选择框_接第二条,
+    选择框_自动复制手机号, 按钮_查询,       编辑框_转帐金额,   编辑框_对方账号,
+    按钮_下线查询,         按钮_转帐,       按钮_取号码列表,
+};
+
+// The caption or fixed text a control shows.
+QString shownText(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        return label->text();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        return button->text();
+    }
+    if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
+        return group->title();
+    }
+    return {};
+}
+
+QColor textColour(const QWidget* widget) {
+    return widget->palette().color(QPalette::WindowText);
+}
+
+}  // namespace
+
+void LayoutTest::windowProperties() {
+    QtMainWindow window;
+    QCOMPARE(window.windowTitle(), QString::fromUtf8("Vorpa自动接收短信1.0  By：Ledrin"));
+    QCOMPARE(window.size(), QSize(482, 358));
+    QCOMPARE(window.minimumSize(), QSize(482, 358));
+    QCOMPARE(window.maximumSize(), QSize(482, 358));
+    const Qt::WindowFlags flags = window.windowFlags();
+    QCOMPARE(window.windowType(), Qt::Window);
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!window.testAttribute(Qt::WA_DeleteOnClose));
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(window.pos(), QPoint(screen.left() + (screen.width() - 488) / 2,
+                                  screen.top() + (screen.height() - 385) / 2));
+}
+
+void LayoutTest::startUpState() {
+    QtMainWindow window;
+    for (const ControlId edit : kEditBoxes) {
+        QCOMPARE(window.editText(edit), std::string());
+    }
+    QCOMPARE(find<QLineEdit>(window, 编辑框_用户名)->text(), QString());
+    QCOMPARE(find<QPlainTextEdit>(window, 编辑框_短信内容)->toPlainText(), QString());
+    QVERIFY(!window.isChecked(选择框_接第二条));
+    QVERIFY(!window.isChecked(选择框_自动复制手机号));
+    QCOMPARE(window.comboItemCount(), 0);
+    QCOMPARE(window.comboSelection(), -1);
+    QCOMPARE(find<QComboBox>(window, 组合框1)->currentText(), QString());
+    QCOMPARE(window.tableRowCount(), 0);
+    QCOMPARE(window.statusText(0), gbk("状态："));
+    QCOMPARE(window.statusText(1), std::string());
+    QVERIFY(window.isOpen());
+
+    // Every control exists once under its name and is enabled.
+    for (const ControlId id : allControls()) {
+        const QList<QWidget*> named = window.findChildren<QWidget*>(qName(id));
+        QCOMPARE(named.size(), 1);
+        QVERIFY2(named.front()->isEnabled(), qPrintable(qName(id)));
+    }
+}
+
+void LayoutTest::geometryOfEveryControl_data() {
+    QTest::addColumn<ControlId>("id");
+    QTest::addColumn<QRect>("clientRect");
+    QTest::addColumn<QString>("text");
+    for (const ExpectedControl& expected : kExpected) {
+        QTest::newRow(controlName(expected.id).data())
+            << expected.id << expected.clientRect << QString::fromUtf8(expected.text);
+    }
+}
+
+void LayoutTest::geometryOfEveryControl() {
+    QFETCH(ControlId, id);
+    QFETCH(QRect, clientRect);
+    QFETCH(QString, text);
+    QtMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QWidget* control = find(window, id);
+    QVERIFY(control != nullptr);
+    QCOMPARE(QRect(control->mapTo(&window, QPoint(0, 0)), control->size()), clientRect);
+    QCOMPARE(shownText(control), text);
+    QVERIFY(control->isVisible());
+}
+
+void LayoutTest::labelsAndColours() {
+    QtMainWindow window;
+    const auto* register3 = find<QLabel>(window, 标签3);
+    QCOMPARE(textColour(register3), QColor(0, 0, 255));
+    QCOMPARE(register3->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(register3->autoFillBackground());
+    QCOMPARE(textColour(find(window, 标签2)), QColor(192, 192, 192));
+    QCOMPARE(textColour(find(window, 标签1)), QColor(0, 0, 0));
+    for (const ControlId id :
+         {透明标签1, 透明标签2, 透明标签3, 透明标签4, 透明标签5, 透明标签6, 透明标签7}) {
+        const auto* label = find<QLabel>(window, id);
+        QVERIFY2(!label->autoFillBackground(), qPrintable(qName(id)));
+        QCOMPARE(textColour(label), QColor(0, 0, 0));
+        QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    // The window's background is button face.
+    QCOMPARE(window.palette().color(QPalette::Window), window.palette().color(QPalette::Button));
+}
+
+void LayoutTest::clippedAndHiddenParts() {
+    QtMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The upper 4 pixels of 标签3 lie above its group box and are not shown.
+    QCOMPARE(find(window, 标签3)->visibleRegion().boundingRect(), QRect(0, 4, 48, 20));
+    // The project table lies wholly outside the client area.
+    QVERIFY(find(window, 超级列表框1)->visibleRegion().isEmpty());
+}
+
+void LayoutTest::editBoxes() {
+    QtMainWindow window;
+    for (const ControlId id :
+         {编辑框_用户名, 编辑框_对方账号, 编辑框_转帐金额, 编辑框_项目ID, 编辑框_手机号码}) {
+        const auto* edit = find<QLineEdit>(window, id);
+        QCOMPARE(edit->echoMode(), QLineEdit::Normal);
+        QVERIFY(!edit->isReadOnly());
+        QVERIFY(edit->maxLength() > 1'000'000);
+    }
+    const auto* sms = find<QPlainTextEdit>(window, 编辑框_短信内容);
+    QCOMPARE(sms->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(sms->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(!sms->isReadOnly());
+}
+
+void LayoutTest::passwordEchoesStars() {
+    const auto window = showActiveWindow();
+    QVERIFY(window);
+    auto* password = find<QLineEdit>(*window, 编辑框_密码);
+    password->setFocus();
+    QTest::keyClicks(password, QStringLiteral("s3cret"));
+    QCOMPARE(password->displayText(), QStringLiteral("******"));
+    QCOMPARE(window->editText(编辑框_密码), std::string("s3cret"));
+}
+
+void LayoutTest::smsBoxTakesEnterAndWraps() {
+    const auto window = showActiveWindow();
+    QVERIFY(window);
+    auto* sms = find<QPlainTextEdit>(*window, 编辑框_短信内容);
+    sms->setFocus();
+    QTest::keyClicks(sms, QStringLiteral("a"));
+    QTest::keyClick(sms, Qt::Key_Return);
+    QTest::keyClicks(sms, QStringLiteral("b"));
+    QCOMPARE(sms->toPlainText(), QStringLiteral("a\nb"));
+    QCOMPARE(window->editText(编辑框_短信内容), std::string("a\r\nb"));
+    QVERIFY(window->isOpen());
+
+    // One long line wraps onto more lines than the box shows; the scroll bar reaches them.
+    window->setEditText(编辑框_短信内容, std::string(2000, 'x'));
+    QCOMPARE(sms->document()->blockCount(), 1);
+    QTRY_VERIFY(sms->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(sms->horizontalScrollBar()->maximum(), 0);
+}
+
+void LayoutTest::chooserProperties() {
+    QtMainWindow window;
+    auto* combo = find<QComboBox>(window, 组合框1);
+    QVERIFY(combo->isEditable());
+    QCOMPARE(combo->insertPolicy(), QComboBox::NoInsert);
+    QCOMPARE(combo->completer(), nullptr);
+    QCOMPARE(combo->currentIndex(), -1);
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.insertComboItem(0, gbk("项目甲"));
+    window.insertComboItem(1, gbk("项目乙"));
+    combo->showPopup();
+    QWidget* popup = combo->view()->window();
+    QTRY_VERIFY(popup->isVisible());
+    QVERIFY(popup->height() >= 160);
+    combo->hidePopup();
+}
+
+void LayoutTest::projectTable() {
+    QtMainWindow window;
+    auto* table = find<QTableWidget>(window, 超级列表框1);
+    QCOMPARE(table->columnCount(), 2);
+    QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("ID"));
+    QCOMPARE(table->horizontalHeaderItem(1)->text(), QString::fromUtf8("项目名称"));
+    QCOMPARE(table->columnWidth(0), 80);
+    QCOMPARE(table->columnWidth(1), 100);
+    QVERIFY(!table->horizontalHeader()->isHidden());
+    QVERIFY(table->verticalHeader()->isHidden());
+    QCOMPARE(table->horizontalHeader()->defaultAlignment() & Qt::AlignHorizontal_Mask,
+             Qt::AlignLeft);
+    QVERIFY(table->showGrid());
+    QCOMPARE(table->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
+}
+
+void LayoutTest::statusBarParts() {
+    QtMainWindow window;
+    auto* bar = find<QStatusBar>(window, 状态条1);
+    QVERIFY(bar != nullptr);
+    QVERIFY(!bar->isSizeGripEnabled());
+    const QList<QLabel*> parts = bar->findChildren<QLabel*>();
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(parts[0]->geometry(), QRect(0, 0, 50, 20));
+    QCOMPARE(parts[0]->text(), QString::fromUtf8("状态："));
+    QCOMPARE(parts[1]->geometry(), QRect(50, 0, 432, 20));
+    QCOMPARE(parts[1]->text(), QString());
+    for (const QLabel* part : parts) {
+        QCOMPARE(part->frameShadow(), QFrame::Sunken);
+        QCOMPARE(part->frameShape(), QFrame::Panel);
+    }
+}
+
+void LayoutTest::onlyInputControlsTakeFocus() {
+    QtMainWindow window;
+    for (const ControlId id : allControls()) {
+        const bool inCycle =
+            std::find(std::begin(kTabCycle), std::end(kTabCycle), id) != std::end(kTabCycle);
+        const bool takesTab = find(window, id)->focusPolicy() & Qt::TabFocus;
+        QVERIFY2(takesTab == inCycle, qPrintable(qName(id)));
+    }
+}
+
+void LayoutTest::tabCycle_data() {
+    QTest::addColumn<bool>("forward");
+    QTest::newRow("Tab") << true;
+    QTest::newRow("Shift+Tab") << false;
+}
+
+void LayoutTest::tabCycle() {
+    QFETCH(bool, forward);
+    const auto window = showActiveWindow();
+    QVERIFY(window);
+    const int count = static_cast<int>(std::size(kTabCycle));
+    find(*window, kTabCycle[0])->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(QApplication::focusWidget(), find(*window, kTabCycle[0]));
+    // Twice round, so both ends wrap.
+    for (int step = 1; step <= 2 * count; ++step) {
+        const int next = forward ? step % count : (count - step % count) % count;
+        QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QWidget* expected = find(*window, kTabCycle[next]);
+        QVERIFY2(QApplication::focusWidget() == expected ||
+                     QApplication::focusWidget()->focusProxy() == expected,
+                 qPrintable(QStringLiteral("step %1: expected %2, focus on %3")
+                                .arg(step)
+                                .arg(qName(kTabCycle[next]))
+                                .arg(QApplication::focusWidget()->objectName())));
+    }
+}
+
+void LayoutTest::escapeClosesFromEveryControl_data() {
+    QTest::addColumn<ControlId>("id");
+    for (const ControlId id : kTabCycle) {
+        QTest::newRow(controlName(id).data()) << id;
+    }
+}
+
+void LayoutTest::escapeClosesFromEveryControl() {
+    QFETCH(ControlId, id);
+    const auto window = showActiveWindow();
+    QVERIFY(window);
+    EventLog log(*window);
+    find(*window, id)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!window->isOpen());
+    QVERIFY(!window->isVisible());
+    QCOMPARE(log.events, QStringList());
+}
+
+void LayoutTest::enterDoesNothing() {
+    const auto window = showActiveWindow();
+    QVERIFY(window);
+    EventLog log(*window);
+    for (const ControlId id : {按钮_登陆, 编辑框_用户名, 选择框_接第二条, 按钮_获取短信}) {
+        find(*window, id)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(window->isOpen());
+    QCOMPARE(log.events, QStringList());
+    QVERIFY(!window->isChecked(选择框_接第二条));
+}
+
+QTEST_MAIN(LayoutTest)

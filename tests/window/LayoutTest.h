@@ -1,0 +1,29 @@
+#pragma once
+
+// Declared apart from the bodies: moc cannot read the control names those use.
+
+#include <QObject>
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void windowProperties();
+    void startUpState();
+    void geometryOfEveryControl_data();
+    void geometryOfEveryControl();
+    void labelsAndColours();
+    void clippedAndHiddenParts();
+    void editBoxes();
+    void passwordEchoesStars();
+    void smsBoxTakesEnterAndWraps();
+    void chooserProperties();
+    void projectTable();
+    void statusBarParts();
+    void onlyInputControlsTakeFocus();
+    void tabCycle_data();
+    void tabCycle();
+    void escapeClosesFromEveryControl_data();
+    void escapeClosesFromEveryControl();
+    void enterDoesNothing();
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+// Helpers shared by the window tests: finding controls by name, recording control events, GBK
+// literals.
+
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/window/QtMainWindow.h"
+#include "util/Encoding.h"
+
+namespace vorpa::window_test {
+
+inline QString qName(ControlId id) {
+    return QString::fromUtf8(controlName(id));
+}
+
+// The control's widget, found the way a tool would: by its objectName.
+template <typename Widget = QWidget>
+Widget* find(const QWidget& window, ControlId id) {
+    return window.findChild<Widget*>(qName(id));
+}
+
+inline std::string gbk(std::string_view utf8) {
+    return utf8ToLocal(utf8);
+}
+
+inline QString eventText(ControlId id, ControlEvent event) {
+    const char* kind = event == ControlEvent::Clicked        ? "clicked"
+                       : event == ControlEvent::ItemSelected ? "item selected"
+                                                             : "pressed";
+    return qName(id) + QLatin1Char(' ') + QLatin1String(kind);
+}
+
+// A new main window, shown and active (so it has the keyboard focus); null when it never became
+// active.
+inline std::unique_ptr<QtMainWindow> showActiveWindow() {
+    auto window = std::make_unique<QtMainWindow>();
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get())) {
+        return nullptr;
+    }
+    return window;
+}
+
+// Every control event the window raises, as "name kind" lines.
+struct EventLog {
+    explicit EventLog(QtMainWindow& window) {
+        window.setEventHandler(
+            [this](ControlId id, ControlEvent event) { events.append(eventText(id, event)); });
+    }
+    QStringList events;
+};
+
+}  // namespace vorpa::window_test
