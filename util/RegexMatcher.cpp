@@ -1,29 +1,291 @@
 #include "util/RegexMatcher.h"
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <memory>
+
+#include "util/Encoding.h"
+#include "util/GbkCodec.h"
+#include "util/Text.h"
+
 namespace vorpa {
+namespace {
+
+// Owning handles of the PCRE2 objects one compile needs.
+struct CodeFree {
+    void operator()(pcre2_code* p) const { pcre2_code_free(p); }
+};
+struct CompileContextFree {
+    void operator()(pcre2_compile_context* p) const { pcre2_compile_context_free(p); }
+};
+struct MatchContextFree {
+    void operator()(pcre2_match_context* p) const { pcre2_match_context_free(p); }
+};
+struct MatchDataFree {
+    void operator()(pcre2_match_data* p) const { pcre2_match_data_free(p); }
+};
+struct JitStackFree {
+    void operator()(pcre2_jit_stack* p) const { pcre2_jit_stack_free(p); }
+};
+using Code = std::unique_ptr<pcre2_code, CodeFree>;
+using CompileContext = std::unique_ptr<pcre2_compile_context, CompileContextFree>;
+using MatchContext = std::unique_ptr<pcre2_match_context, MatchContextFree>;
+using MatchData = std::unique_ptr<pcre2_match_data, MatchDataFree>;
+using JitStack = std::unique_ptr<pcre2_jit_stack, JitStackFree>;
+
+constexpr PCRE2_SIZE kJitStackStart = 32 * 1024;
+constexpr PCRE2_SIZE kJitStackMax = 4 * 1024 * 1024;
+
+// `.` stops only at a line feed whatever the options; `\C` could cut a character in two, so
+// it is refused; `\u` and backreferences to unset groups behave as in script engines.
+Code compilePattern(std::string_view patternUtf8, bool caseSensitive, bool multiline) {
+    CompileContext context(pcre2_compile_context_create(nullptr));
+    if (!context) {
+        return nullptr;
+    }
+    pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
+    uint32_t options =
+        PCRE2_UTF | PCRE2_NEVER_BACKSLASH_C | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF;
+    options |= caseSensitive ? 0 : PCRE2_CASELESS;
+    options |= multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(patternUtf8.data()), patternUtf8.size(),
+                            options, &error, &errorOffset, context.get()));
+    if (code) {
+        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);  // without JIT the interpreter runs
+    }
+    return code;
+}
+
+// Offset just past the UTF-8 character starting at `pos`.
+std::size_t nextCharacter(std::string_view s, std::size_t pos) {
+    ++pos;
+    while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) {
+        ++pos;
+    }
+    return pos;
+}
+
+std::string placeholder() {
+    return utf8ToLocal("#引号");
+}
+
+}  // namespace
 
 RegexMatcher::RegexMatcher() = default;
 RegexMatcher::~RegexMatcher() = default;
-bool RegexMatcher::compile(std::string_view, std::string_view, bool, bool, bool, bool) {
-    return false;
+
+void RegexMatcher::reset() {
+    pattern_.clear();
+    subject_.clear();
+    offsets_.clear();
+    groupCount_ = 0;
+    matchCount_ = 0;
+    executed_ = false;
 }
+
+bool RegexMatcher::compile(std::string_view pattern, std::string_view subject, bool caseSensitive,
+                           bool multiline, bool global, bool quotePlaceholder) {
+    reset();
+    global_ = global;
+    const std::string_view rawPattern = text::untilNul(pattern);
+    std::string patternLocal =
+        quotePlaceholder ? text::replace(rawPattern, placeholder(), "\"") : std::string(rawPattern);
+    std::string patternUtf8;
+    if (!gbk::appendUtf8(patternLocal, patternUtf8)) {
+        return false;
+    }
+    pattern_ = std::move(patternLocal);
+    if (!gbk::appendUtf8(text::untilNul(subject), subject_)) {
+        subject_.clear();
+        return false;
+    }
+    if (!runMatches(patternUtf8, caseSensitive, multiline)) {
+        offsets_.clear();
+        matchCount_ = 0;
+        groupCount_ = 0;
+        return false;
+    }
+    executed_ = true;
+    return true;
+}
+
+bool RegexMatcher::runMatches(std::string_view patternUtf8, bool caseSensitive, bool multiline) {
+    const Code code = compilePattern(patternUtf8, caseSensitive, multiline);
+    if (!code) {
+        return false;
+    }
+    uint32_t captures = 0;
+    pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &captures);
+    const MatchData matchData(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    const MatchContext matchContext(pcre2_match_context_create(nullptr));
+    const JitStack jitStack(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
+    if (!matchData || !matchContext) {
+        return false;
+    }
+    if (jitStack) {
+        pcre2_jit_stack_assign(matchContext.get(), nullptr, jitStack.get());
+    }
+    if (subject_.empty()) {
+        return true;  // nothing to search: an empty collection
+    }
+    const auto* subject = reinterpret_cast<PCRE2_SPTR>(subject_.data());
+    const std::size_t pairs = static_cast<std::size_t>(captures) + 1;
+    std::size_t start = 0;
+    while (start <= subject_.size()) {
+        // The subject came out of the GBK table, so it is well-formed UTF-8.
+        int rc = pcre2_match(code.get(), subject, subject_.size(), start, PCRE2_NO_UTF_CHECK,
+                             matchData.get(), matchContext.get());
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+            rc =
+                pcre2_match(code.get(), subject, subject_.size(), start,
+                            PCRE2_NO_UTF_CHECK | PCRE2_NO_JIT, matchData.get(), matchContext.get());
+        }
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            break;
+        }
+        if (rc < 0) {
+            return false;  // the match limits were reached: no trustworthy collection
+        }
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData.get());
+        offsets_.insert(offsets_.end(), ovector, ovector + 2 * pairs);
+        ++matchCount_;
+        if (!global_) {
+            break;
+        }
+        // Go on from the end of the match; after an empty one, one character further.
+        const std::size_t end = ovector[1];
+        if (end > start && end > ovector[0]) {
+            start = end;
+        } else if (end >= subject_.size()) {
+            break;
+        } else {
+            start = nextCharacter(subject_, std::max(end, start));
+        }
+    }
+    groupCount_ = static_cast<int>(captures);
+    return true;
+}
+
 std::string RegexMatcher::pattern() const {
-    return {};
+    return pattern_;
 }
-std::string RegexMatcher::replace(std::string_view) const {
-    return {};
+
+std::size_t RegexMatcher::spanStart(int match, int group) const {
+    const auto pairs = static_cast<std::size_t>(groupCount_) + 1;
+    return offsets_[static_cast<std::size_t>(match) * pairs * 2 +
+                    static_cast<std::size_t>(group) * 2];
 }
+
+std::size_t RegexMatcher::spanEnd(int match, int group) const {
+    const auto pairs = static_cast<std::size_t>(groupCount_) + 1;
+    return offsets_[static_cast<std::size_t>(match) * pairs * 2 +
+                    static_cast<std::size_t>(group) * 2 + 1];
+}
+
+std::string RegexMatcher::spanText(std::size_t start, std::size_t end) const {
+    if (start == PCRE2_UNSET || end == PCRE2_UNSET || start >= end || end > subject_.size()) {
+        return {};
+    }
+    return gbk::toLocal(std::string_view(subject_).substr(start, end - start));
+}
+
 int RegexMatcher::matchCount() const {
-    return 0;
+    return matchCount_;
 }
-std::string RegexMatcher::matchText(int) const {
-    return {};
+
+std::string RegexMatcher::matchText(int index) const {
+    if (index < 1 || index > matchCount_) {
+        return {};
+    }
+    return spanText(spanStart(index - 1, 0), spanEnd(index - 1, 0));
 }
-std::string RegexMatcher::subMatchText(int, int) const {
-    return {};
+
+std::string RegexMatcher::subMatchText(int matchIndex, int groupIndex) const {
+    if (matchIndex < 1 || matchIndex > matchCount_ || groupIndex < 1 || groupIndex > groupCount_) {
+        return {};
+    }
+    return spanText(spanStart(matchIndex - 1, groupIndex), spanEnd(matchIndex - 1, groupIndex));
 }
+
 int RegexMatcher::subMatchCount() const {
-    return 0;
+    return matchCount_ > 0 ? groupCount_ : 0;
+}
+
+void RegexMatcher::expandReplacement(std::string_view replacement, int match,
+                                     std::string& out) const {
+    const auto appendSpan = [&](std::size_t start, std::size_t end) {
+        if (start != PCRE2_UNSET && end != PCRE2_UNSET && start < end && end <= subject_.size()) {
+            out.append(subject_, start, end - start);
+        }
+    };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    while (i < replacement.size()) {
+        const char c = replacement[i];
+        if (c != '$' || i + 1 == replacement.size()) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        const char next = replacement[i + 1];
+        if (next == '$') {
+            out.push_back('$');
+            i += 2;
+        } else if (next == '&') {
+            appendSpan(spanStart(match, 0), spanEnd(match, 0));
+            i += 2;
+        } else if (next == '`') {
+            appendSpan(0, spanStart(match, 0));
+            i += 2;
+        } else if (next == '\'') {
+            appendSpan(spanEnd(match, 0), subject_.size());
+            i += 2;
+        } else if (isDigit(next)) {
+            // Two digits when they name a group, else one digit when it does, else literal.
+            const int one = next - '0';
+            const bool hasTwo = i + 2 < replacement.size() && isDigit(replacement[i + 2]);
+            const int two = hasTwo ? one * 10 + (replacement[i + 2] - '0') : 0;
+            if (hasTwo && two >= 1 && two <= groupCount_) {
+                appendSpan(spanStart(match, two), spanEnd(match, two));
+                i += 3;
+            } else if (one >= 1 && one <= groupCount_) {
+                appendSpan(spanStart(match, one), spanEnd(match, one));
+                i += 2;
+            } else {
+                out.push_back('$');
+                ++i;
+            }
+        } else {
+            out.push_back('$');
+            ++i;
+        }
+    }
+}
+
+std::string RegexMatcher::replace(std::string_view replacement) const {
+    std::string replacementUtf8;
+    if (!executed_ || !gbk::appendUtf8(text::untilNul(replacement), replacementUtf8)) {
+        return {};
+    }
+    std::string resultUtf8;
+    resultUtf8.reserve(subject_.size());
+    std::size_t copied = 0;
+    for (int match = 0; match < matchCount_; ++match) {
+        const std::size_t start = spanStart(match, 0);
+        if (start < copied || start > subject_.size()) {
+            continue;  // a match reported before the previous end (\K): leave it out
+        }
+        resultUtf8.append(subject_, copied, start - copied);
+        expandReplacement(replacementUtf8, match, resultUtf8);
+        copied = std::max(start, spanEnd(match, 0));
+    }
+    if (copied < subject_.size()) {
+        resultUtf8.append(subject_, copied);
+    }
+    return gbk::toLocal(resultUtf8);
 }
 
 }  // namespace vorpa

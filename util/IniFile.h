@@ -1,0 +1,33 @@
+#pragma once
+
+// Private-profile (INI) files in GBK, read and written the way Windows programs expect:
+// section and key names are case-insensitive (ASCII letters), blanks around names and values
+// do not count, LF and CRLF are read, new lines get CRLF, and a write keeps every other line
+// of the file byte for byte.
+
+#include <string>
+#include <string_view>
+
+namespace vorpa {
+
+// Longest value readIniValue gives, in bytes (a 10240-byte buffer with its closing NUL).
+inline constexpr std::size_t kIniValueLimit = 10239;
+
+// The value of `key` in `section` of the file at `path`, cut at kIniValueLimit bytes; the empty
+// text when the file, the section or the key is missing or the file cannot be read.
+std::string readIniValue(const std::string& path, std::string_view section, std::string_view key);
+
+// Sets `key` in `section` of the file at `path` to `value`, creating the file, the section or
+// the key as needed. The new file replaces the old one only once it is completely written, so
+// a failure leaves the old file as it was. False when the file cannot be written (read-only
+// file or directory, a path that is a directory, an unreadable old file) or when a name or the
+// value cannot be stored on one line.
+bool writeIniValue(const std::string& path, std::string_view section, std::string_view key,
+                   std::string_view value);
+
+// The integer at the start of `text`: blanks (space, tab) skipped, an optional sign, then
+// decimal digits up to the first other character. No digits gives 0; values beyond the range
+// of int give its nearest limit.
+int parseLeadingInt(std::string_view text);
+
+}  // namespace vorpa
