@@ -1,0 +1,381 @@
+#include "tests/support/ScriptedServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace vorpa::testing {
+namespace {
+
+constexpr std::string_view kHeadEnd = "\r\n\r\n";
+
+std::string_view reasonPhrase(int code) {
+    switch (code) {
+        case 200:
+            return "OK";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 303:
+            return "See Other";
+        case 307:
+            return "Temporary Redirect";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
+    }
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// The lines of a header block (request or status line first), without their CRLF.
+std::vector<std::string> headLines(std::string_view raw) {
+    const auto end = raw.find(kHeadEnd);
+    std::string_view head = raw.substr(0, end);
+    std::vector<std::string> lines;
+    while (!head.empty()) {
+        const auto eol = head.find("\r\n");
+        lines.emplace_back(head.substr(0, eol));
+        head = eol == std::string_view::npos ? std::string_view() : head.substr(eol + 2);
+    }
+    return lines;
+}
+
+std::optional<std::string> headerValue(const std::vector<std::string>& lines,
+                                       std::string_view name) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        const auto colon = line.find(':');
+        if (colon != std::string_view::npos && colon == name.size() &&
+            strncasecmp(line.data(), name.data(), name.size()) == 0) {
+            return std::string(trim(line.substr(colon + 1)));
+        }
+    }
+    return std::nullopt;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::string decodeFormPart(std::string_view part) {
+    std::string out;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (part[i] == '+') {
+            out.push_back(' ');
+        } else if (part[i] == '%' && i + 2 < part.size() && hexDigit(part[i + 1]) >= 0 &&
+                   hexDigit(part[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hexDigit(part[i + 1]) * 16 + hexDigit(part[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(part[i]);
+        }
+    }
+    return out;
+}
+
+void sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return;  // the client has gone; the test judges what it received
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+}
+
+int boundLoopbackSocket(int& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+std::string loopbackUrl(int port) {
+    return "http://127.0.0.1:" + std::to_string(port);
+}
+
+}  // namespace
+
+ScriptedReply ScriptedReply::raw(std::string bytes) {
+    return {Kind::Send, std::move(bytes)};
+}
+
+ScriptedReply ScriptedReply::status(int code, std::string body,
+                                    std::vector<std::string> extraHeaders) {
+    std::string bytes = "HTTP/1.1 " + std::to_string(code) + " " + std::string(reasonPhrase(code)) +
+                        "\r\n" + "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    for (const auto& line : extraHeaders) {
+        bytes += line + "\r\n";
+    }
+    bytes += "\r\n" + body;
+    return {Kind::Send, std::move(bytes)};
+}
+
+ScriptedReply ScriptedReply::ok(std::string body, std::vector<std::string> extraHeaders) {
+    return status(200, std::move(body), std::move(extraHeaders));
+}
+
+ScriptedReply ScriptedReply::redirect(std::string location, int code) {
+    return status(code, "", {"Location: " + location});
+}
+
+ScriptedReply ScriptedReply::droppedMidBody(std::string body, std::size_t sentBytes) {
+    ScriptedReply reply = ok(body);
+    reply.bytes.resize(reply.bytes.size() - body.size() + std::min(sentBytes, body.size()));
+    reply.kind = Kind::SendAndDrop;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::never() {
+    return {Kind::Never, {}};
+}
+
+std::string ReceivedRequest::requestLine() const {
+    const auto lines = headLines(raw);
+    return lines.empty() ? std::string() : lines.front();
+}
+
+std::vector<std::string> ReceivedRequest::headerLines() const {
+    auto lines = headLines(raw);
+    if (!lines.empty()) {
+        lines.erase(lines.begin());
+    }
+    return lines;
+}
+
+std::optional<std::string> ReceivedRequest::header(std::string_view name) const {
+    return headerValue(headLines(raw), name);
+}
+
+std::string ReceivedRequest::body() const {
+    const auto end = raw.find(kHeadEnd);
+    return end == std::string::npos ? std::string() : raw.substr(end + kHeadEnd.size());
+}
+
+std::vector<std::pair<std::string, std::string>> formFields(std::string_view body) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    while (true) {
+        const auto amp = body.find('&');
+        const std::string_view field = body.substr(0, amp);
+        const auto eq = field.find('=');
+        fields.emplace_back(
+            decodeFormPart(field.substr(0, eq)),
+            eq == std::string_view::npos ? std::string() : decodeFormPart(field.substr(eq + 1)));
+        if (amp == std::string_view::npos) {
+            return fields;
+        }
+        body.remove_prefix(amp + 1);
+    }
+}
+
+ScriptedServer::ScriptedServer() {
+    listenFd_ = boundLoopbackSocket(port_);
+    if (listenFd_ < 0 || ::listen(listenFd_, 16) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+        throw std::runtime_error("ScriptedServer: cannot listen on a loopback port");
+    }
+    // Connections queue on the listening socket from here on, so the server is ready now.
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+}
+
+ScriptedServer::~ScriptedServer() {
+    // The pipe stays readable once written, which wakes every thread that polls it.
+    const char stop = 's';
+    [[maybe_unused]] const ssize_t written = ::write(stopPipe_[1], &stop, 1);
+    acceptThread_.join();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(mutex_);
+        threads.swap(connectionThreads_);
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    ::close(listenFd_);
+    ::close(stopPipe_[0]);
+    ::close(stopPipe_[1]);
+}
+
+std::string ScriptedServer::baseUrl() const {
+    return loopbackUrl(port_);
+}
+
+void ScriptedServer::script(std::vector<ScriptedReply> replies) {
+    std::lock_guard lock(mutex_);
+    script_ = std::move(replies);
+    scriptPosition_ = 0;
+}
+
+std::vector<ReceivedRequest> ScriptedServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::size_t ScriptedServer::requestCount() const {
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+}
+
+int ScriptedServer::connectionCount() const {
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
+bool ScriptedServer::waitForRequests(std::size_t count, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, limit, [&] { return requests_.size() >= count; });
+}
+
+bool ScriptedServer::waitReadable(int fd) const {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    while (true) {
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready < 0 || fds[1].revents != 0) {
+            return false;
+        }
+        if (fds[0].revents != 0) {
+            return true;
+        }
+    }
+}
+
+void ScriptedServer::acceptLoop() {
+    while (waitReadable(listenFd_)) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        std::lock_guard lock(mutex_);
+        const int number = ++connections_;
+        connectionThreads_.emplace_back([this, fd, number] { serve(fd, number); });
+    }
+}
+
+bool ScriptedServer::readRequest(int fd, std::string& pending, std::string& request) const {
+    std::size_t needed = std::string::npos;
+    while (true) {
+        if (needed == std::string::npos) {
+            const auto end = pending.find(kHeadEnd);
+            if (end != std::string::npos) {
+                const auto length = headerValue(headLines(pending), "Content-Length");
+                needed = end + kHeadEnd.size() +
+                         (length ? std::strtoul(length->c_str(), nullptr, 10) : 0);
+            }
+        }
+        if (needed != std::string::npos && pending.size() >= needed) {
+            request = pending.substr(0, needed);
+            pending.erase(0, needed);
+            return true;
+        }
+        if (!waitReadable(fd)) {
+            return false;
+        }
+        char buffer[4096];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        pending.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+ScriptedReply ScriptedServer::record(std::string request, int connection) {
+    std::lock_guard lock(mutex_);
+    requests_.push_back({std::move(request), connection});
+    arrived_.notify_all();
+    if (script_.empty()) {
+        return ScriptedReply::ok("");
+    }
+    const ScriptedReply& reply = script_[std::min(scriptPosition_, script_.size() - 1)];
+    ++scriptPosition_;
+    return reply;
+}
+
+void ScriptedServer::serve(int fd, int connection) {
+    std::string pending;
+    std::string request;
+    while (readRequest(fd, pending, request)) {
+        const ScriptedReply reply = record(std::move(request), connection);
+        if (reply.kind == ScriptedReply::Kind::Never) {
+            // Swallow whatever comes until the client gives up or the server stops.
+            char buffer[4096];
+            while (waitReadable(fd) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
+            }
+            break;
+        }
+        sendAll(fd, reply.bytes);
+        if (reply.kind == ScriptedReply::Kind::SendAndDrop) {
+            break;
+        }
+    }
+    // An orderly end (FIN) so that the client keeps every byte sent before it.
+    ::shutdown(fd, SHUT_WR);
+    ::close(fd);
+}
+
+RefusingPort::RefusingPort() : fd_(boundLoopbackSocket(port_)) {
+    if (fd_ < 0) {
+        throw std::runtime_error("RefusingPort: cannot bind a loopback port");
+    }
+}
+
+RefusingPort::~RefusingPort() {
+    ::close(fd_);
+}
+
+std::string RefusingPort::baseUrl() const {
+    return loopbackUrl(port_);
+}
+
+}  // namespace vorpa::testing

@@ -1,0 +1,122 @@
+#pragma once
+
+// A raw HTTP/1.1 server on 127.0.0.1 for wire tests. It records every request byte for byte
+// and answers from a script, including answers a well-behaved server never gives: a body cut
+// off in the middle, or no answer at all. It listens once constructed (on a port it picks
+// itself) and stops when destroyed, closing every connection it still holds.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vorpa::testing {
+
+// One scripted answer to one request.
+struct ScriptedReply {
+    enum class Kind {
+        Send,         // send `bytes`, then serve the next request on the same connection
+        SendAndDrop,  // send `bytes`, then close the connection
+        Never,        // hold the connection without a byte until the client leaves
+    };
+    Kind kind = Kind::Send;
+    std::string bytes;
+
+    // Exactly these bytes, as they stand.
+    static ScriptedReply raw(std::string bytes);
+    // A complete response with Content-Length; `extraHeaders` are whole lines without CRLF.
+    static ScriptedReply status(int code, std::string body,
+                                std::vector<std::string> extraHeaders = {});
+    static ScriptedReply ok(std::string body, std::vector<std::string> extraHeaders = {});
+    // A redirect to `location` with an empty body.
+    static ScriptedReply redirect(std::string location, int code = 302);
+    // A 200 head announcing the whole `body`, then only its first `sentBytes`, then close.
+    static ScriptedReply droppedMidBody(std::string body, std::size_t sentBytes);
+    static ScriptedReply never();
+};
+
+// A request as it arrived: the header block and the body its Content-Length announced.
+struct ReceivedRequest {
+    std::string raw;
+    int connection = 0;  // 1-based number of the connection that carried it
+
+    std::string requestLine() const;
+    // The header lines after the request line, without their CRLF.
+    std::vector<std::string> headerLines() const;
+    // The value of the first header called `name` (compared without case), blanks trimmed.
+    std::optional<std::string> header(std::string_view name) const;
+    std::string body() const;
+};
+
+// The fields of a form body as a service would read them: split at "&" and at the first "=",
+// "%XX" and "+" decoded.
+std::vector<std::pair<std::string, std::string>> formFields(std::string_view body);
+
+class ScriptedServer {
+  public:
+    ScriptedServer();
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:PORT"
+    std::string baseUrl() const;
+
+    // Requests from now on are answered with these replies in turn; the last one repeats.
+    // Without a script every request gets an empty 200 answer.
+    void script(std::vector<ScriptedReply> replies);
+
+    std::vector<ReceivedRequest> requests() const;
+    std::size_t requestCount() const;
+    int connectionCount() const;
+    // Blocks until `count` requests have arrived; false when `limit` passed first.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
+
+  private:
+    void acceptLoop();
+    void serve(int fd, int connection);
+    // Reads one whole request into `request`; false on end of stream or stop.
+    bool readRequest(int fd, std::string& pending, std::string& request) const;
+    // Waits for `fd` to become readable; false when the server stops first.
+    bool waitReadable(int fd) const;
+    ScriptedReply record(std::string request, int connection);
+
+    int listenFd_ = -1;
+    int stopPipe_[2] = {-1, -1};
+    int port_ = 0;
+    std::thread acceptThread_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable arrived_;
+    std::vector<std::thread> connectionThreads_;
+    std::vector<ScriptedReply> script_;
+    std::size_t scriptPosition_ = 0;
+    std::vector<ReceivedRequest> requests_;
+    int connections_ = 0;
+};
+
+// A loopback port that refuses every connection: bound but never listening, and held until
+// destroyed so that no other socket can take it meanwhile.
+class RefusingPort {
+  public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    int port() const { return port_; }
+    std::string baseUrl() const;
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace vorpa::testing
