@@ -112,8 +112,12 @@ bool ServiceClient::send(std::string_view body) {
     addHeader("Host: " + host_);
     if (isPost) {
         addHeader("Content-Type: application/x-www-form-urlencoded");
-        addHeader(body.empty() ? "Content-Length:"
-                               : "Content-Length: " + std::to_string(body.size()));
+        // libcurl writes "Content-Length: N" for the body itself and leaves it out when a
+        // redirect turns the request into a GET; a length of our own would stay on that GET
+        // and make the server wait for a body that never comes. An empty body gets none.
+        if (body.empty()) {
+            addHeader("Content-Length:");
+        }
         addHeader("Cache-Control: no-cache");
     }
     addHeader("Expect:");
