@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 
@@ -108,15 +109,17 @@ TEST_F(ExchangeTest, ConnectionDroppedMidBodyGivesThePartialText) {
 }
 
 TEST_F(ExchangeTest, SilentServerEndsAtTheTimeOutWithTheEmptyText) {
+    // Only the time-out ends this exchange; without it the test would hang.
     ChannelLimits limits = kTestLimits;
     limits.exchangeTimeoutMs = 200;
     ServiceClient client(cookies, limits);
-    server.script({ScriptedReply::ok("earlier reply"), ScriptedReply::never()});
-    ASSERT_EQ(postAction(client, endpoint, kBody), "earlier reply");
+    server.script({ScriptedReply::never()});
 
-    EXPECT_EQ(postAction(client, endpoint, kBody), "");
+    ASSERT_TRUE(client.open("POST", endpoint.actionUrl()));
+    EXPECT_FALSE(client.send(kBody));
+    EXPECT_EQ(client.responseText(), "");
     EXPECT_EQ(client.statusCode(), 0);
-    EXPECT_EQ(server.requestCount(), 2u);
+    EXPECT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
 }
 
 TEST_F(ExchangeTest, OpenDropsThePreviousReply) {
