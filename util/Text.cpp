@@ -16,8 +16,11 @@ bool matchesAt(std::string_view s, std::size_t pos, std::string_view needle, boo
     if (!ignoreCase) {
         return s.compare(pos, needle.size(), needle) == 0;
     }
-    for (std::size_t i = 0; i < needle.size(); ++i) {
-        if (foldAscii(s[pos + i]) != foldAscii(needle[i])) {
+    for (std::size_t i = 0; i < needle.size(); i += charLength(needle, i)) {
+        // Only single-byte characters fold: a trail byte that looks like a letter is not one.
+        const std::size_t len = charLength(needle, i);
+        if (len == 2 ? s.compare(pos + i, 2, needle.substr(i, 2)) != 0
+                     : foldAscii(s[pos + i]) != foldAscii(needle[i])) {
             return false;
         }
     }
