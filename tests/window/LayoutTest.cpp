@@ -317,6 +317,8 @@ void LayoutTest::tabCycle() {
     QFETCH(bool, forward);
     const auto window = showActiveWindow();
     QVERIFY(window);
+    // The window opens with the user id box focused, ready for typing.
+    QCOMPARE(QApplication::focusWidget(), find(*window, 编辑框_用户名));
     const int count = static_cast<int>(std::size(kTabCycle));
     find(*window, kTabCycle[0])->setFocus(Qt::OtherFocusReason);
     QCOMPARE(QApplication::focusWidget(), find(*window, kTabCycle[0]));

@@ -49,6 +49,14 @@ inline std::unique_ptr<QtMainWindow> showActiveWindow() {
     return window;
 }
 
+// Types the text into the widget one character at a time, as key presses that carry the text.
+inline void typeText(QWidget* widget, const QString& text) {
+    for (const QChar character : text) {
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character),
+                            Qt::NoModifier);
+    }
+}
+
 // Every control event the window raises, as "name kind" lines.
 struct EventLog {
     explicit EventLog(QtMainWindow& window) {

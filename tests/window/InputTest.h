@@ -1,0 +1,34 @@
+#pragma once
+
+// Declared apart from the bodies: moc cannot read the control names those use.
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+// Stands in for the desktop's browser: receives every http URL the program opens.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+  public:
+    QList<QUrl> urls;
+
+  public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class InputTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void buttonsRaiseClicked();
+    void chooserReportsEachUserChoice();
+    void chooserKeyboardChoice();
+    void chooserIgnoresProgramAndTyping();
+    void registerLabelActsOnPress();
+    void openUrlReachesDesktopHandler();
+    void waitDispatchesInput();
+    void closingEndsWaitAtOnce();
+    void closingEndsNestedWaits();
+    void closedWindowIsInert();
+};

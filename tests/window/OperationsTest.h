@@ -1,0 +1,24 @@
+#pragma once
+
+// Declared apart from the bodies: moc cannot read the control names those use.
+
+#include <QObject>
+
+class OperationsTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void comboSelectionIsBounded_data();
+    void comboSelectionIsBounded();
+    void insertComboItem();
+    void comboItemTextAndClear();
+    void tableRowsAndCells();
+    void statusParts();
+    void editTextRoundTrip_data();
+    void editTextRoundTrip();
+    void editTextAfterUserEdit();
+    void editTextOfOtherControls();
+    void showMessageBox();
+    void copyToClipboard();
+    void processPendingEventsDispatches();
+};
