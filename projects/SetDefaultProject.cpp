@@ -1,0 +1,19 @@
+#include "projects/DefaultProject.h"
+#include "projects/ProjectList.h"
+#include "util/Encoding.h"
+
+namespace vorpa {
+
+// Stores the chooser's position, whatever the project ID box holds, and says which position
+// was stored. A write that failed is reported as such rather than as success.
+void setDefaultProject(AppState& state, MainWindow& window) {
+    const int selection = window.comboSelection();
+    if (!writeDefaultProjectIndex(state.settingsFilePath(), selection)) {
+        window.setStatusText(1, utf8ToLocal("设置默认项目失败"));
+        return;
+    }
+    window.setStatusText(
+        1, utf8ToLocal("已设置\"") + std::to_string(selection) + utf8ToLocal("\"为默认"));
+}
+
+}  // namespace vorpa
