@@ -150,8 +150,8 @@ std::string readIniValue(const std::string& path, std::string_view section, std:
 
 bool writeIniValue(const std::string& path, std::string_view section, std::string_view key,
                    std::string_view value) {
-    section = text::untilNul(section);
-    key = text::untilNul(key);
+    section = ini::trim(text::untilNul(section));
+    key = ini::trim(text::untilNul(key));
     value = text::untilNul(value);
     const bool keyFits = !key.empty() && key.find('=') == std::string_view::npos &&
                          key.front() != '[' && key.front() != ';';

@@ -8,6 +8,8 @@ namespace {
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kNewLine = "\r\n";
 
+}  // namespace
+
 std::string_view trim(std::string_view s) {
     const auto first = s.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) {
@@ -15,6 +17,8 @@ std::string_view trim(std::string_view s) {
     }
     return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
 }
+
+namespace {
 
 // One line of the text: its content without the line ending, and where the whole line
 // (ending included) lies.
@@ -74,8 +78,8 @@ std::optional<Entry> entryOf(std::string_view body) {
     return Entry{trim(body.substr(0, eq)), eq + 1};
 }
 
-// Where a section's lines are: the header line, the line after its last non-blank line, and
-// the entry line of the key when there is one.
+// Where a section's lines are: its last non-blank line (the header when there is none other),
+// and the entry line of the key when there is one.
 struct SectionPlace {
     Line lastFilled;  // the header or the last non-blank line after it
     std::optional<Line> keyLine;
@@ -97,7 +101,7 @@ std::optional<SectionPlace> locate(std::string_view content, std::string_view se
                 place->lastFilled = line;
             }
             const auto entry = entryOf(line.body);
-            if (entry && !place->keyLine && sameName(entry->key, key)) {
+            if (entry && sameName(entry->key, key)) {
                 place->keyLine = line;
                 place->keyValueOffset = entry->valueOffset;
                 return place;
@@ -132,7 +136,7 @@ bool sameName(std::string_view a, std::string_view b) {
 
 std::optional<std::string_view> findValue(std::string_view content, std::string_view section,
                                           std::string_view key) {
-    const auto place = locate(content, section, key);
+    const auto place = locate(content, trim(section), trim(key));
     if (!place || !place->keyLine) {
         return std::nullopt;
     }
@@ -141,6 +145,8 @@ std::optional<std::string_view> findValue(std::string_view content, std::string_
 
 std::string withValue(std::string_view content, std::string_view section, std::string_view key,
                       std::string_view value) {
+    section = trim(section);
+    key = trim(key);
     const auto place = locate(content, section, key);
     std::string result;
     result.reserve(content.size() + section.size() + key.size() + value.size() + 8);

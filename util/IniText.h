@@ -13,12 +13,15 @@
 
 namespace vorpa::ini {
 
+// `s` without the blanks (space, tab) around it.
+std::string_view trim(std::string_view s);
+
 // Whether two section or key names are the same name: ASCII letters fold, the bytes of
 // two-byte characters compare exactly.
 bool sameName(std::string_view a, std::string_view b);
 
 // The value of `key` in the first section named `section`, trimmed; nothing when that section
-// or key is missing.
+// or key is missing. Blanks around the names given do not count either.
 std::optional<std::string_view> findValue(std::string_view content, std::string_view section,
                                           std::string_view key);
 

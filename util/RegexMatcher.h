@@ -21,13 +21,22 @@ class RegexMatcher {
     RegexMatcher(const RegexMatcher&) = delete;
     RegexMatcher& operator=(const RegexMatcher&) = delete;
 
+    // Compiles `pattern` and collects its matches in `subject` (all of them when `global`,
+    // else the first), replacing what an earlier compile held. `.` never matches a line feed;
+    // `quotePlaceholder` turns every "#引号" of the pattern into a double quote. False, with no
+    // matches, for an invalid pattern or a pattern or subject that is not GBK.
     bool compile(std::string_view pattern, std::string_view subject, bool caseSensitive = false,
                  bool multiline = true, bool global = true, bool quotePlaceholder = false);
+    // The pattern as compiled (placeholders replaced); empty before the first compile.
     std::string pattern() const;
+    // The subject with the collected matches replaced; `$1`..`$99`, `$&`, `` $` ``, `$'` and
+    // `$$` are expanded as script engines do. Empty after a failed compile.
     std::string replace(std::string_view replacement) const;
     int matchCount() const;
     std::string matchText(int index) const;
+    // Empty for a group that took no part in the match.
     std::string subMatchText(int matchIndex, int groupIndex) const;
+    // The pattern's number of groups once there is a match, else 0.
     int subMatchCount() const;
 
   private:

@@ -38,6 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"Crlf", "[s]\r\nk=v\r\n", "s", "k", "v"},
         FindCase{"LastLineWithoutNewline", "[s]\r\nk=v", "s", "k", "v"},
         FindCase{"BlanksTrimmed", "  [ s ]  \n \t k \t=  v w \t\n", "s", "k", "v w"},
+        FindCase{"BlanksAroundGivenNames", "[s]\nk=v\n", " s ", "\tk ", "v"},
         FindCase{"NamesIgnoreAsciiCase", "[SeCtion]\nKEY=v\n", "section", "key", "v"},
         FindCase{"EmptyValue", "[s]\nk=\n", "s", "k", ""},
         FindCase{"ValueKeepsEquals", "[s]\nk=a=b\n", "s", "k", "a=b"},
@@ -80,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, IniWrite,
     ::testing::Values(
         WriteCase{"EmptyText", "", "s", "k", "1", "[s]\r\nk=1\r\n"},
+        WriteCase{"GivenNamesTrimmed", "", " s\t", " k ", "1", "[s]\r\nk=1\r\n"},
         WriteCase{"ReplaceValueKeepsLineEnding", "[a]\nx=1\n[s]\r\nk=5\r\n; note\n", "s", "k", "12",
                   "[a]\nx=1\n[s]\r\nk=12\r\n; note\n"},
         WriteCase{"ReplaceKeepsSpellingAndBlanksBeforeValue", "[S]\n  K =  old  \n", "s", "k",
