@@ -35,6 +35,8 @@ struct ControlLayout;
 
 class ProjectChooser;
 
+// No Q_OBJECT here or in any header that includes app/ControlId.h: moc cannot parse the
+// Chinese enumerators. Widgets that need signals of their own live in headers without it.
 class QtMainWindow : public QWidget, public MainWindow {
   public:
     // Receives every control event: button clicks, the chooser's item-selected event and the
