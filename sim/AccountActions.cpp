@@ -16,9 +16,7 @@ ActionReply ServiceState::loginIn(Call& call) {
     const std::string uid = call.form.value("uid");
     const auto it = accounts_.find(uid);
     if (it == accounts_.end() || it->second.password != call.form.value("pwd")) {
-        ActionReply reply = keywordReply(keyword::kLoginError);
-        reply.outcome = "login_error";
-        return reply;
+        return keywordReply(keyword::kLoginError);
     }
     std::string token = newSecret();
     std::deque<std::string>& own = userTokens_[uid];

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -20,11 +21,17 @@ constexpr std::size_t kMaxLoggedFieldBytes = 40;
 
 // A request value made fit for one log line: bounded, without control characters.
 std::string loggable(const std::string& text) {
+    std::size_t length = std::min(text.size(), kMaxLoggedFieldBytes);
+    // Cut at the start of a UTF-8 character, not inside one.
+    while (length < text.size() && length > 0 &&
+           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+        --length;
+    }
     std::string out;
-    for (const char c : text.substr(0, kMaxLoggedFieldBytes)) {
+    for (const char c : text.substr(0, length)) {
         out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
     }
-    return text.size() > kMaxLoggedFieldBytes ? out + "..." : out;
+    return length < text.size() ? out + "..." : out;
 }
 
 std::string asUtf8(const std::string& bytes) {
@@ -114,6 +121,12 @@ void SimServer::Impl::serveSignUp(const httplib::Request& req, httplib::Response
 }
 
 void SimServer::Impl::installRoutes() {
+    // httplib's default sets SO_REUSEPORT, which lets a second server bind the same port and
+    // take part of the traffic. Reusing an address still in TIME_WAIT is all a restart needs.
+    http->set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http->set_payload_max_length(options.maxBodyBytes);
     http->Post("/do.aspx", [this](const httplib::Request& req, httplib::Response& res) {
         serveAction(req, res);
