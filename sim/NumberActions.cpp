@@ -1,6 +1,7 @@
 // The number half of the service: renting, the receiving list, SMS, release and blacklists.
 
 #include <algorithm>
+#include <iterator>
 
 #include "sim/ServiceState.h"
 #include "sim/SmsText.h"
@@ -192,13 +193,19 @@ ActionReply ServiceState::addIgnoreList(Call& call) {
     if (item == nullptr) {
         return keywordReply(keyword::kNotFoundProject);
     }
-    std::set<std::string>& list = blacklists_[{call.user, item->id}];
+    // Only numbers of the pool count, which also keeps every blacklist bounded.
+    std::vector<std::string> known;
+    std::copy_if(numbers->begin(), numbers->end(), std::back_inserter(known),
+                 [&](const std::string& number) { return poolIndex_.count(number) != 0; });
     int added = 0;
-    for (const std::string& number : *numbers) {
-        added += list.insert(number).second ? 1 : 0;
-        // Blacklisting a number the user holds also gives it back.
-        if (heldBy(number, call.user) != nullptr) {
-            release(number, call.now);
+    if (!known.empty()) {
+        std::set<std::string>& list = blacklists_[{call.user, item->id}];
+        for (const std::string& number : known) {
+            added += list.insert(number).second ? 1 : 0;
+            // Blacklisting a number the user holds also gives it back.
+            if (heldBy(number, call.user) != nullptr) {
+                release(number, call.now);
+            }
         }
     }
     return keywordReply(std::to_string(added));

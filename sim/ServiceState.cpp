@@ -52,6 +52,7 @@ const ServiceState::ActionSpec* ServiceState::findAction(std::string_view name) 
 
 ServiceState::ServiceState(SimData data, std::chrono::milliseconds smsDelay, int maxNumbers)
     : pool_(std::move(data.numbers)),
+      poolIndex_(pool_.begin(), pool_.end()),
       smsDelay_(smsDelay),
       maxNumbers_(maxNumbers),
       random_(entropy_()) {

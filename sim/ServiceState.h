@@ -96,7 +96,8 @@ class ServiceState {
     std::map<std::string, SimAccount, std::less<>> accounts_;
     std::map<int, SimProject> projects_;
     std::vector<std::string> pool_;
-    std::map<std::string, Rental> rentals_;  // by number
+    std::set<std::string, std::less<>> poolIndex_;  // the same numbers, for lookups
+    std::map<std::string, Rental> rentals_;         // by number
     std::map<std::pair<std::string, int>, std::set<std::string>> blacklists_;
     std::map<std::string, std::string> tokens_;                  // token -> account
     std::map<std::string, std::deque<std::string>> userTokens_;  // account -> its tokens

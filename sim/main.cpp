@@ -39,7 +39,7 @@ void printAccounts(const SimData& data, bool withPasswords) {
     for (const auto& project : data.projects) {
         std::cout << " " << project.id << " " << project.title << ";";
     }
-    std::cout << "\n" << data.numbers.size() << " numbers in the pool.\n";
+    std::cout << "\nNumbers in the pool: " << data.numbers.size() << "\n";
 }
 
 }  // namespace

@@ -76,6 +76,12 @@ TEST(SimNumberRules, BlacklistedNumberNeverComesBackForThatUserAndProject) {
               "2");
     EXPECT_TRUE(sim.server().heldNumbers("vorpa").empty());
     EXPECT_EQ(sim.call(vorpa, "clearIgnoreList", {{"pid", "1003"}}).body, "2");
+
+    // A number the service never gave out is not counted and leaves no trace.
+    const std::string before = sim.server().stateSnapshot();
+    EXPECT_EQ(sim.call(vorpa, "addIgnoreList", {{"pid", "1004"}, {"mobiles", "13000000000"}}).body,
+              "0");
+    EXPECT_EQ(sim.server().stateSnapshot(), before);
 }
 
 TEST(SimNumberRules, ReleaseBeforeTheSmsRefundsThePrice) {
