@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace vorpa {
@@ -17,11 +18,25 @@ struct NumberCase {
     std::int32_t value;
 };
 
+// Shows the reply with its non-ASCII and control bytes escaped, so case names stay readable.
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << '"';
+    for (const char ch : c.reply) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x20 && b < 0x7F) {
+            *os << ch;
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            *os << "\\x" << kHex[b >> 4] << kHex[b & 0x0F];
+        }
+    }
+    *os << "\" -> " << c.value;
+}
+
 class ReplyNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ReplyNumberTest, ReadsTheLeadingDecimalTruncatedTowardZero) {
-    EXPECT_EQ(readReplyNumber(GetParam().reply), GetParam().value)
-        << "reply \"" << GetParam().reply << "\"";
+    EXPECT_EQ(readReplyNumber(GetParam().reply), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(

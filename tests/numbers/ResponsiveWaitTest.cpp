@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include "tests/support/InMemoryWindow.h"
@@ -16,12 +17,15 @@ struct WaitCase {
     long long milliseconds;
 };
 
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << c.amount << " of unit " << c.unit << " -> " << c.milliseconds << " ms";
+}
+
 class WaitLengthTest : public ::testing::TestWithParam<WaitCase> {};
 
 TEST_P(WaitLengthTest, UnitsGiveTheLengthInMilliseconds) {
     const WaitCase& c = GetParam();
-    EXPECT_EQ(waitMilliseconds(c.amount, c.unit), c.milliseconds)
-        << c.amount << " of unit " << c.unit;
+    EXPECT_EQ(waitMilliseconds(c.amount, c.unit), c.milliseconds);
 }
 
 constexpr long long kLongest = std::numeric_limits<long long>::max();
