@@ -17,7 +17,15 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
         throw std::runtime_error("FakeService: cannot bind a loopback port");
     }
     // The socket listens from here on; connections queue until the accept loop runs.
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    thread_ = std::thread([this] {
+        server_->listen_after_bind();
+        loopEnded_ = true;
+    });
+    // stop() is ignored until the accept loop runs, so a service destroyed before its first
+    // request would never stop: hold the constructor until the loop is up (microseconds).
+    while (!server_->is_running() && !loopEnded_) {
+        std::this_thread::yield();
+    }
 }
 
 FakeService::~FakeService() {

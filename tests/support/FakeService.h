@@ -3,6 +3,7 @@
 // A scripted service on 127.0.0.1, on a port it picks itself. It records the raw form body
 // of every POST to /do.aspx and answers from a script. Stops when destroyed.
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -52,6 +53,7 @@ class FakeService {
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
+    std::atomic<bool> loopEnded_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> bodies_;
     std::deque<std::string> sequence_;
