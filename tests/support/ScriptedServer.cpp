@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "sim/FormFields.h"
+
 namespace vorpa::testing {
 namespace {
 
@@ -75,33 +77,9 @@ std::optional<std::string> headerValue(const std::vector<std::string>& lines,
     return std::nullopt;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
+// A malformed escape is kept as it stands: the tests look at what the client sent.
 std::string decodeFormPart(std::string_view part) {
-    std::string out;
-    for (std::size_t i = 0; i < part.size(); ++i) {
-        if (part[i] == '+') {
-            out.push_back(' ');
-        } else if (part[i] == '%' && i + 2 < part.size() && hexDigit(part[i + 1]) >= 0 &&
-                   hexDigit(part[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexDigit(part[i + 1]) * 16 + hexDigit(part[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(part[i]);
-        }
-    }
-    return out;
+    return sim::percentDecode(part).value_or(std::string(part));
 }
 
 void sendAll(int fd, std::string_view bytes) {
