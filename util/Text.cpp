@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/CharacterStart.h"
+
 namespace vorpa::text {
 namespace {
 
@@ -9,12 +11,9 @@ char foldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool matchesAt(std::string_view s, std::size_t pos, std::string_view needle, bool ignoreCase) {
+bool matchesIgnoringCase(std::string_view s, std::size_t pos, std::string_view needle) {
     if (s.size() - pos < needle.size()) {
         return false;
-    }
-    if (!ignoreCase) {
-        return s.compare(pos, needle.size(), needle) == 0;
     }
     for (std::size_t i = 0; i < needle.size(); i += charLength(needle, i)) {
         // Only single-byte characters fold: a trail byte that looks like a letter is not one.
@@ -31,6 +30,38 @@ std::size_t startIndex(int start) {
     return start <= 1 ? 0 : static_cast<std::size_t>(start - 1);
 }
 
+// The first occurrence of `needle` (not empty) at or after `from` that starts a character
+// of `s` walked from `from`, or npos. The bytes are found by the library search; an occurrence
+// inside a pair is passed over. Such an occurrence starts at a trail byte, so the byte after
+// it starts a character and later checks count back no further than that: the whole search
+// stays linear.
+std::size_t findCharacterAligned(std::string_view s, std::string_view needle, std::size_t from) {
+    std::size_t walkFrom = from;
+    while (from < s.size()) {
+        const std::size_t hit = s.find(needle, from);
+        if (hit == std::string_view::npos || startsCharacter(s, walkFrom, hit)) {
+            return hit;
+        }
+        from = walkFrom = hit + 1;
+    }
+    return std::string_view::npos;
+}
+
+// The character walk of the case-insensitive search: every character start is compared.
+std::size_t findIgnoringCase(std::string_view s, std::string_view needle, std::size_t from) {
+    for (std::size_t pos = from; pos < s.size(); pos += charLength(s, pos)) {
+        if (matchesIgnoringCase(s, pos, needle)) {
+            return pos;
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::size_t findFrom(std::string_view s, std::string_view needle, std::size_t from,
+                     bool ignoreCase) {
+    return ignoreCase ? findIgnoringCase(s, needle, from) : findCharacterAligned(s, needle, from);
+}
+
 }  // namespace
 
 std::string_view untilNul(std::string_view s) {
@@ -44,13 +75,8 @@ int find(std::string_view haystack, std::string_view needle, int start, bool ign
     if (needle.empty()) {
         return haystack.empty() ? -1 : 1;
     }
-    for (std::size_t pos = startIndex(start); pos < haystack.size();
-         pos += charLength(haystack, pos)) {
-        if (matchesAt(haystack, pos, needle, ignoreCase)) {
-            return static_cast<int>(pos + 1);
-        }
-    }
-    return -1;
+    const std::size_t pos = findFrom(haystack, needle, startIndex(start), ignoreCase);
+    return pos == std::string_view::npos ? -1 : static_cast<int>(pos + 1);
 }
 
 std::string replace(std::string_view source, std::string_view from, std::string_view to, int start,
@@ -64,18 +90,17 @@ std::string replace(std::string_view source, std::string_view from, std::string_
     std::size_t pos = std::min(startIndex(start), source.size());
     std::string result(source.substr(0, pos));
     result.reserve(source.size());
-    int done = 0;
-    while (pos < source.size()) {
-        if ((maxCount < 0 || done < maxCount) && matchesAt(source, pos, from, ignoreCase)) {
-            result.append(to);
-            pos += from.size();
-            ++done;
-            continue;
+    // Each replacement ends a character, so the walk goes on from there as from a new start.
+    for (int done = 0; maxCount < 0 || done < maxCount; ++done) {
+        const std::size_t hit = findFrom(source, from, pos, ignoreCase);
+        if (hit == std::string_view::npos) {
+            break;
         }
-        const auto len = charLength(source, pos);
-        result.append(source.substr(pos, len));
-        pos += len;
+        result.append(source.substr(pos, hit - pos));
+        result.append(to);
+        pos = hit + from.size();
     }
+    result.append(source.substr(pos));
     return result;
 }
 

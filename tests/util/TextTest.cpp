@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,164 @@ INSTANTIATE_TEST_SUITE_P(
                                   false, "\xC4\xE3!"},
                       ReplaceCase{"NulEndsSource", "a\0a"s, "a", "b", 1, -1, false, "b"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The character walk the searches are defined by, spelled out plainly: from the start
+// position, compare at every character start, step over a character at a time.
+namespace reference {
+
+std::size_t startIndex(int start) {
+    return start <= 1 ? 0 : static_cast<std::size_t>(start - 1);
+}
+
+char fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool matchesAt(std::string_view s, std::size_t pos, std::string_view needle, bool ignoreCase) {
+    if (s.size() - pos < needle.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < needle.size(); i += charLength(needle, i)) {
+        const bool pair = charLength(needle, i) == 2;
+        const bool same = pair || !ignoreCase
+                              ? s.substr(pos + i, pair ? 2 : 1) == needle.substr(i, pair ? 2 : 1)
+                              : fold(s[pos + i]) == fold(needle[i]);
+        if (!same) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int find(std::string_view haystack, std::string_view needle, int start, bool ignoreCase) {
+    haystack = untilNul(haystack);
+    needle = untilNul(needle);
+    if (needle.empty()) {
+        return haystack.empty() ? -1 : 1;
+    }
+    for (std::size_t pos = startIndex(start); pos < haystack.size();
+         pos += charLength(haystack, pos)) {
+        if (matchesAt(haystack, pos, needle, ignoreCase)) {
+            return static_cast<int>(pos + 1);
+        }
+    }
+    return -1;
+}
+
+std::string replace(std::string_view source, std::string_view from, std::string_view to, int start,
+                    int maxCount, bool ignoreCase) {
+    source = untilNul(source);
+    from = untilNul(from);
+    to = untilNul(to);
+    if (source.empty() || from.empty()) {
+        return std::string(source);
+    }
+    std::size_t pos = std::min(startIndex(start), source.size());
+    std::string result(source.substr(0, pos));
+    int done = 0;
+    while (pos < source.size()) {
+        if ((maxCount < 0 || done < maxCount) && matchesAt(source, pos, from, ignoreCase)) {
+            result.append(to);
+            pos += from.size();
+            ++done;
+            continue;
+        }
+        const std::size_t len = charLength(source, pos);
+        result.append(source.substr(pos, len));
+        pos += len;
+    }
+    return result;
+}
+
+}  // namespace reference
+
+// Texts drawn from few bytes, so that occurrences are many: ASCII letters of both cases, lead
+// bytes (0x81, 0xAD, 0xD6) that also serve as trail bytes, and now and then a NUL.
+class GbkMixes {
+  public:
+    std::string text(std::size_t maxLength) {
+        static constexpr char kBytes[] = {'a', 'b', 'A', '_', '\x81', '\xAD', '\xD6', '\xAD'};
+        std::string s(pick(maxLength + 1), '\0');
+        for (char& c : s) {
+            c = pick(40) == 0 ? '\0' : kBytes[pick(sizeof kBytes)];
+        }
+        return s;
+    }
+
+    // Mostly a piece of `haystack` cut at any byte, sometimes a text of its own.
+    std::string needle(const std::string& haystack) {
+        if (haystack.empty() || pick(4) == 0) {
+            return text(3);
+        }
+        const std::size_t at = pick(haystack.size());
+        return haystack.substr(at, 1 + pick(4));
+    }
+
+    int number(int low, int high) {
+        return low + static_cast<int>(pick(static_cast<std::size_t>(high - low + 1)));
+    }
+
+  private:
+    std::size_t pick(std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
+    }
+
+    std::mt19937 rng_{20240531};  // fixed: every run checks the same texts
+};
+
+TEST(TextFind, AgreesWithTheCharacterWalkOnGeneratedTexts) {
+    GbkMixes mixes;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string haystack = mixes.text(24);
+        const std::string needle = mixes.needle(haystack);
+        const int start = mixes.number(-1, static_cast<int>(haystack.size()) + 2);
+        for (const bool ignoreCase : {false, true}) {
+            ASSERT_EQ(find(haystack, needle, start, ignoreCase),
+                      reference::find(haystack, needle, start, ignoreCase))
+                << ::testing::PrintToString(haystack) << " / " << ::testing::PrintToString(needle)
+                << " from " << start << (ignoreCase ? " ignoring case" : "");
+        }
+    }
+}
+
+TEST(TextReplace, AgreesWithTheCharacterWalkOnGeneratedTexts) {
+    GbkMixes mixes;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string source = mixes.text(24);
+        const std::string from = mixes.needle(source);
+        const std::string to = mixes.text(2);
+        const int start = mixes.number(-1, static_cast<int>(source.size()) + 2);
+        const int maxCount = mixes.number(-1, 3);
+        for (const bool ignoreCase : {false, true}) {
+            ASSERT_EQ(replace(source, from, to, start, maxCount, ignoreCase),
+                      reference::replace(source, from, to, start, maxCount, ignoreCase))
+                << ::testing::PrintToString(source) << " / " << ::testing::PrintToString(from)
+                << " -> " << ::testing::PrintToString(to) << " from " << start << " at most "
+                << maxCount << (ignoreCase ? " ignoring case" : "");
+        }
+    }
+}
+
+// Long runs of bytes of 0x80 and above, where a match may sit at an even or an odd distance
+// from the last ASCII byte, longer than the generated texts.
+TEST(TextFind, AgreesWithTheCharacterWalkOnLongRunsOfPairs) {
+    const std::string run(4001, '\xAD');  // the last byte stands alone
+    const std::string texts[] = {run, run + "x", "x" + run + "x", run + "ab" + run};
+    const std::string needles[] = {"\xAD", "\xADx", "\xAD\xADx", "x\xAD", "b\xAD\xAD"};
+    for (const std::string& t : texts) {
+        for (const std::string& needle : needles) {
+            for (const int start : {1, 2, 3, 3999, 4000, 4001, 4002}) {
+                EXPECT_EQ(text::find(t, needle, start), reference::find(t, needle, start, false))
+                    << t.size() << " bytes, " << ::testing::PrintToString(needle) << " from "
+                    << start;
+                EXPECT_EQ(text::replace(t, needle, "-", start),
+                          reference::replace(t, needle, "-", start, -1, false));
+            }
+        }
+    }
+    EXPECT_EQ(text::find(run + "x", "\xADx"), 4001);    // the lone lead byte takes the x
+    EXPECT_EQ(text::find(run + "x", "\xAD\xADx"), -1);  // would start at a trail byte
+}
 
 TEST(TextLeft, TakesLeftmostBytes) {
     struct Case {
