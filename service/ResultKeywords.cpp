@@ -1,17 +1,91 @@
 #include "service/ResultKeywords.h"
 
+#include <cstring>
+
+#include "service/ResultKeywordSearch.h"
+#include "util/CharacterStart.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 
 namespace vorpa {
+namespace {
 
-void showResultMessage(MainWindow& window, std::string_view text) {
-    for (const auto& row : kResultKeywords) {
-        if (text::find(text, row.keyword) != -1) {
-            window.setStatusText(1, utf8ToLocal(row.message));
-            return;
+constexpr std::size_t kNoKeyword = kResultKeywords.size();
+
+// Where the first "_" of each keyword stands in it.
+constexpr std::array<std::size_t, kResultKeywords.size()> kUnderscoreOffsets = [] {
+    std::array<std::size_t, kResultKeywords.size()> offsets{};
+    for (std::size_t i = 0; i < kResultKeywords.size(); ++i) {
+        offsets[i] = kResultKeywords[i].keyword.find('_');
+    }
+    return offsets;
+}();
+static_assert(
+    [] {
+        for (const std::size_t offset : kUnderscoreOffsets) {
+            if (offset == std::string_view::npos) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "the one-pass search relies on a \"_\" in every keyword");
+
+// One pass over the "_" bytes of `text`: at each, the keywords earlier in the table than the
+// best found so far are compared where their first "_" would stand, and a match counts when
+// `startsCharacter(text, position)` accepts where it begins. Stops at the table's first row.
+template <typename StartsCharacter>
+std::optional<std::size_t> firstKeyword(std::string_view text, StartsCharacter startsCharacter) {
+    text = text::untilNul(text);
+    std::size_t best = kNoKeyword;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* at = begin; best > 0 && at < end; ++at) {
+        at = static_cast<const char*>(std::memchr(at, '_', static_cast<std::size_t>(end - at)));
+        if (at == nullptr) {
+            break;
+        }
+        const auto underscore = static_cast<std::size_t>(at - begin);
+        for (std::size_t row = 0; row < best; ++row) {
+            const std::size_t offset = kUnderscoreOffsets[row];
+            if (underscore < offset) {
+                continue;
+            }
+            const std::size_t start = underscore - offset;
+            const std::string_view keyword = kResultKeywords[row].keyword;
+            if (text.substr(start, keyword.size()) == keyword && startsCharacter(text, start)) {
+                best = row;
+                break;
+            }
         }
     }
+    return best == kNoKeyword ? std::nullopt : std::optional<std::size_t>(best);
+}
+
+void showRow(MainWindow& window, std::optional<std::size_t> row) {
+    if (row) {
+        window.setStatusText(1, utf8ToLocal(kResultKeywords[*row].message));
+    }
+}
+
+}  // namespace
+
+std::optional<std::size_t> findResultKeyword(std::string_view localText) {
+    return firstKeyword(localText, [](std::string_view text, std::size_t start) {
+        return text::startsCharacter(text, 0, start);
+    });
+}
+
+std::optional<std::size_t> findResultKeywordInUtf8(std::string_view utf8Text) {
+    return firstKeyword(utf8Text, [](std::string_view, std::size_t) { return true; });
+}
+
+void showResultMessage(MainWindow& window, std::string_view text) {
+    showRow(window, findResultKeyword(text));
+}
+
+void showResultMessageForUtf8(MainWindow& window, std::string_view utf8Text) {
+    showRow(window, findResultKeywordInUtf8(utf8Text));
 }
 
 }  // namespace vorpa

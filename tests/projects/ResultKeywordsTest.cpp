@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "service/ResultKeywordSearch.h"
 #include "service/ResultKeywords.h"
 #include "tests/support/InMemoryWindow.h"
 #include "util/Encoding.h"
+#include "util/Text.h"
 
 namespace vorpa {
 namespace {
+
+using namespace std::string_literals;
 
 struct KeywordCase {
     const char* name;
@@ -69,6 +75,74 @@ const KeywordCase kKeywordCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ShowResultMessage, ::testing::ValuesIn(kKeywordCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The table walked row by row with the character-aware search: what the one-pass search must
+// find.
+std::optional<std::size_t> firstRowByFind(std::string_view localText) {
+    for (std::size_t row = 0; row < kResultKeywords.size(); ++row) {
+        if (text::find(localText, kResultKeywords[row].keyword) != -1) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+// Texts glued from keywords, pieces of keywords, lone underscores, ASCII, two-byte characters
+// and bytes that take the next keyword's first letter into a pair.
+class KeywordTexts {
+  public:
+    explicit KeywordTexts(std::vector<std::string> pieces) : pieces_(std::move(pieces)) {
+        for (const auto& row : kResultKeywords) {
+            pieces_.emplace_back(row.keyword);
+        }
+    }
+
+    std::string next() {
+        std::string text;
+        for (int n = std::uniform_int_distribution<int>(0, 6)(rng_); n > 0; --n) {
+            text +=
+                pieces_[std::uniform_int_distribution<std::size_t>(0, pieces_.size() - 1)(rng_)];
+        }
+        return text;
+    }
+
+  private:
+    std::vector<std::string> pieces_;
+    std::mt19937 rng_{97};  // fixed: every run checks the same texts
+};
+
+TEST(ResultKeywordSearch, FindsWhatTheRowByRowSearchFinds) {
+    KeywordTexts texts(
+        {"_", "not_", "_error", "login", "x", "\xAD", "\xD6\xD0", "\x81_", "mobile_", "\0"s});
+    for (int i = 0; i < 30000; ++i) {
+        const std::string text = texts.next();
+        ASSERT_EQ(findResultKeyword(text), firstRowByFind(text)) << ::testing::PrintToString(text);
+    }
+}
+
+// In UTF-8 the keywords are found in the bytes as they arrived, with the outcome of a search in
+// the GBK form, whatever the text holds: Chinese, characters GBK lacks, bytes that are not
+// UTF-8 (a lead byte before a keyword's first letter among them), NUL.
+TEST(ResultKeywordSearch, Utf8TextGivesWhatItsGbkFormGives) {
+    KeywordTexts texts(
+        {"_", "not_", "_error", "x", "中", "😀", "\xE4\xB8", "\xAD", "\xFF", "\xC3", "\0"s});
+    for (int i = 0; i < 30000; ++i) {
+        const std::string text = texts.next();
+        ASSERT_EQ(findResultKeywordInUtf8(text), findResultKeyword(utf8ToLocal(text)))
+            << ::testing::PrintToString(text);
+    }
+}
+
+TEST(ResultKeywordSearch, Utf8TextShowsTheMessageOfItsGbkForm) {
+    const std::string texts[] = {"中not_login", "\xE4\xB8not_login", "no_data not_login", "x"};
+    for (const std::string& text : texts) {
+        testing::InMemoryWindow viaUtf8;
+        testing::InMemoryWindow viaGbk;
+        showResultMessageForUtf8(viaUtf8, text);
+        showResultMessage(viaGbk, utf8ToLocal(text));
+        EXPECT_EQ(viaUtf8.statusText(1), viaGbk.statusText(1)) << text;
+    }
+}
 
 }  // namespace
 }  // namespace vorpa
