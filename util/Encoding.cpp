@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "util/GbkCodec.h"
 #include "util/Text.h"
 
 namespace vorpa {
@@ -104,11 +105,25 @@ std::string CodePageConverter::convert(std::string_view input, bool* invalid) {
     return std::string(text::untilNul(out));
 }
 
+// Both functions take the codec's tables, which are filled from the same converter, and leave
+// to the converter only the texts the tables cannot answer for alone: a malformed sequence or a
+// character the tables lack, where the converter's own way of skipping decides the result.
+
 std::string utf8ToLocal(std::string_view utf8) {
+    utf8 = text::untilNul(utf8);
+    std::string local;
+    if (gbk::appendLocal(utf8, local)) {
+        return local;
+    }
     return CodePageConverter(CodePageConverter::Direction::Utf8ToLocal).convert(utf8);
 }
 
 std::string localToUtf8(std::string_view local) {
+    local = text::untilNul(local);
+    std::string utf8;
+    if (gbk::appendUtf8(local, utf8)) {
+        return utf8;
+    }
     return CodePageConverter(CodePageConverter::Direction::LocalToUtf8).convert(local);
 }
 

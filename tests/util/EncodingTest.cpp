@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 
 #include "util/Encoding.h"
@@ -60,6 +62,64 @@ TEST(Encoding, UnreadableGbkBecomesReplacementCharacter) {
 TEST(Encoding, NulEndsTheText) {
     EXPECT_EQ(utf8ToLocal("没\0有"s), "\xC3\xBB");
     EXPECT_EQ(localToUtf8("\xC3\xBB\0\xD3\xD0"s), "没");
+}
+
+// The UTF-8 form of a code point (no checks: surrogates come out as their three bytes).
+std::string encodeUtf8(std::uint32_t cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | cp >> 6);
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += static_cast<char>(0xE0 | cp >> 12);
+        s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | cp >> 18);
+        s += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+// utf8ToLocal takes the codec's tables where it can: every character, alone and between ASCII,
+// must come out as the converter makes it, including the ones the tables lack or cannot read
+// (surrogates, planes beyond the first).
+TEST(Encoding, Utf8ToLocalAgreesWithConverterOnEveryCharacter) {
+    CodePageConverter toLocal(CodePageConverter::Direction::Utf8ToLocal);
+    for (std::uint32_t cp = 1; cp < 0x10000 + 0x200; ++cp) {
+        const std::string character = encodeUtf8(cp);
+        ASSERT_EQ(utf8ToLocal(character), toLocal.convert(character)) << std::hex << cp;
+        const std::string framed = "a" + character + "b";
+        ASSERT_EQ(utf8ToLocal(framed), toLocal.convert(framed)) << std::hex << cp;
+    }
+}
+
+// Generated texts of whole characters, stray and cut sequences: both directions against the
+// converter.
+TEST(Encoding, AgreesWithConverterOnGeneratedTexts) {
+    const std::string utf8Pieces[] = {"a",    "Z",        "没",          "€",    "\xC2\xA0",
+                                      "😀",    "\xE4\xB8", "\x80",        "\xFF", "\xED\xA0\x80",
+                                      "\xC0", "\xF0\x9F", "\xE0\x80\x80"};
+    const std::string localPieces[] = {"a",    "\xC3\xBB", "\x80",     "\xFF",    "\x81\x40",
+                                       "\x81", "\xA1\xA1", "\xFE\xFE", "\x81\x7F"};
+    CodePageConverter toLocal(CodePageConverter::Direction::Utf8ToLocal);
+    CodePageConverter toUtf8(CodePageConverter::Direction::LocalToUtf8);
+    std::mt19937 rng(1234);  // fixed: every run checks the same texts
+    std::uniform_int_distribution<int> count(0, 8);
+    for (int i = 0; i < 5000; ++i) {
+        std::string utf8;
+        std::string local;
+        for (int n = count(rng); n > 0; --n) {
+            utf8 += utf8Pieces[rng() % std::size(utf8Pieces)];
+            local += localPieces[rng() % std::size(localPieces)];
+        }
+        ASSERT_EQ(utf8ToLocal(utf8), toLocal.convert(utf8)) << ::testing::PrintToString(utf8);
+        ASSERT_EQ(localToUtf8(local), toUtf8.convert(local)) << ::testing::PrintToString(local);
+    }
 }
 
 // The codec's tables come from the same converter; every two-byte code and the euro byte must
