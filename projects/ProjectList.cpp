@@ -5,8 +5,7 @@
 #include "projects/DefaultProject.h"
 #include "service/FormBody.h"
 #include "service/PostAction.h"
-#include "service/ResultKeywords.h"
-#include "util/Encoding.h"
+#include "service/ResultKeywordSearch.h"
 
 namespace vorpa {
 namespace {
@@ -26,20 +25,24 @@ void loadProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher)
 
 void fillProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher,
                      std::string_view utf8Reply) {
-    const std::string reply = utf8ToLocal(utf8Reply);
-    showResultMessage(window, reply);
+    // Both read the reply as it arrived, with the same outcome as over its GBK form: the
+    // keywords are ASCII, and the pattern's literals are ASCII while its dots count characters.
+    showResultMessageForUtf8(window, utf8Reply);
 
     window.clearComboItems();
     window.clearTable();
-    matcher.compile(kProjectPattern, reply);
+    matcher.compileUtf8Subject(kProjectPattern, utf8Reply);
     const int count = matcher.matchCount();
+    std::string id;
+    std::string title;
     for (int match = 1; match <= count; ++match) {
         const int position = match - 1;
         // Chooser item i and table row i are the same project.
-        const std::string title = matcher.subMatchText(match, 2);
+        matcher.readSubMatchText(match, 1, id);
+        matcher.readSubMatchText(match, 2, title);
         window.insertComboItem(position, title);
         const int row = window.insertTableRow(position);
-        window.setTableCell(row, 0, matcher.subMatchText(match, 1));
+        window.setTableCell(row, 0, id);
         window.setTableCell(row, 1, title);
     }
 

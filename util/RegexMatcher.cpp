@@ -8,6 +8,7 @@
 #include "util/Encoding.h"
 #include "util/GbkCodec.h"
 #include "util/Text.h"
+#include "util/Utf8Check.h"
 
 namespace vorpa {
 namespace {
@@ -37,12 +38,17 @@ using JitStack = std::unique_ptr<pcre2_jit_stack, JitStackFree>;
 constexpr PCRE2_SIZE kJitStackStart = 32 * 1024;
 constexpr PCRE2_SIZE kJitStackMax = 4 * 1024 * 1024;
 
+struct CompiledPattern {
+    Code code;
+    bool jit = false;  // compiled for the JIT too; else the interpreter runs
+};
+
 // `.` stops only at a line feed whatever the options; `\C` could cut a character in two, so
 // it is refused; `\u` and backreferences to unset groups behave as in script engines.
-Code compilePattern(std::string_view patternUtf8, bool caseSensitive, bool multiline) {
+CompiledPattern compilePattern(std::string_view patternUtf8, bool caseSensitive, bool multiline) {
     CompileContext context(pcre2_compile_context_create(nullptr));
     if (!context) {
-        return nullptr;
+        return {};
     }
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
     uint32_t options =
@@ -51,12 +57,12 @@ Code compilePattern(std::string_view patternUtf8, bool caseSensitive, bool multi
     options |= multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
-    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(patternUtf8.data()), patternUtf8.size(),
-                            options, &error, &errorOffset, context.get()));
-    if (code) {
-        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);  // without JIT the interpreter runs
-    }
-    return code;
+    CompiledPattern compiled;
+    compiled.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(patternUtf8.data()),
+                                      patternUtf8.size(), options, &error, &errorOffset,
+                                      context.get()));
+    compiled.jit = compiled.code && pcre2_jit_compile(compiled.code.get(), PCRE2_JIT_COMPLETE) == 0;
+    return compiled;
 }
 
 // Offset just past the UTF-8 character starting at `pos`.
@@ -66,6 +72,16 @@ std::size_t nextCharacter(std::string_view s, std::size_t pos) {
         ++pos;
     }
     return pos;
+}
+
+// Appends utf8ToLocal(utf8) to `out` for a text without NUL bytes (every text the matcher
+// holds): the codec's tables, and the converter where they cannot answer alone.
+void appendLocal(std::string_view utf8, std::string& out) {
+    const std::size_t old = out.size();
+    if (!gbk::appendLocal(utf8, out)) {
+        out.resize(old);
+        out += CodePageConverter(CodePageConverter::Direction::Utf8ToLocal).convert(utf8);
+    }
 }
 
 std::string placeholder() {
@@ -90,18 +106,47 @@ bool RegexMatcher::compile(std::string_view pattern, std::string_view subject, b
                            bool multiline, bool global, bool quotePlaceholder) {
     reset();
     global_ = global;
-    const std::string_view rawPattern = text::untilNul(pattern);
-    std::string patternLocal =
-        quotePlaceholder ? text::replace(rawPattern, placeholder(), "\"") : std::string(rawPattern);
     std::string patternUtf8;
-    if (!gbk::appendUtf8(patternLocal, patternUtf8)) {
+    if (!takePattern(pattern, quotePlaceholder, patternUtf8)) {
         return false;
     }
-    pattern_ = std::move(patternLocal);
     if (!gbk::appendUtf8(text::untilNul(subject), subject_)) {
         subject_.clear();
         return false;
     }
+    return execute(patternUtf8, caseSensitive, multiline);
+}
+
+bool RegexMatcher::compileUtf8Subject(std::string_view pattern, std::string_view utf8Subject,
+                                      bool caseSensitive, bool multiline, bool global,
+                                      bool quotePlaceholder) {
+    if (!isNulFreeUtf8(utf8Subject)) {
+        return compile(pattern, utf8ToLocal(utf8Subject), caseSensitive, multiline, global,
+                       quotePlaceholder);
+    }
+    reset();
+    global_ = global;
+    std::string patternUtf8;
+    if (!takePattern(pattern, quotePlaceholder, patternUtf8)) {
+        return false;
+    }
+    subject_.assign(utf8Subject);
+    return execute(patternUtf8, caseSensitive, multiline);
+}
+
+bool RegexMatcher::takePattern(std::string_view pattern, bool quotePlaceholder,
+                               std::string& patternUtf8) {
+    const std::string_view rawPattern = text::untilNul(pattern);
+    std::string patternLocal =
+        quotePlaceholder ? text::replace(rawPattern, placeholder(), "\"") : std::string(rawPattern);
+    if (!gbk::appendUtf8(patternLocal, patternUtf8)) {
+        return false;
+    }
+    pattern_ = std::move(patternLocal);
+    return true;
+}
+
+bool RegexMatcher::execute(std::string_view patternUtf8, bool caseSensitive, bool multiline) {
     if (!runMatches(patternUtf8, caseSensitive, multiline)) {
         offsets_.clear();
         matchCount_ = 0;
@@ -113,7 +158,8 @@ bool RegexMatcher::compile(std::string_view pattern, std::string_view subject, b
 }
 
 bool RegexMatcher::runMatches(std::string_view patternUtf8, bool caseSensitive, bool multiline) {
-    const Code code = compilePattern(patternUtf8, caseSensitive, multiline);
+    const CompiledPattern compiled = compilePattern(patternUtf8, caseSensitive, multiline);
+    const Code& code = compiled.code;
     if (!code) {
         return false;
     }
@@ -135,10 +181,11 @@ bool RegexMatcher::runMatches(std::string_view patternUtf8, bool caseSensitive, 
     const std::size_t pairs = static_cast<std::size_t>(captures) + 1;
     std::size_t start = 0;
     while (start <= subject_.size()) {
-        // The subject came out of the GBK table, so it is well-formed UTF-8.
-        int rc = pcre2_match(code.get(), subject, subject_.size(), start, PCRE2_NO_UTF_CHECK,
-                             matchData.get(), matchContext.get());
-        if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        // The subject is well-formed UTF-8: it came out of the GBK table or was checked.
+        int rc = compiled.jit ? pcre2_jit_match(code.get(), subject, subject_.size(), start, 0,
+                                                matchData.get(), matchContext.get())
+                              : PCRE2_ERROR_JIT_BADOPTION;
+        if (!compiled.jit || rc == PCRE2_ERROR_JIT_STACKLIMIT) {
             rc =
                 pcre2_match(code.get(), subject, subject_.size(), start,
                             PCRE2_NO_UTF_CHECK | PCRE2_NO_JIT, matchData.get(), matchContext.get());
@@ -185,11 +232,12 @@ std::size_t RegexMatcher::spanEnd(int match, int group) const {
                     static_cast<std::size_t>(group) * 2 + 1];
 }
 
-std::string RegexMatcher::spanText(std::size_t start, std::size_t end) const {
+void RegexMatcher::readSpanText(std::size_t start, std::size_t end, std::string& out) const {
+    out.clear();
     if (start == PCRE2_UNSET || end == PCRE2_UNSET || start >= end || end > subject_.size()) {
-        return {};
+        return;
     }
-    return gbk::toLocal(std::string_view(subject_).substr(start, end - start));
+    appendLocal(std::string_view(subject_).substr(start, end - start), out);
 }
 
 int RegexMatcher::matchCount() const {
@@ -197,17 +245,25 @@ int RegexMatcher::matchCount() const {
 }
 
 std::string RegexMatcher::matchText(int index) const {
-    if (index < 1 || index > matchCount_) {
-        return {};
+    std::string text;
+    if (index >= 1 && index <= matchCount_) {
+        readSpanText(spanStart(index - 1, 0), spanEnd(index - 1, 0), text);
     }
-    return spanText(spanStart(index - 1, 0), spanEnd(index - 1, 0));
+    return text;
 }
 
 std::string RegexMatcher::subMatchText(int matchIndex, int groupIndex) const {
+    std::string text;
+    readSubMatchText(matchIndex, groupIndex, text);
+    return text;
+}
+
+void RegexMatcher::readSubMatchText(int matchIndex, int groupIndex, std::string& out) const {
     if (matchIndex < 1 || matchIndex > matchCount_ || groupIndex < 1 || groupIndex > groupCount_) {
-        return {};
+        out.clear();
+        return;
     }
-    return spanText(spanStart(matchIndex - 1, groupIndex), spanEnd(matchIndex - 1, groupIndex));
+    readSpanText(spanStart(matchIndex - 1, groupIndex), spanEnd(matchIndex - 1, groupIndex), out);
 }
 
 int RegexMatcher::subMatchCount() const {
@@ -285,7 +341,9 @@ std::string RegexMatcher::replace(std::string_view replacement) const {
     if (copied < subject_.size()) {
         resultUtf8.append(subject_, copied);
     }
-    return gbk::toLocal(resultUtf8);
+    std::string result;
+    appendLocal(resultUtf8, result);
+    return result;
 }
 
 }  // namespace vorpa

@@ -5,7 +5,8 @@
 //
 // The engine is PCRE2 in UTF mode over the UTF-8 form of the texts, so a two-byte character
 // is one character to the pattern. Matches are kept as offsets into that UTF-8 subject and a
-// text is converted back to GBK only when asked for.
+// text is converted back to GBK only when asked for. A subject that arrives in UTF-8 can be
+// given as it is (compileUtf8Subject).
 
 #include <cstddef>
 #include <string>
@@ -27,6 +28,17 @@ class RegexMatcher {
     // matches, for an invalid pattern or a pattern or subject that is not GBK.
     bool compile(std::string_view pattern, std::string_view subject, bool caseSensitive = false,
                  bool multiline = true, bool global = true, bool quotePlaceholder = false);
+    // compile(pattern, utf8ToLocal(utf8Subject), ...) for a subject that arrived in UTF-8,
+    // without its round trip through GBK when it is well-formed UTF-8 free of NUL bytes: the
+    // engine then reads it as it is (checked once here) and only the texts asked for are
+    // converted, as utf8ToLocal converts. A character that the round trip would change (one
+    // GBK lacks becomes "?") then stays itself for the pattern, still one character; the
+    // routes differ only for a pattern that tells it from what the round trip makes of it
+    // (`\?`, `[^?]`, a caseless "k", which also takes the Kelvin sign). The project pattern
+    // cannot. Any other subject takes the GBK route, exactly as compile.
+    bool compileUtf8Subject(std::string_view pattern, std::string_view utf8Subject,
+                            bool caseSensitive = false, bool multiline = true, bool global = true,
+                            bool quotePlaceholder = false);
     // The pattern as compiled (placeholders replaced); empty before the first compile.
     std::string pattern() const;
     // The subject with the collected matches replaced; `$1`..`$99`, `$&`, `` $` ``, `$'` and
@@ -36,6 +48,8 @@ class RegexMatcher {
     std::string matchText(int index) const;
     // Empty for a group that took no part in the match.
     std::string subMatchText(int matchIndex, int groupIndex) const;
+    // subMatchText into `out`, whose storage is reused: for loops over many matches.
+    void readSubMatchText(int matchIndex, int groupIndex, std::string& out) const;
     // The pattern's number of groups once there is a match, else 0.
     int subMatchCount() const;
 
@@ -44,15 +58,20 @@ class RegexMatcher {
     // (both 0-based, both in range).
     std::size_t spanStart(int match, int group) const;
     std::size_t spanEnd(int match, int group) const;
-    // GBK text of a span; empty for a group that took no part.
-    std::string spanText(std::size_t start, std::size_t end) const;
+    // GBK text of a span into `out`; empty for a group that took no part.
+    void readSpanText(std::size_t start, std::size_t end, std::string& out) const;
     // Appends the UTF-8 expansion of `replacement` for match `match` to `out`.
     void expandReplacement(std::string_view replacement, int match, std::string& out) const;
+    // Keeps the pattern (placeholders replaced) and gives its UTF-8 form; false when it is
+    // not GBK.
+    bool takePattern(std::string_view pattern, bool quotePlaceholder, std::string& patternUtf8);
+    // Runs the pattern over subject_ and keeps the outcome.
+    bool execute(std::string_view patternUtf8, bool caseSensitive, bool multiline);
     bool runMatches(std::string_view patternUtf8, bool caseSensitive, bool multiline);
     void reset();
 
     std::string pattern_;               // GBK, placeholder replaced; empty before a compile
-    std::string subject_;               // UTF-8 form of the last subject
+    std::string subject_;               // UTF-8 form of the last subject, well-formed
     std::vector<std::size_t> offsets_;  // per match: start, end of groups 0..groupCount_
     int groupCount_ = 0;
     int matchCount_ = 0;
