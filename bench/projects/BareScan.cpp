@@ -25,20 +25,23 @@ BareScan::~BareScan() {
     pcre2_code_free(code_);
 }
 
-void BareScan::scan(std::string_view subject, std::vector<GroupSpans>& spans) {
+void BareScan::scan(std::string_view subject, std::vector<GroupSpans>& spans, bool checkUtf8) {
     spans.clear();
     const auto* text = reinterpret_cast<PCRE2_SPTR>(subject.data());
     PCRE2_SIZE offset = 0;
-    // The subject is checked for valid UTF-8 once, on the first search.
+    // The JIT fast path checks nothing; pcre2_match checks the whole subject for valid UTF-8
+    // (when not told otherwise) and then runs the same JIT code.
+    bool fastPath = jit_ && !checkUtf8;
     uint32_t options = 0;
     while (offset <= subject.size()) {
         const int rc =
-            jit_
+            fastPath
                 ? pcre2_jit_match(code_, text, subject.size(), offset, options, matchData_, nullptr)
                 : pcre2_match(code_, text, subject.size(), offset, options, matchData_, nullptr);
         if (rc < 0) {
             break;
         }
+        fastPath = jit_;
         options = PCRE2_NO_UTF_CHECK;
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData_);
         spans.push_back({ovector[2], ovector[3], ovector[4], ovector[5]});

@@ -27,8 +27,10 @@ class BareScan {
     bool usesJit() const { return jit_; }
 
     // Every non-overlapping match from the left, in order, into `spans` (emptied first; its
-    // capacity is kept so that a repeated scan measures the scan, not the allocator).
-    void scan(std::string_view subject, std::vector<GroupSpans>& spans);
+    // capacity is kept so that a repeated scan measures the scan, not the allocator). With
+    // `checkUtf8` PCRE2 first checks that the subject is valid UTF-8, as it must be told to for
+    // a text from outside; without, the subject is taken as valid.
+    void scan(std::string_view subject, std::vector<GroupSpans>& spans, bool checkUtf8 = false);
 
   private:
     pcre2_code* code_ = nullptr;

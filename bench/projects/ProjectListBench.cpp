@@ -18,9 +18,10 @@
 #include "bench/projects/BareScan.h"
 #include "bench/projects/ProjectReplyGenerator.h"
 #include "projects/ProjectList.h"
-#include "service/ResultKeywords.h"
+#include "service/ResultKeywordSearch.h"
 #include "tests/support/InMemoryWindow.h"
 #include "util/Encoding.h"
+#include "util/Utf8Check.h"
 
 namespace vorpa::bench {
 namespace {
@@ -56,14 +57,16 @@ class SettingsDir {
     std::filesystem::path path_;
 };
 
-void bareScan(benchmark::State& st) {
+// PCRE2 alone: compile, JIT and every match with both groups' offsets, over the reply taken
+// as valid UTF-8 (`checked`: PCRE2 checks it first, as for a text from outside).
+void scanAlone(benchmark::State& st, bool checked) {
     const std::string& reply = projectReply();
     std::size_t found = 0;
     bool jit = false;
     std::vector<GroupSpans> spans;
     for (auto _ : st) {
         BareScan scan(kProjectPattern);
-        scan.scan(reply, spans);
+        scan.scan(reply, spans, checked);
         benchmark::DoNotOptimize(spans.data());
         found = spans.size();
         jit = scan.usesJit();
@@ -71,6 +74,14 @@ void bareScan(benchmark::State& st) {
     st.counters["projects"] = static_cast<double>(found);
     st.counters["jit"] = jit ? 1 : 0;
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * reply.size()));
+}
+
+void bareScan(benchmark::State& st) {
+    scanAlone(st, false);
+}
+
+void bareScanCheckingUtf8(benchmark::State& st) {
+    scanAlone(st, true);
 }
 
 void loadIntoMemoryWindow(benchmark::State& st) {
@@ -114,50 +125,92 @@ void loadIntoQtWindow(benchmark::State& st) {
 }
 
 // The stages of the loading one by one, to show where its time goes.
-void stageConvertReply(benchmark::State& st) {
+void stageCheckUtf8(benchmark::State& st) {
     for (auto _ : st) {
-        benchmark::DoNotOptimize(utf8ToLocal(projectReply()));
+        benchmark::DoNotOptimize(isNulFreeUtf8(projectReply()));
     }
 }
 
 void stageResultKeywords(benchmark::State& st) {
-    const std::string reply = utf8ToLocal(projectReply());
     testing::InMemoryWindow window;
     for (auto _ : st) {
-        showResultMessage(window, reply);
+        showResultMessageForUtf8(window, projectReply());
     }
 }
 
 void stageMatcher(benchmark::State& st) {
-    const std::string reply = utf8ToLocal(projectReply());
     for (auto _ : st) {
         RegexMatcher matcher;
-        matcher.compile(kProjectPattern, reply);
-        const int count = matcher.matchCount();
+        matcher.compileUtf8Subject(kProjectPattern, projectReply());
+        benchmark::DoNotOptimize(matcher.matchCount());
+    }
+}
+
+void stageMatcherTexts(benchmark::State& st) {
+    RegexMatcher matcher;
+    matcher.compileUtf8Subject(kProjectPattern, projectReply());
+    const int count = matcher.matchCount();
+    std::string id;
+    std::string title;
+    for (auto _ : st) {
         for (int match = 1; match <= count; ++match) {
-            benchmark::DoNotOptimize(matcher.subMatchText(match, 2));
-            benchmark::DoNotOptimize(matcher.subMatchText(match, 1));
+            matcher.readSubMatchText(match, 1, id);
+            matcher.readSubMatchText(match, 2, title);
+            benchmark::DoNotOptimize(id.data());
+            benchmark::DoNotOptimize(title.data());
         }
     }
 }
 
+// What the in-memory window itself costs: the same calls with the texts ready.
+void stageWindowFill(benchmark::State& st) {
+    RegexMatcher matcher;
+    matcher.compileUtf8Subject(kProjectPattern, projectReply());
+    std::vector<std::pair<std::string, std::string>> projects;
+    for (int match = 1; match <= matcher.matchCount(); ++match) {
+        projects.emplace_back(matcher.subMatchText(match, 1), matcher.subMatchText(match, 2));
+    }
+    std::unique_ptr<testing::InMemoryWindow> window;
+    for (auto _ : st) {
+        st.PauseTiming();
+        window = std::make_unique<testing::InMemoryWindow>();
+        st.ResumeTiming();
+        for (std::size_t i = 0; i < projects.size(); ++i) {
+            const int position = static_cast<int>(i);
+            window->insertComboItem(position, projects[i].second);
+            const int row = window->insertTableRow(position);
+            window->setTableCell(row, 0, projects[i].first);
+            window->setTableCell(row, 1, projects[i].second);
+        }
+        window->setComboSelection(5000);
+        applySelectedProject(*window);
+    }
+}
+
 BENCHMARK(bareScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(bareScanCheckingUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadIntoMemoryWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadIntoQtWindow)->Unit(benchmark::kMillisecond);
-BENCHMARK(stageConvertReply)->Unit(benchmark::kMillisecond);
+BENCHMARK(stageCheckUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(stageResultKeywords)->Unit(benchmark::kMillisecond);
 BENCHMARK(stageMatcher)->Unit(benchmark::kMillisecond);
+BENCHMARK(stageMatcherTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(stageWindowFill)->Unit(benchmark::kMillisecond);
 
-// Keeps the mean time per iteration of every benchmark so the ratios can be printed after the
-// console output.
+// Keeps the time of every benchmark so the ratios can be printed after the console output: the
+// median of the repetitions when there are several, else the mean time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times_[run.run_name.function_name] = {run.GetAdjustedRealTime(),
-                                                      run.GetAdjustedCPUTime()};
+            if (run.error_occurred) {
+                continue;
+            }
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            Times& times = times_[run.run_name.function_name];
+            if (median || (run.run_type == Run::RT_Iteration && !times.median)) {
+                times = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median};
             }
         }
     }
@@ -178,6 +231,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     struct Times {
         double real = 0;
         double cpu = 0;
+        bool median = false;
     };
     std::map<std::string, Times> times_;
 };
@@ -202,6 +256,9 @@ int main(int argc, char** argv) {
     std::printf("target for the in-memory window: at most 1.5\n");
     reporter.printRatio("in-memory window / bare PCRE2 scan:", "loadIntoMemoryWindow", "bareScan");
     reporter.printRatio("Qt window (offscreen) / bare PCRE2 scan:", "loadIntoQtWindow", "bareScan");
+    // The loading checks the reply's UTF-8 itself; next to a scan that has PCRE2 check it.
+    reporter.printRatio("in-memory window / scan checking UTF-8:", "loadIntoMemoryWindow",
+                        "bareScanCheckingUtf8");
     benchmark::Shutdown();
     return 0;
 }
