@@ -1,6 +1,7 @@
 #include "sim/FormFields.h"
 
 #include "util/Encoding.h"
+#include "util/Utf8Check.h"
 
 namespace vorpa::sim {
 namespace {
@@ -33,54 +34,13 @@ std::optional<std::string> gbkToUtf8(std::string_view gbk) {
 }
 
 std::optional<std::string> checkedUtf8(std::string_view utf8) {
-    if (utf8.find('\0') != std::string_view::npos || !isValidUtf8(utf8)) {
+    if (!isNulFreeUtf8(utf8)) {
         return std::nullopt;
     }
     return std::string(utf8);
 }
 
 }  // namespace
-
-bool isValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
-            high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        const auto second = static_cast<unsigned char>(text[i + 1]);
-        if (second < low || second > high) {
-            return false;
-        }
-        for (std::size_t k = 2; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
-}
 
 std::optional<std::string> percentDecode(std::string_view component) {
     std::string out;

@@ -35,6 +35,4 @@ class FormFields {
 // not followed by two hexadecimal digits.
 std::optional<std::string> percentDecode(std::string_view component);
 
-bool isValidUtf8(std::string_view text);
-
 }  // namespace vorpa::sim

@@ -13,6 +13,7 @@
 #include "sim/RegistrationPage.h"
 #include "sim/ServiceState.h"
 #include "util/Encoding.h"
+#include "util/Utf8Check.h"
 
 namespace vorpa::sim {
 namespace {
@@ -35,7 +36,7 @@ std::string loggable(const std::string& text) {
 }
 
 std::string asUtf8(const std::string& bytes) {
-    return isValidUtf8(bytes) ? bytes : localToUtf8(bytes);
+    return isNulFreeUtf8(bytes) ? bytes : localToUtf8(bytes);
 }
 
 }  // namespace
