@@ -45,15 +45,15 @@ void setTextColour(QWidget* widget, const layout::Rgb& rgb) {
     widget->setPalette(palette);
 }
 
-QLabel* createLabel(const layout::ControlLayout& spec, QWidget* parent) {
-    auto* label = spec.id == ControlId::标签3 ? new PressableLabel(parent) : new QLabel(parent);
-    label->setText(QString::fromUtf8(spec.text));
+QLabel* createLabel(const layout::ControlLayout& entry, QWidget* parent) {
+    auto* label = entry.id == ControlId::标签3 ? new PressableLabel(parent) : new QLabel(parent);
+    label->setText(QString::fromUtf8(entry.text));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Text labels let their container show through; labels paint button face behind them.
-    label->setAutoFillBackground(spec.kind == ControlKind::Label);
-    if (spec.textColour) {
-        setTextColour(label, *spec.textColour);
+    label->setAutoFillBackground(entry.kind == ControlKind::Label);
+    if (entry.textColour) {
+        setTextColour(label, *entry.textColour);
     }
     return label;
 }
@@ -131,23 +131,23 @@ QtMainWindow::QtMainWindow() : QWidget(nullptr) {
 QtMainWindow::~QtMainWindow() = default;
 
 void QtMainWindow::createControls() {
-    for (const layout::ControlLayout& spec : layout::controls()) {
-        QWidget* parent = spec.container ? widget(*spec.container) : this;
-        QWidget* control = createControl(spec, parent);
-        control->setObjectName(QString::fromUtf8(controlName(spec.id)));
-        control->setGeometry(spec.left, spec.top, spec.width, spec.height);
-        widgets_[static_cast<std::size_t>(spec.id)] = control;
+    for (const layout::ControlLayout& entry : layout::controls()) {
+        QWidget* parent = entry.container ? widget(*entry.container) : this;
+        QWidget* control = createControl(entry, parent);
+        control->setObjectName(QString::fromUtf8(controlName(entry.id)));
+        control->setGeometry(entry.left, entry.top, entry.width, entry.height);
+        widgets_[static_cast<std::size_t>(entry.id)] = control;
     }
 }
 
-QWidget* QtMainWindow::createControl(const layout::ControlLayout& spec, QWidget* parent) {
-    const ControlId id = spec.id;
-    switch (spec.kind) {
+QWidget* QtMainWindow::createControl(const layout::ControlLayout& entry, QWidget* parent) {
+    const ControlId id = entry.id;
+    switch (entry.kind) {
         case ControlKind::GroupBox:
-            return new QGroupBox(QString::fromUtf8(spec.text), parent);
+            return new QGroupBox(QString::fromUtf8(entry.text), parent);
         case ControlKind::TextLabel:
         case ControlKind::Label: {
-            QLabel* label = createLabel(spec, parent);
+            QLabel* label = createLabel(entry, parent);
             if (auto* pressable = qobject_cast<PressableLabel*>(label)) {
                 pressable->setCursor(Qt::PointingHandCursor);
                 connect(pressable, &PressableLabel::pressed, this,
@@ -157,19 +157,19 @@ QWidget* QtMainWindow::createControl(const layout::ControlLayout& spec, QWidget*
         }
         case ControlKind::EditBox:
         case ControlKind::PasswordBox:
-            return createLineEdit(spec.kind == ControlKind::PasswordBox, parent);
+            return createLineEdit(entry.kind == ControlKind::PasswordBox, parent);
         case ControlKind::MultiLineEditBox:
             smsBox_ = createMultiLineEdit(parent);
             return smsBox_;
         case ControlKind::Button: {
-            auto* button = new QPushButton(QString::fromUtf8(spec.text), parent);
+            auto* button = new QPushButton(QString::fromUtf8(entry.text), parent);
             button->setAutoDefault(false);
             connect(button, &QPushButton::clicked, this,
                     [this, id] { emitControlEvent(id, ControlEvent::Clicked); });
             return button;
         }
         case ControlKind::CheckBox:
-            return new QCheckBox(QString::fromUtf8(spec.text), parent);
+            return new QCheckBox(QString::fromUtf8(entry.text), parent);
         case ControlKind::ComboBox:
             chooser_ = new ProjectChooser(layout::kComboDropDownMinHeight, parent);
             connect(chooser_, &ProjectChooser::itemChosen, this,

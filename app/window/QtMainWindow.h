@@ -84,7 +84,7 @@ class QtMainWindow : public QWidget, public MainWindow {
     };
 
     void createControls();
-    QWidget* createControl(const layout::ControlLayout& spec, QWidget* parent);
+    QWidget* createControl(const layout::ControlLayout& entry, QWidget* parent);
     QWidget* createStatusBar(QWidget* parent);
     void setUpTabCycle();
     void centreOnScreen();
