@@ -2,7 +2,6 @@
 
 #include "account/TextBetween.h"
 #include "service/FormBody.h"
-#include "service/PostAction.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 
@@ -12,18 +11,12 @@ namespace {
 // The status bar part that carries messages; part 0 holds the fixed label.
 constexpr int kMessagePart = 1;
 
-// Sends one action on actionClient and keeps its reply as the current response.
-const std::string& send(AppState& state, const FormBody& body) {
-    state.lastResponse = postAction(state.actionClient(), state.endpoint(), body.text());
-    return state.lastResponse;
-}
-
 }  // namespace
 
 void showBalance(AppState& state, MainWindow& window) {
     const auto body =
         FormBody("getUserInfo").field("uid", state.login.userId).field("token", state.login.token);
-    const std::string reply = utf8ToLocal(send(state, body));
+    const std::string reply = utf8ToLocal(state.requestAction(body.text()));
     // Whatever the reply holds, the box is shown: an empty amount when the markers are missing.
     const std::string amount = textBetween(reply, "<strong>", "</strong>");
     window.showMessage(utf8ToLocal("当前余额为:") + amount + utf8ToLocal("元"));
@@ -33,7 +26,7 @@ void checkDownline(AppState& state, MainWindow& window) {
     const std::string account = window.editText(ControlId::编辑框_对方账号);
     const auto body =
         FormBody("checkUserRefer").field("u", account).field("r_u", state.login.userId);
-    const bool isDownline = text::equal(send(state, body), "1");
+    const bool isDownline = text::equal(state.requestAction(body.text()), "1");
     window.setStatusText(kMessagePart,
                          utf8ToLocal(isDownline ? "对方是你的下线" : "对方不是你的下线"));
 }
@@ -46,7 +39,7 @@ void transferBalance(AppState& state, MainWindow& window) {
                           .field("token", state.login.token)
                           .field("transfer_amount", amount)
                           .field("transfer_uid", account);
-    const bool transferred = text::equal(send(state, body), "1");
+    const bool transferred = text::equal(state.requestAction(body.text()), "1");
     window.setStatusText(kMessagePart, utf8ToLocal(transferred ? "恭喜你转帐成功" : "转帐失败"));
 }
 

@@ -2,7 +2,6 @@
 
 #include "projects/ProjectList.h"
 #include "service/FormBody.h"
-#include "service/PostAction.h"
 #include "util/Encoding.h"
 #include "util/RegexMatcher.h"
 #include "util/Text.h"
@@ -24,7 +23,7 @@ bool isAcceptedLoginReply(const std::string& reply, long status) {
 
 bool login(AppState& state, std::string_view userId, std::string_view password) {
     const auto body = FormBody("loginIn").field("uid", userId).field("pwd", password);
-    state.lastResponse = postAction(state.actionClient(), state.endpoint(), body.text());
+    state.requestAction(body.text());
     if (!isAcceptedLoginReply(state.lastResponse, state.actionClient().statusCode())) {
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "service/PostAction.h"
+
 namespace vorpa {
 
 AppState::AppState(AppSettings settings)
@@ -11,6 +13,11 @@ AppState::AppState(AppSettings settings)
 
 AppState::~AppState() {
     releaseGlobals();
+}
+
+const std::string& AppState::requestAction(std::string_view body) {
+    lastResponse = postAction(*actionClient_, settings_.endpoint, body);
+    return lastResponse;
 }
 
 void AppState::releaseGlobals() {

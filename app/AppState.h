@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "account/LoginState.h"
 #include "service/CookieStore.h"
@@ -36,6 +37,9 @@ class AppState {
     const ServiceEndpoint& endpoint() const { return settings_.endpoint; }
     const std::string& settingsFilePath() const { return settings_.settingsFilePath; }
     long long pollWaitMs() const { return settings_.pollWaitMs; }
+
+    // Posts an action body on actionClient; the reply becomes lastResponse, which is returned.
+    const std::string& requestAction(std::string_view body);
 
     // Carries only the project-list request.
     ServiceClient& projectListClient() { return *projectListClient_; }

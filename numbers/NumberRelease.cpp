@@ -2,7 +2,6 @@
 
 #include "numbers/ReplyNumber.h"
 #include "service/FormBody.h"
-#include "service/PostAction.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 
@@ -16,11 +15,6 @@ void showStatus(MainWindow& window, std::string_view utf8Message) {
     window.setStatusText(1, utf8ToLocal(utf8Message));
 }
 
-std::string send(AppState& state, const FormBody& body) {
-    state.lastResponse = postAction(state.actionClient(), state.endpoint(), body.text());
-    return state.lastResponse;
-}
-
 }  // namespace
 
 // Each action has its own field order; the service sees them exactly as built here.
@@ -29,7 +23,7 @@ bool requestReleaseAll(AppState& state) {
     const auto body = FormBody("cancelSMSRecvAll")
                           .field("token", state.login.token)
                           .field("uid", state.login.userId);
-    return text::equal(send(state, body), "1");
+    return text::equal(state.requestAction(body.text()), "1");
 }
 
 bool requestRelease(AppState& state) {
@@ -37,7 +31,7 @@ bool requestRelease(AppState& state) {
                           .field("mobile", state.currentNumber)
                           .field("token", state.login.token)
                           .field("uid", state.login.userId);
-    return text::equal(send(state, body), "1");
+    return text::equal(state.requestAction(body.text()), "1");
 }
 
 std::int32_t requestBlacklist(AppState& state, std::string_view projectId) {
@@ -46,7 +40,7 @@ std::int32_t requestBlacklist(AppState& state, std::string_view projectId) {
                           .field("mobiles", state.currentNumber)
                           .field("uid", state.login.userId)
                           .field("token", state.login.token);
-    return readReplyNumber(send(state, body));
+    return readReplyNumber(state.requestAction(body.text()));
 }
 
 std::int32_t requestClearBlacklist(AppState& state, std::string_view projectId) {
@@ -54,7 +48,7 @@ std::int32_t requestClearBlacklist(AppState& state, std::string_view projectId) 
                           .field("pid", projectId)
                           .field("uid", state.login.userId)
                           .field("token", state.login.token);
-    return readReplyNumber(send(state, body));
+    return readReplyNumber(state.requestAction(body.text()));
 }
 
 void releaseAllNumbers(AppState& state, MainWindow& window) {

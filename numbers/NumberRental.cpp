@@ -1,7 +1,6 @@
 #include "numbers/NumberRental.h"
 
 #include "service/FormBody.h"
-#include "service/PostAction.h"
 #include "service/ResultKeywords.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
@@ -13,7 +12,7 @@ std::string requestNumber(AppState& state, std::string_view projectId) {
                           .field("pid", projectId)
                           .field("uid", state.login.userId)
                           .field("token", state.login.token);
-    state.lastResponse = postAction(state.actionClient(), state.endpoint(), body.text());
+    state.requestAction(body.text());
     const int bar = text::find(state.lastResponse, "|");
     if (bar == -1) {
         // A result keyword or a failed exchange: shown as it is, the current number stays.
@@ -39,8 +38,7 @@ std::string requestReceivingList(AppState& state, std::string_view projectId) {
                           .field("pid", projectId)
                           .field("uid", state.login.userId)
                           .field("token", state.login.token);
-    state.lastResponse = postAction(state.actionClient(), state.endpoint(), body.text());
-    return state.lastResponse;
+    return state.requestAction(body.text());
 }
 
 void showReceivingList(AppState& state, MainWindow& window) {
