@@ -36,14 +36,11 @@ ServiceState::Rental ServiceState::newWait(const std::string& owner, const SimPr
 }
 
 ActionReply ServiceState::getMobilenum(Call& call) {
-    const std::string pid = call.form.value("pid");
-    if (pid.empty()) {
-        return keywordReply(keyword::kParameterError);
+    const auto requested = requestedProject(call);
+    if (const auto* refusal = std::get_if<ActionReply>(&requested)) {
+        return *refusal;
     }
-    const SimProject* item = project(pid);
-    if (item == nullptr) {
-        return keywordReply(keyword::kNotFoundProject);
-    }
+    const SimProject* item = std::get<const SimProject*>(requested);
     if (heldCount(call.user) >= maxNumbers_) {
         return keywordReply(keyword::kMaxCount);
     }
@@ -184,15 +181,15 @@ ActionReply ServiceState::cancelSMSRecvAll(Call& call) {
 }
 
 ActionReply ServiceState::addIgnoreList(Call& call) {
-    const std::string pid = call.form.value("pid");
     const auto numbers = mobileList(call.form.value("mobiles"));
-    if (pid.empty() || !numbers) {
+    if (!numbers) {
         return keywordReply(keyword::kParameterError);
     }
-    const SimProject* item = project(pid);
-    if (item == nullptr) {
-        return keywordReply(keyword::kNotFoundProject);
+    const auto requested = requestedProject(call);
+    if (const auto* refusal = std::get_if<ActionReply>(&requested)) {
+        return *refusal;
     }
+    const SimProject* item = std::get<const SimProject*>(requested);
     // Only numbers of the pool count, which also keeps every blacklist bounded.
     std::vector<std::string> known;
     std::copy_if(numbers->begin(), numbers->end(), std::back_inserter(known),
@@ -212,14 +209,11 @@ ActionReply ServiceState::addIgnoreList(Call& call) {
 }
 
 ActionReply ServiceState::clearIgnoreList(Call& call) {
-    const std::string pid = call.form.value("pid");
-    if (pid.empty()) {
-        return keywordReply(keyword::kParameterError);
+    const auto requested = requestedProject(call);
+    if (const auto* refusal = std::get_if<ActionReply>(&requested)) {
+        return *refusal;
     }
-    const SimProject* item = project(pid);
-    if (item == nullptr) {
-        return keywordReply(keyword::kNotFoundProject);
-    }
+    const SimProject* item = std::get<const SimProject*>(requested);
     const auto it = blacklists_.find({call.user, item->id});
     const std::size_t cleared = it == blacklists_.end() ? 0 : it->second.size();
     if (it != blacklists_.end()) {

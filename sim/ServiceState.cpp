@@ -94,6 +94,19 @@ bool ServiceState::loggedIn(Call& call) const {
     return true;
 }
 
+std::variant<const SimProject*, ActionReply> ServiceState::requestedProject(
+    const Call& call) const {
+    const std::string pid = call.form.value("pid");
+    if (pid.empty()) {
+        return keywordReply(keyword::kParameterError);
+    }
+    const SimProject* item = project(pid);
+    if (item == nullptr) {
+        return keywordReply(keyword::kNotFoundProject);
+    }
+    return item;
+}
+
 const SimProject* ServiceState::project(std::string_view pidText) const {
     constexpr std::size_t kMaxDigits = 9;
     if (pidText.empty() || pidText.size() > kMaxDigits ||

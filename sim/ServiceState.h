@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "sim/ActionReply.h"
@@ -85,6 +86,9 @@ class ServiceState {
     // Helpers shared by the actions.
     bool loggedIn(Call& call) const;
     const SimProject* project(std::string_view pidText) const;
+    // The project the request's pid names; else the refusal: parameter_error without a pid,
+    // not_found_project for one that names no project.
+    std::variant<const SimProject*, ActionReply> requestedProject(const Call& call) const;
     Rental* heldBy(const std::string& number, const std::string& user);
     bool isBlacklisted(const std::string& user, int pid, const std::string& number) const;
     int heldCount(const std::string& user) const;
