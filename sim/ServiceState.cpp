@@ -13,15 +13,15 @@ constexpr std::size_t kMaxPasswordBytes = 64;
 
 }  // namespace
 
-struct ServiceState::ActionSpec {
+struct ServiceState::ActionEntry {
     std::string_view name;
     Handler handler;
     bool needsLogin;                       // uid and token must name a live login
     std::array<std::string_view, 4> more;  // further fields that must be present
 };
 
-const ServiceState::ActionSpec* ServiceState::findAction(std::string_view name) {
-    static const ActionSpec kActions[] = {
+const ServiceState::ActionEntry* ServiceState::findAction(std::string_view name) {
+    static const ActionEntry kActions[] = {
         {"loginIn", &ServiceState::loginIn, false, {"uid", "pwd"}},
         {"getAllProjectToBind", &ServiceState::getAllProjectToBind, false, {"key"}},
         {"getUserInfo", &ServiceState::getUserInfo, true, {}},
@@ -42,9 +42,9 @@ const ServiceState::ActionSpec* ServiceState::findAction(std::string_view name) 
         {"addIgnoreList", &ServiceState::addIgnoreList, true, {"pid", "mobiles"}},
         {"clearIgnoreList", &ServiceState::clearIgnoreList, true, {"pid"}},
     };
-    for (const ActionSpec& spec : kActions) {
-        if (spec.name == name) {
-            return &spec;
+    for (const ActionEntry& entry : kActions) {
+        if (entry.name == name) {
+            return &entry;
         }
     }
     return nullptr;
@@ -66,22 +66,22 @@ ServiceState::ServiceState(SimData data, std::chrono::milliseconds smsDelay, int
 }
 
 ActionReply ServiceState::handle(const FormFields& form, Clock::time_point now) {
-    const ActionSpec* spec = findAction(form.value("action"));
-    if (spec == nullptr) {
+    const ActionEntry* entry = findAction(form.value("action"));
+    if (entry == nullptr) {
         ActionReply reply = keywordReply(keyword::kUnknownError);
         reply.outcome = "unknown action";
         return reply;
     }
     Call call{form, now, {}};
-    if (spec->needsLogin && !loggedIn(call)) {
+    if (entry->needsLogin && !loggedIn(call)) {
         return keywordReply(keyword::kNotLogin);
     }
-    for (const std::string_view field : spec->more) {
+    for (const std::string_view field : entry->more) {
         if (!field.empty() && !form.has(field)) {
             return keywordReply(keyword::kParameterError);
         }
     }
-    return (this->*spec->handler)(call);
+    return (this->*entry->handler)(call);
 }
 
 bool ServiceState::loggedIn(Call& call) const {

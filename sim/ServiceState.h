@@ -64,8 +64,8 @@ class ServiceState {
     };
 
     using Handler = ActionReply (ServiceState::*)(Call&);
-    struct ActionSpec;
-    static const ActionSpec* findAction(std::string_view name);
+    struct ActionEntry;
+    static const ActionEntry* findAction(std::string_view name);
 
     // Account actions.
     ActionReply loginIn(Call& call);
