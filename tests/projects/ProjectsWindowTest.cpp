@@ -20,6 +20,7 @@
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
 #include "tests/projects/ProjectReplies.h"
+#include "tests/support/WiredProgram.h"
 #include "util/Encoding.h"
 
 using namespace vorpa;
@@ -33,18 +34,9 @@ Widget* find(const QWidget& window, ControlId id) {
 }
 
 // One run of the program: its state and its window wired through the event table.
-struct ProgramRun {
+struct ProgramRun : testing::WiredProgram {
     ProgramRun(const std::string& baseUrl, const std::string& iniPath)
-        : state(AppSettings{ServiceEndpoint(baseUrl), iniPath, {}, 20}),
-          window(std::make_unique<QtMainWindow>()) {
-        window->setEventHandler(
-            [this](ControlId id, ControlEvent event) { dispatchEvent(state, *window, id, event); });
-        window->show();
-        window->activateWindow();
-    }
-
-    AppState state;
-    std::unique_ptr<QtMainWindow> window;
+        : WiredProgram(AppSettings{ServiceEndpoint(baseUrl), iniPath, {}, 20}) {}
 };
 
 // Closes the next modal message box with its OK button once it is up, keeping its text.

@@ -29,6 +29,7 @@
 #include "app/EventTable.h"
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
+#include "tests/support/WiredProgram.h"
 #include "util/Encoding.h"
 
 using namespace vorpa;
@@ -47,20 +48,10 @@ QString yuan(std::int64_t cents) {
                              static_cast<long long>(cents % 100));
 }
 
-// The program as main() puts it together: the state, and the window whose control events run
-// the operations of the event table.
-struct Program {
+// The program as main() puts it together, with short polling waits.
+struct Program : testing::WiredProgram {
     Program(const std::string& baseUrl, const std::string& iniPath)
-        : state(AppSettings{ServiceEndpoint(baseUrl), iniPath, {}, /*pollWaitMs*/ 30}),
-          window(std::make_unique<QtMainWindow>()) {
-        window->setEventHandler(
-            [this](ControlId id, ControlEvent event) { dispatchEvent(state, *window, id, event); });
-        window->show();
-        window->activateWindow();
-    }
-
-    AppState state;
-    std::unique_ptr<QtMainWindow> window;
+        : WiredProgram(AppSettings{ServiceEndpoint(baseUrl), iniPath, {}, /*pollWaitMs*/ 30}) {}
 };
 
 // Closes every modal message box with its OK button as soon as it is up, keeping its text.

@@ -1,0 +1,29 @@
+#pragma once
+
+// The program as main() puts it together, for tests that drive the real window: the
+// program-wide state, and a shown main window whose control events run the operations of the
+// event table. Header-only: include it from tests that link the window library.
+
+#include <memory>
+#include <utility>
+
+#include "app/AppState.h"
+#include "app/EventTable.h"
+#include "app/window/QtMainWindow.h"
+
+namespace vorpa::testing {
+
+struct WiredProgram {
+    explicit WiredProgram(AppSettings settings)
+        : state(std::move(settings)), window(std::make_unique<QtMainWindow>()) {
+        window->setEventHandler(
+            [this](ControlId id, ControlEvent event) { dispatchEvent(state, *window, id, event); });
+        window->show();
+        window->activateWindow();
+    }
+
+    AppState state;
+    std::unique_ptr<QtMainWindow> window;
+};
+
+}  // namespace vorpa::testing
