@@ -23,6 +23,15 @@ struct AppSettings {
     long long pollWaitMs = 5000;
 };
 
+// The exchanges that failed since start-up: how many, and the last one, so that the end of an
+// event can tell the user why its request failed.
+struct FailedExchanges {
+    unsigned long count = 0;
+    // The count when the user was last told; a nested event's report is not repeated.
+    unsigned long reported = 0;
+    ExchangeFailure last;
+};
+
 class AppState {
   public:
     explicit AppState(AppSettings settings);
@@ -38,6 +47,10 @@ class AppState {
     const std::string& settingsFilePath() const { return settings_.settingsFilePath; }
     long long pollWaitMs() const { return settings_.pollWaitMs; }
 
+    // Exchanges on both clients are waited for through `waiter` from now on (null: in the
+    // sending call).
+    void setExchangeWaiter(ExchangeWaiter* waiter);
+
     // Posts an action body on actionClient; the reply becomes lastResponse, which is returned.
     const std::string& requestAction(std::string_view body);
 
@@ -51,6 +64,7 @@ class AppState {
     LoginState login;
     // The number rented last: sent by code retrieval, release and blacklisting.
     std::string currentNumber;
+    FailedExchanges failedExchanges;
 
   private:
     AppSettings settings_;

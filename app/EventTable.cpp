@@ -2,6 +2,7 @@
 
 #include "account/AccountOperations.h"
 #include "account/Login.h"
+#include "app/FailedExchangeReport.h"
 #include "numbers/CodePolling.h"
 #include "numbers/NumberRelease.h"
 #include "numbers/NumberRental.h"
@@ -34,7 +35,9 @@ const std::vector<EventBinding>& eventTable() {
 bool dispatchEvent(AppState& state, MainWindow& window, ControlId control, ControlEvent event) {
     for (const auto& binding : eventTable()) {
         if (binding.control == control && binding.event == event) {
+            const StatusBeforeEvent before = noteStatusBeforeEvent(state, window);
             binding.operation(state, window);
+            reportFailedExchange(state, window, before);
             return true;
         }
     }

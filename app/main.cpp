@@ -47,9 +47,12 @@ int main(int argc, char* argv[]) {
     window->setEventHandler([&state, &window](vorpa::ControlId id, vorpa::ControlEvent event) {
         vorpa::dispatchEvent(state, *window, id, event);
     });
+    // Requests run off the UI thread while the window waits for them, alive.
+    state.setExchangeWaiter(window.get());
     window->show();
 
     app.exec();
+    state.setExchangeWaiter(nullptr);
     state.releaseGlobals();
     return 0;
 }

@@ -107,6 +107,7 @@ struct ServiceClient::Impl {
     SharedTransferState& shared;
     ChannelLimits limits;
     ExchangeWaiter* waiter = nullptr;
+    Observer observer;
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     // Set from the waiting thread, read by the transfer loop wherever that runs.
@@ -341,6 +342,10 @@ void ServiceClient::setWaiter(ExchangeWaiter* waiter) {
     impl_->waiter = waiter;
 }
 
+void ServiceClient::setObserver(Observer observer) {
+    impl_->observer = std::move(observer);
+}
+
 bool ServiceClient::open(std::string_view method, std::string_view url) {
     Impl& d = *impl_;
     const std::string urlText(url);
@@ -367,30 +372,39 @@ bool ServiceClient::open(std::string_view method, std::string_view url) {
 
 bool ServiceClient::send(std::string_view body) {
     Impl& d = *impl_;
-    if (!d.prepared) {
-        const ExchangeFailure::Kind kind = d.failure.kind;
+    bool answered = false;
+    if (d.prepared) {
+        answered = exchange(body);
+    } else {
         d.forgetExchange();
-        d.failure.kind =
-            kind == ExchangeFailure::Kind::None ? ExchangeFailure::Kind::InvalidUrl : kind;
-        return false;
+        d.failure.kind = ExchangeFailure::Kind::InvalidUrl;
     }
+    d.answered = answered;
+    if (d.observer) {
+        d.observer(d.failure);
+    }
+    return answered;
+}
+
+bool ServiceClient::exchange(std::string_view body) {
+    Impl& d = *impl_;
     d.forgetExchange();
     d.abortRequested.store(false);
     bool answered = false;
-    auto exchange = [&d, &answered, body] { answered = d.runExchange(body); };
+    auto run = [&d, &answered, body] { answered = d.runExchange(body); };
     if (d.waiter == nullptr) {
-        exchange();
-    } else {
-        auto abort = [&d] {
-            d.abortRequested.store(true);
-            curl_multi_wakeup(d.multi);
-        };
-        if (!d.waiter->awaitExchange(exchange, abort)) {
-            d.fail(ExchangeFailure::Kind::Aborted);
-            answered = false;
-        }
+        run();
+        return answered;
     }
-    d.answered = answered;
+    // Called on the waiting thread while the exchange may run on another: it only raises a
+    // flag and wakes the transfer loop, both safe across threads.
+    auto abort = [&d] {
+        d.abortRequested.store(true);
+        curl_multi_wakeup(d.multi);
+    };
+    if (!d.waiter->awaitExchange(run, abort)) {
+        return d.fail(ExchangeFailure::Kind::Aborted);
+    }
     return answered;
 }
 

@@ -3,6 +3,7 @@
 // The HTTP client of the service channel: open a URL, send one body, read the whole reply.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ class ServiceClient {
     // must outlive its use here.
     void setWaiter(ExchangeWaiter* waiter);
 
+    // Called at the end of every send, on the sending thread, with how it ended.
+    using Observer = std::function<void(const ExchangeFailure&)>;
+    void setObserver(Observer observer);
+
     // Parses the URL and prepares a fresh exchange; the previous reply, URL and status are
     // forgotten (only an idle connection to the host outlives them). False when the URL cannot
     // be split or no transfer can be prepared; a following send then fails.
@@ -62,6 +67,8 @@ class ServiceClient {
     const std::string& target() const;
 
   private:
+    bool exchange(std::string_view body);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

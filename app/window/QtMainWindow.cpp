@@ -21,9 +21,12 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <thread>
 
 #include "app/WindowRules.h"
+#include "app/window/HeldInput.h"
 #include "app/window/LocalText.h"
 #include "app/window/PressableLabel.h"
 #include "app/window/ProjectChooser.h"
@@ -118,6 +121,7 @@ QtMainWindow::QtMainWindow() : QWidget(nullptr) {
 
     createControls();
     setUpTabCycle();
+    heldInput_ = new HeldInput(this);
     widget(ControlId::编辑框_用户名)->setFocus();
 
     // Esc closes the window whichever control has the focus.
@@ -231,6 +235,11 @@ void QtMainWindow::closeEvent(QCloseEvent* event) {
         for (QEventLoop* wait : waits_) {
             wait->quit();
         }
+        if (exchangeLoop_ != nullptr) {
+            (*abortExchange_)();
+            exchangeLoop_->quit();
+        }
+        heldInput_->drop();
     }
 }
 
@@ -444,6 +453,45 @@ bool QtMainWindow::waitResponsive(long long milliseconds) {
     loop.exec();
     waits_.erase(std::find(waits_.begin(), waits_.end(), &loop));
     return open_;
+}
+
+bool QtMainWindow::awaitExchange(const std::function<void()>& exchange,
+                                 const std::function<void()>& abort) {
+    // One exchange at a time: the handlers never overlap two, and libcurl's shared pool
+    // must not see two transfers at once.
+    if (!open_ || exchangeLoop_ != nullptr) {
+        return false;
+    }
+    QEventLoop loop;
+    std::atomic<bool> finished{false};
+    exchangeLoop_ = &loop;
+    abortExchange_ = &abort;
+    heldInput_->hold();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+
+    // Only the worker touches libcurl until it has finished; the quit it posts reaches the
+    // loop even when the exchange ends before the loop has started.
+    std::thread worker([&] {
+        exchange();
+        finished.store(true);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    if (!finished.load()) {
+        // The window closed, or the program is leaving its event loop: no waiting for the
+        // server. The abort wakes the transfer at once.
+        abort();
+    }
+    worker.join();
+
+    QGuiApplication::restoreOverrideCursor();
+    exchangeLoop_ = nullptr;
+    abortExchange_ = nullptr;
+    if (!open_) {
+        heldInput_->drop();
+    }
+    heldInput_->release();
+    return true;
 }
 
 }  // namespace vorpa

@@ -19,6 +19,7 @@
 #include "app/ControlId.h"
 #include "app/EventTable.h"
 #include "app/MainWindow.h"
+#include "service/ExchangeWaiter.h"
 
 class QCheckBox;
 class QEventLoop;
@@ -29,6 +30,8 @@ class QTableWidget;
 
 namespace vorpa {
 
+class HeldInput;
+
 namespace layout {
 struct ControlLayout;
 }
@@ -37,7 +40,7 @@ class ProjectChooser;
 
 // No Q_OBJECT here or in any header that includes app/ControlId.h: moc cannot parse the
 // Chinese enumerators. Widgets that need signals of their own live in headers without it.
-class QtMainWindow : public QWidget, public MainWindow {
+class QtMainWindow : public QWidget, public MainWindow, public ExchangeWaiter {
   public:
     // Receives every control event: button clicks, the chooser's item-selected event and the
     // press on 标签3.
@@ -70,6 +73,13 @@ class QtMainWindow : public QWidget, public MainWindow {
     void processPendingEvents() override;
     bool waitResponsive(long long milliseconds) override;
     bool isOpen() const override { return open_; }
+
+    // Runs the exchange on a worker thread while this thread keeps the window alive in a
+    // nested event loop: it repaints and can be closed, a busy cursor shows, and the user's
+    // clicks and keys are held until the exchange has ended (HeldInput). Closing the window
+    // aborts the exchange; once closed, no exchange starts.
+    bool awaitExchange(const std::function<void()>& exchange,
+                       const std::function<void()>& abort) override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,6 +117,10 @@ class QtMainWindow : public QWidget, public MainWindow {
     // The event loops of the responsive waits in progress, innermost last; closing the window
     // ends them all at once.
     std::vector<QEventLoop*> waits_;
+    // The exchange in flight, if any: its event loop and how to abort it.
+    QEventLoop* exchangeLoop_ = nullptr;
+    const std::function<void()>* abortExchange_ = nullptr;
+    HeldInput* heldInput_ = nullptr;
     bool open_ = true;
 };
 

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "service/ExchangeWaiter.h"
 
 namespace vorpa::testing {
 
-class InMemoryWindow : public MainWindow {
+class InMemoryWindow : public MainWindow, public ExchangeWaiter {
   public:
     std::string editText(ControlId edit) const override;
     void setEditText(ControlId edit, std::string_view text) override;
@@ -37,6 +38,16 @@ class InMemoryWindow : public MainWindow {
     void processPendingEvents() override;
     bool waitResponsive(long long milliseconds) override;
     bool isOpen() const override { return open_; }
+
+    // Runs the exchange right here; none starts once the window is closed.
+    bool awaitExchange(const std::function<void()>& exchange,
+                       const std::function<void()>& /*abort*/) override {
+        if (!open_) {
+            return false;
+        }
+        exchange();
+        return true;
+    }
 
     // What the user does: type into an edit box, tick a check box, pick an item (the
     // item-selected handler is the test's business), close the window.

@@ -269,6 +269,11 @@ std::size_t ScriptedServer::requestCount() const {
     return requests_.size();
 }
 
+std::size_t ScriptedServer::answeredCount() const {
+    std::lock_guard lock(mutex_);
+    return answered_;
+}
+
 int ScriptedServer::connectionCount() const {
     std::lock_guard lock(mutex_);
     return connections_;
@@ -372,6 +377,10 @@ void ScriptedServer::serve(int fd, int connection) {
             break;
         }
         sendAll(fd, reply.bytes);
+        {
+            std::lock_guard lock(mutex_);
+            ++answered_;
+        }
         if (reply.kind == ScriptedReply::Kind::SendAndDrop) {
             break;
         }

@@ -88,6 +88,8 @@ class ScriptedServer {
     std::vector<ReceivedRequest> requests() const;
     std::size_t requestCount() const;
     int connectionCount() const;
+    // How many scripted answers have been sent out whole (a delayed one counts once sent).
+    std::size_t answeredCount() const;
     // Blocks until `count` requests have arrived; false when `limit` passed first.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
 
@@ -117,6 +119,7 @@ class ScriptedServer {
     std::size_t scriptPosition_ = 0;
     std::vector<ReceivedRequest> requests_;
     int connections_ = 0;
+    std::size_t answered_ = 0;
 };
 
 // A loopback port that refuses every connection: bound but never listening, and held until

@@ -18,9 +18,14 @@ struct WiredProgram {
         : state(std::move(settings)), window(std::make_unique<QtMainWindow>()) {
         window->setEventHandler(
             [this](ControlId id, ControlEvent event) { dispatchEvent(state, *window, id, event); });
+        state.setExchangeWaiter(window.get());
         window->show();
         window->activateWindow();
     }
+
+    ~WiredProgram() { state.setExchangeWaiter(nullptr); }
+    WiredProgram(const WiredProgram&) = delete;
+    WiredProgram& operator=(const WiredProgram&) = delete;
 
     AppState state;
     std::unique_ptr<QtMainWindow> window;
