@@ -28,9 +28,9 @@ void checkAsGbk(std::string_view gbk) {
         FUZZ_CHECK(!"the tables read GBK as the converter does");
     }
     const std::string_view cut = vorpa::text::untilNul(gbk);
-    FUZZ_CHECK(vorpa::localToUtf8(gbk) ==
-               vorpa::CodePageConverter(vorpa::CodePageConverter::Direction::LocalToUtf8)
-                   .convert(cut));
+    FUZZ_CHECK(
+        vorpa::localToUtf8(gbk) ==
+        vorpa::CodePageConverter(vorpa::CodePageConverter::Direction::LocalToUtf8).convert(cut));
     if (ok) {
         // Every GBK text the tables read comes back byte for byte.
         std::string back;
@@ -55,9 +55,9 @@ void checkAsUtf8(std::string_view utf8) {
     }
     const std::string_view cut = vorpa::text::untilNul(utf8);
     const std::string local = vorpa::utf8ToLocal(utf8);
-    FUZZ_CHECK(local ==
-               vorpa::CodePageConverter(vorpa::CodePageConverter::Direction::Utf8ToLocal)
-                   .convert(cut));
+    FUZZ_CHECK(
+        local ==
+        vorpa::CodePageConverter(vorpa::CodePageConverter::Direction::Utf8ToLocal).convert(cut));
     if (ok && cut.size() == utf8.size()) {
         FUZZ_CHECK(vorpa::gbk::toLocal(utf8) == local);
     }

@@ -30,9 +30,9 @@ inline void dump(const char* label, std::string_view s) {
 
 }  // namespace vorpa::fuzz
 
-#define FUZZ_CHECK(condition)                                        \
-    do {                                                             \
-        if (!(condition)) {                                          \
-            ::vorpa::fuzz::fail(#condition, __FILE__, __LINE__);    \
-        }                                                            \
+#define FUZZ_CHECK(condition)                                    \
+    do {                                                         \
+        if (!(condition)) {                                      \
+            ::vorpa::fuzz::fail(#condition, __FILE__, __LINE__); \
+        }                                                        \
     } while (false)

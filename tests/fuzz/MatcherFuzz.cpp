@@ -118,8 +118,8 @@ void checkLiteral(std::string_view literal, std::string_view subject) {
     const bool comparable = !literal.empty() && literal.find('\0') == std::string_view::npos &&
                             subject.find('\0') == std::string_view::npos &&
                             literal.find('\x80') == std::string_view::npos &&
-                            subject.find('\x80') == std::string_view::npos &&
-                            isGbk(literal) && isGbk(subject);
+                            subject.find('\x80') == std::string_view::npos && isGbk(literal) &&
+                            isGbk(subject);
     if (!comparable) {
         return;
     }

@@ -36,8 +36,9 @@ double strtodReference(std::string_view text) {
         ++i;
     }
     const auto lower = [&](std::size_t k) {
-        return k < copy.size() ? static_cast<char>(std::tolower(static_cast<unsigned char>(copy[k])))
-                               : '\0';
+        return k < copy.size()
+                   ? static_cast<char>(std::tolower(static_cast<unsigned char>(copy[k])))
+                   : '\0';
     };
     if (lower(i) == 'i' || lower(i) == 'n') {
         copy.resize(i);

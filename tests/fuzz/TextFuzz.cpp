@@ -112,8 +112,8 @@ std::string walkTextBetween(std::string_view source, std::string_view startMarke
     if (q == -1 || q <= p) {
         return {};
     }
-    return std::string(source.substr(static_cast<std::size_t>(p - 1),
-                                     static_cast<std::size_t>(q - p)));
+    return std::string(
+        source.substr(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(q - p)));
 }
 
 void report(std::string_view haystack, std::string_view needle, std::string_view to, int start,
