@@ -46,7 +46,8 @@ for target in "${targets[@]}"; do
     echo "== $target: ${seconds}s"
     if ! "$dir/tests/fuzz/$target" "${options[@]}" "$corpus" "$seeds" >"$dir/$target.log" 2>&1; then
         failed+=("$target")
-        tail -n 40 "$dir/$target.log"
+        grep -E "bytes\): |property failed|runtime error|ERROR: |Test unit written|^SUMMARY" \
+            "$dir/$target.log" | head -n 40 || tail -n 40 "$dir/$target.log"
     fi
     grep -E "^stat::number_of_executed_units|^#[0-9]+ *DONE" "$dir/$target.log" | tail -n 2 || true
 done

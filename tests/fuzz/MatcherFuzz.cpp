@@ -100,16 +100,20 @@ void checkPlaceholder(std::string_view pattern) {
     }
 }
 
-// The literal as a pattern: ASCII punctuation escaped, everything else as it is.
+// The literal as a pattern: ASCII punctuation escaped, two-byte characters as they are.
 std::string escaped(std::string_view literal) {
     std::string out;
-    for (const char c : literal) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80 && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                          (c >= 'A' && c <= 'Z') || c == ' ')) {
+    for (std::size_t pos = 0; pos < literal.size();) {
+        const std::size_t length = engineCharacterLength(literal, pos);
+        const char c = literal[pos];
+        const bool plain = length == 2 || static_cast<unsigned char>(c) >= 0x80 ||
+                           (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                           (c >= 'A' && c <= 'Z') || c == ' ';
+        if (!plain) {
             out.push_back('\\');
         }
-        out.push_back(c);
+        out.append(literal.substr(pos, length));
+        pos += length;
     }
     return out;
 }
