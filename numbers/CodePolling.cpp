@@ -1,7 +1,6 @@
 #include "numbers/CodePolling.h"
 
 #include "numbers/SmsArrival.h"
-
 #include "service/FormBody.h"
 #include "service/PostAction.h"
 #include "service/ResultKeywords.h"
