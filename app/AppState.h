@@ -21,6 +21,8 @@ struct AppSettings {
     ChannelLimits limits = {};
     // The pause between two code requests; the product always waits 5 seconds.
     long long pollWaitMs = 5000;
+    // pz.ini [提醒] 通知, read at start-up: whether an arrived SMS is announced on the desktop.
+    bool announceSms = true;
 };
 
 // The exchanges that failed since start-up: how many, and the last one, so that the end of an
@@ -46,6 +48,7 @@ class AppState {
     const ServiceEndpoint& endpoint() const { return settings_.endpoint; }
     const std::string& settingsFilePath() const { return settings_.settingsFilePath; }
     long long pollWaitMs() const { return settings_.pollWaitMs; }
+    bool announceSms() const { return settings_.announceSms; }
 
     // Exchanges on both clients are waited for through `waiter` from now on (null: in the
     // sending call).
@@ -65,6 +68,10 @@ class AppState {
     // The number rented last: sent by code retrieval, release and blacklisting.
     std::string currentNumber;
     FailedExchanges failedExchanges;
+    // The SMS announced last and the number it came to: each arrival is announced once, however
+    // many pollings end with it.
+    std::string announcedNumber;
+    std::string announcedSms;
 
   private:
     AppSettings settings_;

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "app/WindowRules.h"
+#include "app/window/DesktopNotifier.h"
 #include "app/window/HeldInput.h"
 #include "app/window/LocalText.h"
 #include "app/window/PressableLabel.h"
@@ -130,6 +131,17 @@ QtMainWindow::QtMainWindow() : QWidget(nullptr) {
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     centreOnScreen();
+
+    // A click on an SMS notice brings the window back.
+    notifier_ = new DesktopNotifier(
+        [this] {
+            if (open_) {
+                showNormal();
+                raise();
+                activateWindow();
+            }
+        },
+        this);
 }
 
 QtMainWindow::~QtMainWindow() = default;
@@ -420,6 +432,18 @@ bool QtMainWindow::copyToClipboard(std::string_view text) {
     }
     clipboard->setText(fromLocal(text));
     return true;
+}
+
+void QtMainWindow::announceSms(std::string_view sms, std::string_view code) {
+    if (!open_) {
+        return;
+    }
+    notifier_->notifySms(QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size())),
+                         fromLocal(sms));
+    // The taskbar entry asks for attention until the user comes back to the window.
+    if (!isActiveWindow()) {
+        QApplication::alert(this);
+    }
 }
 
 void QtMainWindow::openUrl(std::string_view url) {
