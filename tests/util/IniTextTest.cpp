@@ -56,7 +56,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Trail bytes that look like letters or brackets are part of their character.
         FindCase{"TrailBytesDoNotFold", "[\x81\x41]\nk=v\n", "\x81\x61", "k", std::nullopt},
         FindCase{"TrailByteIsNoClosingBracket", "[\x81\x5D\nk=v\n", "\x81", "k", std::nullopt},
-        FindCase{"TrailByteBracketInName", "[\x81\x5D]\nk=v\n", "\x81\x5D", "k", "v"}),
+        FindCase{"TrailByteBracketInName", "[\x81\x5D]\nk=v\n", "\x81\x5D", "k", "v"},
+        // One pair of the same quote around the value is dropped, after the blanks.
+        FindCase{"DoubleQuotesDropped", "[s]\nk=\"2\"\n", "s", "k", "2"},
+        FindCase{"SingleQuotesDropped", "[s]\nk='2'\n", "s", "k", "2"},
+        FindCase{"QuotesInsideBlanks", "[s]\nk= \t\"2\"  \r\n", "s", "k", "2"},
+        FindCase{"BlanksInsideQuotesKept", "[s]\nk=\" 2 \"\n", "s", "k", " 2 "},
+        FindCase{"OnlyOnePairDropped", "[s]\nk=\"\"2\"\"\n", "s", "k", "\"2\""},
+        FindCase{"EmptyQuotes", "[s]\nk=\"\"\n", "s", "k", ""},
+        FindCase{"LoneQuoteKept", "[s]\nk=\"\n", "s", "k", "\""},
+        FindCase{"UnclosedQuoteKept", "[s]\nk=\"2\n", "s", "k", "\"2"},
+        FindCase{"DifferentQuotesKept", "[s]\nk=\"2'\n", "s", "k", "\"2'"},
+        FindCase{"QuotesInsideKept", "[s]\nk=a\"2\"\n", "s", "k", "a\"2\""},
+        FindCase{"QuotedGbk", "[s]\nk=\"\xD6\xD0\"\n", "s", "k", "\xD6\xD0"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct WriteCase {
