@@ -9,14 +9,14 @@
 
 #include "app/AppState.h"
 #include "app/EventTable.h"
+#include "app/StartupSettings.h"
 #include "app/window/QtMainWindow.h"
 
 namespace {
 
-// Where the default project is kept: pz.ini beside the executable, as a file-system path.
-std::string settingsFilePath() {
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/pz.ini");
-    return QFile::encodeName(path).toStdString();
+// The executable's folder as a file-system path: pz.ini is kept there.
+std::string executableDir() {
+    return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 }
 
 void showStartFailure() {
@@ -34,8 +34,7 @@ int main(int argc, char* argv[]) {
 
     // Creates projectListClient, then actionClient. Nothing is sent and pz.ini is not read
     // before the user asks for it.
-    vorpa::AppState state(
-        vorpa::AppSettings{vorpa::ServiceEndpoint::fromEnvironment(), settingsFilePath()});
+    vorpa::AppState state(vorpa::startupSettings(executableDir()));
 
     std::unique_ptr<vorpa::QtMainWindow> window;
     try {
