@@ -260,8 +260,8 @@ void InputTest::arrowKeysChooseWhenFocused() {
     combo->setFocus();
     QStringList expected;
     const std::pair<Qt::Key, int> steps[] = {
-        {Qt::Key_Up, -1}, {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, -1},
-        {Qt::Key_PageUp, 1}, {Qt::Key_PageDown, 2},
+        {Qt::Key_Up, -1},   {Qt::Key_Down, 1},   {Qt::Key_Down, 2},
+        {Qt::Key_Down, -1}, {Qt::Key_PageUp, 1}, {Qt::Key_PageDown, 2},
     };
     for (const auto& [key, reportedAt] : steps) {
         QTest::keyClick(combo, key);

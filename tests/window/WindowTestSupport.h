@@ -3,13 +3,13 @@
 // Helpers shared by the window tests: finding controls by name, recording control events, GBK
 // literals.
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
-#include <QtTest/qtestspontaneevent.h>
 #include <memory>
 #include <string>
 #include <string_view>
