@@ -8,6 +8,8 @@ packages=(
     libcurl4-openssl-dev libpcre2-dev libcpp-httplib-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-format
+    clang libclang-rt-14-dev
+    dbus
     fonts-wqy-microhei
     fonts-arphic-uming
 )

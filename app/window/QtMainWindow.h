@@ -34,6 +34,7 @@ namespace layout {
 struct ControlLayout;
 }
 
+class DesktopNotifier;
 class ProjectChooser;
 
 // No Q_OBJECT here or in any header that includes app/ControlId.h: moc cannot parse the
@@ -68,6 +69,7 @@ class QtMainWindow : public QWidget, public MainWindow {
     void showMessage(std::string_view text) override;
     bool copyToClipboard(std::string_view text) override;
     bool openUrl(std::string_view url) override;
+    void announceSms(std::string_view sms, std::string_view code) override;
     void processPendingEvents() override;
     bool waitResponsive(long long milliseconds) override;
     bool isOpen() const override { return open_; }
@@ -105,6 +107,7 @@ class QtMainWindow : public QWidget, public MainWindow {
     QTableWidget* table_ = nullptr;
     std::array<QLabel*, 2> statusParts_{};
     std::array<std::string, 2> statusBytes_{};
+    DesktopNotifier* notifier_ = nullptr;
     EventHandler handler_;
     // The event loops of the responsive waits in progress, innermost last; closing the window
     // ends them all at once.

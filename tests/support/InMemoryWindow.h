@@ -1,8 +1,8 @@
 #pragma once
 
 // A MainWindow that only keeps control states, for running the logic without a window system.
-// Message boxes, clipboard writes and the URLs handed to the desktop are recorded; waits really
-// sleep, and a test can act "during" a wait through onWait.
+// Message boxes, clipboard writes, the URLs handed to the desktop and announced SMS are
+// recorded; waits really sleep, and a test can act "during" a wait through onWait.
 
 #include <functional>
 #include <map>
@@ -37,6 +37,9 @@ class InMemoryWindow : public MainWindow {
         openedUrls.emplace_back(url);
         return browserAvailable;
     }
+    void announceSms(std::string_view sms, std::string_view code) override {
+        announcements.push_back({std::string(sms), std::string(code)});
+    }
     void processPendingEvents() override;
     bool waitResponsive(long long milliseconds) override;
     bool isOpen() const override { return open_; }
@@ -57,6 +60,12 @@ class InMemoryWindow : public MainWindow {
 
     std::vector<std::string> messages;
     std::vector<std::string> openedUrls;
+    struct Announcement {
+        std::string sms;
+        std::string code;
+        bool operator==(const Announcement&) const = default;
+    };
+    std::vector<Announcement> announcements;
     std::string clipboard;
     std::vector<long long> waits;  // the length of every responsive wait asked for
 
