@@ -16,11 +16,13 @@ namespace vorpa {
 
 struct AppSettings {
     ServiceEndpoint endpoint = ServiceEndpoint::fromEnvironment();
-    // Where the default project is kept (pz.ini beside the executable).
+    // Where the default project is kept (pz.ini; util/SettingsLocation.h says where).
     std::string settingsFilePath = "pz.ini";
     ChannelLimits limits = {};
     // The pause between two code requests; the product always waits 5 seconds.
     long long pollWaitMs = 5000;
+    // The per-user settings file: its folder is made on the first save, not before.
+    bool makeSettingsFolderOnSave = false;
 };
 
 class AppState {
@@ -36,6 +38,7 @@ class AppState {
 
     const ServiceEndpoint& endpoint() const { return settings_.endpoint; }
     const std::string& settingsFilePath() const { return settings_.settingsFilePath; }
+    bool makeSettingsFolderOnSave() const { return settings_.makeSettingsFolderOnSave; }
     long long pollWaitMs() const { return settings_.pollWaitMs; }
 
     // Posts an action body on actionClient; the reply becomes lastResponse, which is returned.

@@ -1,23 +1,21 @@
-// Start-up and shutdown of the client: the program-wide state with its two service clients, the
-// main window, the event loop, and the release of the state once the window is gone.
+// Start-up and shutdown of the client: the command line, the program-wide state with its two
+// service clients, the main window, the event loop, and the release of the state once the
+// window is gone.
 
 #include <QApplication>
-#include <QFile>
+#include <QIcon>
 #include <QMessageBox>
 #include <exception>
+#include <iostream>
 #include <memory>
 
 #include "app/AppState.h"
 #include "app/EventTable.h"
+#include "app/startup/StartOptions.h"
+#include "app/startup/Version.h"
 #include "app/window/QtMainWindow.h"
 
 namespace {
-
-// Where the default project is kept: pz.ini beside the executable, as a file-system path.
-std::string settingsFilePath() {
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/pz.ini");
-    return QFile::encodeName(path).toStdString();
-}
 
 void showStartFailure() {
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8("错误"),
@@ -30,12 +28,25 @@ void showStartFailure() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    // Decided before QApplication exists, so that --help, --version and a refused address
+    // need no display.
+    vorpa::StartPlan plan = vorpa::planStart(
+        std::vector<std::string>(argv, argv + argc),
+        {vorpa::processEnvironment(), vorpa::executableFolder(), VORPA_DEFAULT_SERVICE_URL});
+    if (plan.exitStatus) {
+        std::cout << plan.standardOutput << std::flush;
+        std::cerr << plan.standardError << std::flush;
+        return *plan.exitStatus;
+    }
 
-    // Creates projectListClient, then actionClient. Nothing is sent and pz.ini is not read
-    // before the user asks for it.
-    vorpa::AppState state(
-        vorpa::AppSettings{vorpa::ServiceEndpoint::fromEnvironment(), settingsFilePath()});
+    QApplication app(argc, argv);
+    // Ties the window to the desktop entry and its icon (a Wayland compositor goes by the name).
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(vorpa::kAppId));
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(vorpa::kAppId)));
+
+    // Creates projectListClient, then actionClient. Nothing is sent before the user asks for
+    // it; pz.ini has been read only for the service address.
+    vorpa::AppState state(std::move(plan.settings));
 
     std::unique_ptr<vorpa::QtMainWindow> window;
     try {
