@@ -85,10 +85,14 @@ std::string usageText() {
            "  --sms-delay SECONDS   time from renting a number to the arrival of its SMS,\n"
            "                        fractions allowed (default 12)\n"
            "  --data FILE           JSON with \"accounts\", \"projects\" and \"numbers\"\n"
-           "                        (a section left out keeps the built-in demo data)\n"
+           "                        (a section left out keeps the built-in demo data;\n"
+           "                        the format is in vorpa-sim(1) and the README; an example\n"
+           "                        is sample-data.json in sim/examples/ of the sources,\n"
+           "                        installed in /usr/share/doc/vorpa-sms/examples/)\n"
            "  --help                show this text\n"
            "\n"
-           "The client finds it at VORPA_SERVICE_URL, by default http://127.0.0.1:8080.\n";
+           "Point the client at it with --service-url, VORPA_SERVICE_URL or [服务] 地址 in\n"
+           "pz.ini; by default the client looks for it at http://127.0.0.1:8080.\n";
 }
 
 }  // namespace vorpa::sim
