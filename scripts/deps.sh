@@ -8,6 +8,7 @@ packages=(
     libcurl4-openssl-dev libpcre2-dev libcpp-httplib-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-format
+    clang libclang-rt-14-dev
     fonts-wqy-microhei
     qt6-wayland
     desktop-file-utils appstream groff-base dpkg-dev xvfb xdotool
