@@ -8,12 +8,14 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include "app/AppState.h"
 #include "app/EventTable.h"
 #include "app/startup/StartOptions.h"
 #include "app/startup/Version.h"
 #include "app/window/QtMainWindow.h"
+#include "numbers/SmsArrival.h"
 
 namespace {
 
@@ -40,13 +42,17 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
-    // Ties the window to the desktop entry and its icon (a Wayland compositor goes by the name).
+    // Ties the window to the desktop entry and its icon (a Wayland compositor and the
+    // notification service go by the name).
     QGuiApplication::setDesktopFileName(QString::fromUtf8(vorpa::kAppId));
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(vorpa::kAppId)));
 
     // Creates projectListClient, then actionClient. Nothing is sent before the user asks for
-    // it; pz.ini has been read only for the service address.
-    vorpa::AppState state(std::move(plan.settings));
+    // it; of pz.ini only the service address and the notice switch are read at start-up.
+    vorpa::AppSettings settings = std::move(plan.settings);
+    // [提醒] 通知 is read once, here: whether an arrived SMS is announced on the desktop.
+    settings.announceSms = vorpa::readSmsAnnouncementSwitch(settings.settingsFilePath);
+    vorpa::AppState state(std::move(settings));
 
     std::unique_ptr<vorpa::QtMainWindow> window;
     try {

@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-format
     clang libclang-rt-14-dev
+    dbus
     fonts-wqy-microhei
     qt6-wayland
     desktop-file-utils appstream groff-base dpkg-dev xvfb xdotool
