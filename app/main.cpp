@@ -12,6 +12,7 @@
 
 #include "app/AppState.h"
 #include "app/EventTable.h"
+#include "app/StartupSettings.h"
 #include "app/startup/StartOptions.h"
 #include "app/startup/Version.h"
 #include "app/window/QtMainWindow.h"
@@ -50,6 +51,7 @@ int main(int argc, char* argv[]) {
     // Creates projectListClient, then actionClient. Nothing is sent before the user asks for
     // it; of pz.ini only the service address and the notice switch are read at start-up.
     vorpa::AppSettings settings = std::move(plan.settings);
+    settings.pollWaitMs = vorpa::kPollWaitMs;
     // [提醒] 通知 is read once, here: whether an arrived SMS is announced on the desktop.
     settings.announceSms = vorpa::readSmsAnnouncementSwitch(settings.settingsFilePath);
     vorpa::AppState state(std::move(settings));
