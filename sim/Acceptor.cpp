@@ -125,28 +125,32 @@ void Acceptor::acceptWaiting() {
             answerAndClose(fd, kBusy, sizeof kBusy - 1);
             continue;
         }
+        watch_.opened(fd);
+        held_.emplace(fd, held);
+        // A client usually sends its request right after connecting, so it is often here
+        // already and the connection need not wait in the event loop at all.
+        if (inspect(fd, false)) {
+            continue;
+        }
         epoll_event event{};
         event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
         event.data.fd = fd;
         if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
-            ::close(fd);
-            continue;
+            drop(fd);
         }
-        watch_.opened(fd);
-        held_.emplace(fd, held);
-        // Bytes may have come with the connection: the edge-triggered event covers them too.
+        // Bytes that came since the look above raise the edge-triggered event all the same.
     }
 }
 
-void Acceptor::inspect(int fd, bool peerDone) {
+bool Acceptor::inspect(int fd, bool peerDone) {
     const auto found = held_.find(fd);
     if (found == held_.end()) {
-        return;
+        return true;
     }
     char bytes[256];
     const ssize_t peeked = ::recv(fd, bytes, sizeof bytes, MSG_PEEK | MSG_DONTWAIT);
     if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !peerDone) {
-        return;
+        return false;
     }
     const FirstLine kind = peeked > 0
                                ? classify(std::string_view(bytes, static_cast<std::size_t>(peeked)))
@@ -154,20 +158,22 @@ void Acceptor::inspect(int fd, bool peerDone) {
     if (kind == FirstLine::Http) {
         const Held held = found->second;
         held_.erase(found);
-        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);  // fails harmlessly when never added
         // The bytes were only peeked: the library reads the request from its start.
         handOff_(fd, reinterpret_cast<const sockaddr*>(&held.address), held.length);
-        return;
+        return true;
     }
     if (kind == FirstLine::NotHttp) {
         watch_.closed(fd);
         held_.erase(found);
         answerAndClose(fd, kBadRequest, sizeof kBadRequest - 1);
-        return;
+        return true;
     }
     if (peerDone || peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
         drop(fd);  // ended (or cut by its deadline) before a request line could arrive
+        return true;
     }
+    return false;
 }
 
 void Acceptor::drop(int fd) {

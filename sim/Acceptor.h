@@ -42,7 +42,9 @@ class Acceptor {
 
     void run();
     void acceptWaiting();
-    void inspect(int fd, bool peerDone);
+    // Looks at what a held connection has sent; true when it is no longer held (handed off,
+    // answered or closed).
+    bool inspect(int fd, bool peerDone);
     void drop(int fd);
 
     const int listenFd_;
