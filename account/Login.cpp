@@ -9,11 +9,11 @@
 namespace vorpa {
 namespace {
 
-// A login counts as accepted only when an answer arrived without an error status, holds no
+// A login counts as accepted only when a whole answer arrived without an error status, holds no
 // "login_error" and has the "user id|token" form. Anything else would leave the program
-// "logged in" with an error page or an empty text as its token.
-bool isAcceptedLoginReply(const std::string& reply, long status) {
-    if (status == 0 || status >= 400 || text::untilNul(reply).empty()) {
+// "logged in" with an error page, an empty text or a token cut short.
+bool isAcceptedLoginReply(bool completed, const std::string& reply, long status) {
+    if (!completed || status == 0 || status >= 400 || text::untilNul(reply).empty()) {
         return false;
     }
     return text::find(reply, "login_error") == -1 && text::find(reply, "|") != -1;
@@ -24,7 +24,8 @@ bool isAcceptedLoginReply(const std::string& reply, long status) {
 bool login(AppState& state, std::string_view userId, std::string_view password) {
     const auto body = FormBody("loginIn").field("uid", userId).field("pwd", password);
     state.requestAction(body.text());
-    if (!isAcceptedLoginReply(state.lastResponse, state.actionClient().statusCode())) {
+    const ServiceClient& client = state.actionClient();
+    if (!isAcceptedLoginReply(client.completed(), state.lastResponse, client.statusCode())) {
         return false;
     }
     const std::string separator = std::string(text::untilNul(userId)) + "|";

@@ -1,12 +1,16 @@
 #pragma once
 
-#include <curl/curl.h>
+#include <memory>
 
 namespace vorpa {
 
+struct SharedTransferState;
+
 // The one cookie store of the process: every ServiceClient attached to it sends the cookies
-// that any reply on any of them has set. It also holds libcurl's process set-up, so it must
-// be created before and destroyed after the clients that use it.
+// that any reply on any of them has set. The clients also keep their idle connections here,
+// so an action reuses the connection the previous one left open, whichever client made it.
+// It holds libcurl's process set-up too, so it must be created before and destroyed after the
+// clients that use it.
 class CookieStore {
   public:
     CookieStore();
@@ -14,10 +18,11 @@ class CookieStore {
     CookieStore(const CookieStore&) = delete;
     CookieStore& operator=(const CookieStore&) = delete;
 
-    CURLSH* handle() const { return share_; }
+    // What the clients share; defined in service/SharedTransferState.h.
+    SharedTransferState& shared() const { return *shared_; }
 
   private:
-    CURLSH* share_;
+    std::unique_ptr<SharedTransferState> shared_;
 };
 
 }  // namespace vorpa

@@ -1,173 +1,421 @@
 #include "service/ServiceClient.h"
 
+#include <curl/curl.h>
 #include <strings.h>
+
 #include <algorithm>
-#include <memory>
+#include <atomic>
+#include <cerrno>
 #include <optional>
+
+#include "service/RedirectRule.h"
+#include "service/SharedTransferState.h"
+#include "service/UrlParts.h"
 
 namespace vorpa {
 namespace {
 
-struct UrlParts {
-    std::string scheme;
-    std::string host;
-    std::string target;
-    long port = 0;
-};
+// How long one wait for socket activity may last before the loop looks again; libcurl's own
+// time-outs end it sooner, and an abort wakes it at once.
+constexpr int kPollLimitMs = 1000;
 
-struct CurlUrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct CurlStringDeleter {
-    void operator()(char* s) const { curl_free(s); }
-};
 struct HeaderListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
-std::optional<std::string> urlPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
-    char* raw = nullptr;
-    if (curl_url_get(url, part, &raw, flags) != CURLUE_OK || raw == nullptr) {
-        return std::nullopt;
-    }
-    std::unique_ptr<char, CurlStringDeleter> owned(raw);
-    return std::string(raw);
+bool isPostMethod(const std::string& method) {
+    return strcasecmp(method.c_str(), "POST") == 0;
 }
 
-std::optional<UrlParts> splitUrl(const std::string& text) {
-    std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
-        return std::nullopt;
+bool isRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The request one hop of an exchange sends.
+struct Hop {
+    std::string url;
+    std::string method;
+    bool withBody = false;
+};
+
+// The method after a redirect, as browsers and libcurl do it: 303 makes any request a GET,
+// 301 and 302 turn a POST into a GET, 307 and 308 repeat the request as it was.
+Hop nextHop(const Hop& hop, long status, std::string url) {
+    Hop next{std::move(url), hop.method, hop.withBody};
+    const bool toGet = status == 303 ? strcasecmp(hop.method.c_str(), "HEAD") != 0
+                                     : (status == 301 || status == 302) && isPostMethod(hop.method);
+    if (toGet) {
+        next.method = "GET";
+        next.withBody = false;
     }
-    UrlParts parts;
-    auto scheme = urlPart(url.get(), CURLUPART_SCHEME);
-    auto host = urlPart(url.get(), CURLUPART_HOST);
-    auto port = urlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    if (!scheme || !host || !port) {
-        return std::nullopt;
-    }
-    parts.scheme = *scheme;
-    parts.host = *host;
-    parts.port = std::strtol(port->c_str(), nullptr, 10);
-    // The request target is everything from the first "/" after the authority onward.
-    const auto authority = text.find("//");
-    const auto slash = text.find('/', authority == std::string::npos ? 0 : authority + 2);
-    parts.target = slash == std::string::npos ? "/" : text.substr(slash);
-    return parts;
+    return next;
 }
 
 }  // namespace
 
-ServiceClient::ServiceClient(CookieStore& cookies, ChannelLimits limits)
-    : cookies_(cookies), limits_(limits) {}
+struct ServiceClient::Impl {
+    Impl(CookieStore& cookies, ChannelLimits channelLimits)
+        : shared(cookies.shared()), limits(channelLimits) {}
 
-ServiceClient::~ServiceClient() {
-    if (agent_ != nullptr) {
-        curl_easy_cleanup(agent_);
-    }
-}
-
-bool ServiceClient::open(std::string_view method, std::string_view url) {
-    const std::string urlText(url);
-    auto parts = splitUrl(urlText);
-    if (!parts) {
-        // Nothing may go out to the previous URL: the following send fails, the reply is empty.
-        if (agent_ != nullptr) {
-            curl_easy_cleanup(agent_);
-            agent_ = nullptr;
+    ~Impl() {
+        if (multi != nullptr) {
+            curl_multi_cleanup(multi);
         }
-        response_.clear();
+        if (easy != nullptr) {
+            curl_easy_cleanup(easy);
+        }
+    }
+
+    bool ensureHandles() {
+        if (easy == nullptr) {
+            easy = curl_easy_init();
+        }
+        if (multi == nullptr) {
+            multi = curl_multi_init();
+        }
+        return easy != nullptr && multi != nullptr;
+    }
+
+    void forgetExchange() {
+        status = 0;
+        answered = false;
+        headers.clear();
+        response.clear();
+        failure = {};
+        if (url) {
+            failure.endpoint = url->host + ":" + std::to_string(url->port);
+        }
+    }
+
+    HeaderList requestHeaders(bool withBody, std::string_view body) const;
+    void configure(const Hop& hop, std::string_view body, curl_slist* headerList);
+    CURLcode transfer();
+    bool runExchange(std::string_view body);
+    void recordTransportFailure(CURLcode rc);
+    bool fail(ExchangeFailure::Kind kind, bool keepBody = false) {
+        failure.kind = kind;
+        if (!keepBody) {
+            response.clear();
+        }
         return false;
     }
-    url_ = urlText;
-    scheme_ = std::move(parts->scheme);
-    host_ = std::move(parts->host);
-    target_ = std::move(parts->target);
-    port_ = parts->port;
-    method_ = std::string(method);
-    status_ = 0;
-    headers_.clear();
-    response_.clear();
-    if (agent_ != nullptr) {
-        curl_easy_cleanup(agent_);
-    }
-    agent_ = curl_easy_init();
-    return agent_ != nullptr;
-}
 
-bool ServiceClient::send(std::string_view body) {
-    if (agent_ == nullptr) {
-        return false;
-    }
-    response_.clear();
-    headers_.clear();
-    status_ = 0;
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
 
-    const bool isPost = strcasecmp(method_.c_str(), "POST") == 0;
-    curl_slist* rawHeaders = nullptr;
-    auto addHeader = [&rawHeaders](const std::string& line) {
-        rawHeaders = curl_slist_append(rawHeaders, line.c_str());
-    };
-    addHeader("Accept: */*");
-    addHeader("Host: " + host_);
-    if (isPost) {
-        addHeader("Content-Type: application/x-www-form-urlencoded");
+    SharedTransferState& shared;
+    ChannelLimits limits;
+    ExchangeWaiter* waiter = nullptr;
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    // Set from the waiting thread, read by the transfer loop wherever that runs.
+    std::atomic<bool> abortRequested{false};
+
+    bool prepared = false;
+    std::optional<UrlParts> url;
+    std::string urlText;
+    std::string method;
+    std::string emptyText;
+
+    long status = 0;
+    bool answered = false;
+    bool headEnded = false;
+    bool capReached = false;
+    std::string headers;
+    std::string response;
+    ExchangeFailure failure;
+};
+
+HeaderList ServiceClient::Impl::requestHeaders(bool withBody, std::string_view body) const {
+    curl_slist* list = nullptr;
+    auto add = [&list](const std::string& line) { list = curl_slist_append(list, line.c_str()); };
+    add("Accept: */*");
+    // The host name alone, also on a followed redirect, which only ever stays on this host.
+    add("Host: " + url->host);
+    if (isPostMethod(method)) {
+        add("Content-Type: application/x-www-form-urlencoded");
         // libcurl writes "Content-Length: N" for the body itself and leaves it out when a
         // redirect turns the request into a GET; a length of our own would stay on that GET
         // and make the server wait for a body that never comes. An empty body gets none.
-        if (body.empty()) {
-            addHeader("Content-Length:");
+        if (!withBody || body.empty()) {
+            add("Content-Length:");
         }
-        addHeader("Cache-Control: no-cache");
+        add("Cache-Control: no-cache");
     }
-    addHeader("Expect:");
-    std::unique_ptr<curl_slist, HeaderListDeleter> headerList(rawHeaders);
+    add("Expect:");
+    return HeaderList(list);
+}
 
-    CURL* h = agent_;
+void ServiceClient::Impl::configure(const Hop& hop, std::string_view body, curl_slist* headerList) {
+    CURL* h = easy;
     curl_easy_reset(h);
-    curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
-    if (isPost) {
+    curl_easy_setopt(h, CURLOPT_URL, hop.url.c_str());
+    if (isPostMethod(hop.method)) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
-    } else if (strcasecmp(method_.c_str(), "GET") != 0) {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_.c_str());
+    } else if (strcasecmp(hop.method.c_str(), "GET") != 0) {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
     }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList);
     curl_easy_setopt(h, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
     curl_easy_setopt(h, CURLOPT_PROXY, "");  // direct, whatever the environment says
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);
-    curl_easy_setopt(h, CURLOPT_SHARE, cookies_.handle());
+    // Redirects are followed here, hop by hop, so that each target is checked before anything
+    // of ours goes to it.
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (shared.share != nullptr) {
+        curl_easy_setopt(h, CURLOPT_SHARE, shared.share);
+    }
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // turns the cookie engine on
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limits_.exchangeTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ServiceClient::onBody);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limits.exchangeTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ServiceClient::onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
-
-    const CURLcode rc = curl_easy_perform(h);
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status_);
-    // The handle may not keep pointers to the header list past this call.
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-    return rc == CURLE_OK || (status_ != 0 && rc == CURLE_WRITE_ERROR);
 }
 
-std::size_t ServiceClient::onBody(char* data, std::size_t size, std::size_t count, void* self) {
-    auto* client = static_cast<ServiceClient*>(self);
+CURLcode ServiceClient::Impl::transfer() {
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        return CURLE_FAILED_INIT;
+    }
+    CURLcode result = CURLE_FAILED_INIT;
+    while (true) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            break;
+        }
+        int queued = 0;
+        bool done = false;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done) {
+            break;
+        }
+        if (abortRequested.load()) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        // Sleeps until a socket is ready, a libcurl timer is due, or an abort wakes it.
+        if (curl_multi_poll(multi, nullptr, 0, kPollLimitMs, nullptr) != CURLM_OK) {
+            break;
+        }
+    }
+    // Taking the handle out mid-transfer closes its connection; a finished one goes back to
+    // the pool for the next exchange.
+    curl_multi_remove_handle(multi, easy);
+    return result;
+}
+
+void ServiceClient::Impl::recordTransportFailure(CURLcode rc) {
+    using Kind = ExchangeFailure::Kind;
+    switch (rc) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            fail(Kind::CannotResolve);
+            return;
+        case CURLE_COULDNT_CONNECT: {
+            long osError = 0;
+            curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+            failure.code = osError;
+            fail(Kind::CannotConnect);
+            return;
+        }
+        case CURLE_OPERATION_TIMEDOUT: {
+            // Nothing of the request went out: the connection itself did not come up in time.
+            long requestBytes = 0;
+            curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+            if (requestBytes == 0) {
+                failure.code = ETIMEDOUT;
+                fail(Kind::CannotConnect);
+            } else {
+                fail(Kind::TimedOut, headEnded);
+            }
+            return;
+        }
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+            fail(Kind::CutOff, headEnded);
+            return;
+        case CURLE_ABORTED_BY_CALLBACK:
+            fail(Kind::Aborted);
+            return;
+        default:
+            failure.detail = curl_easy_strerror(rc);
+            fail(Kind::Other);
+            return;
+    }
+}
+
+bool ServiceClient::Impl::runExchange(std::string_view body) {
+    using Kind = ExchangeFailure::Kind;
+    Hop hop{urlText, method, isPostMethod(method)};
+    for (int redirects = 0;; ++redirects) {
+        status = 0;
+        headEnded = false;
+        capReached = false;
+        headers.clear();
+        response.clear();
+        const HeaderList headerList = requestHeaders(hop.withBody, body);
+        configure(hop, hop.withBody ? body : std::string_view(), headerList.get());
+        const CURLcode rc = transfer();
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        // The handle may not keep pointers to the header list past this hop.
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+
+        // A body over the cap ends the transfer on purpose; what fits is the reply.
+        const bool cappedAnswer = rc == CURLE_WRITE_ERROR && capReached && headEnded;
+        if (rc != CURLE_OK && !cappedAnswer) {
+            recordTransportFailure(rc);
+            return false;
+        }
+        if (!headEnded) {
+            // The connection closed inside the header block: no answer at all.
+            return fail(Kind::CutOff);
+        }
+
+        char* location = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+        if (!isRedirectStatus(status) || location == nullptr) {
+            if (status >= 400) {
+                failure.kind = Kind::ErrorStatus;
+                failure.code = status;
+            }
+            return true;
+        }
+        const auto target = splitUrl(location);
+        if (!target || !isFollowableRedirect(url->host, *target)) {
+            failure.detail = target ? originText(*target) : std::string("?");
+            return fail(Kind::RefusedRedirect);
+        }
+        if (redirects == kMaxRedirects) {
+            return fail(Kind::TooManyRedirects);
+        }
+        hop = nextHop(hop, status, location);
+    }
+}
+
+std::size_t ServiceClient::Impl::onBody(char* data, std::size_t size, std::size_t count,
+                                        void* self) {
+    auto* impl = static_cast<Impl*>(self);
     const std::size_t bytes = size * count;
-    const std::size_t room = client->limits_.maxBodyBytes - client->response_.size();
-    client->response_.append(data, std::min(bytes, room));
-    // Returning less than was offered ends the exchange once the cap is reached.
-    return bytes <= room ? bytes : 0;
+    const std::size_t room = impl->limits.maxBodyBytes - impl->response.size();
+    impl->response.append(data, std::min(bytes, room));
+    if (bytes > room) {
+        // Returning less than was offered ends the exchange once the cap is reached.
+        impl->capReached = true;
+        return 0;
+    }
+    return bytes;
 }
 
-std::size_t ServiceClient::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
-    auto* client = static_cast<ServiceClient*>(self);
-    client->headers_.append(data, size * count);
-    return size * count;
+std::size_t ServiceClient::Impl::onHeader(char* data, std::size_t size, std::size_t count,
+                                          void* self) {
+    auto* impl = static_cast<Impl*>(self);
+    const std::string_view line(data, size * count);
+    impl->headers.append(line);
+    // Each answer (an interim 1xx one too) starts with its status line and ends with an empty
+    // line; only a head that reached its empty line is whole.
+    if (line.starts_with("HTTP/")) {
+        impl->headEnded = false;
+    } else if (line == "\r\n" || line == "\n") {
+        impl->headEnded = true;
+    }
+    return line.size();
+}
+
+ServiceClient::ServiceClient(CookieStore& cookies, ChannelLimits limits)
+    : impl_(std::make_unique<Impl>(cookies, limits)) {}
+
+ServiceClient::~ServiceClient() = default;
+
+void ServiceClient::setWaiter(ExchangeWaiter* waiter) {
+    impl_->waiter = waiter;
+}
+
+bool ServiceClient::open(std::string_view method, std::string_view url) {
+    Impl& d = *impl_;
+    const std::string urlText(url);
+    auto parts = splitUrl(urlText);
+    d.prepared = false;
+    if (!parts) {
+        // Nothing may go out to the previous URL: the following send fails, the reply is empty.
+        d.url.reset();
+        d.urlText.clear();
+        d.forgetExchange();
+        d.failure.kind = ExchangeFailure::Kind::InvalidUrl;
+        return false;
+    }
+    d.url = std::move(parts);
+    d.urlText = urlText;
+    d.method = std::string(method);
+    d.forgetExchange();
+    d.prepared = d.ensureHandles();
+    if (!d.prepared) {
+        d.failure.kind = ExchangeFailure::Kind::InvalidUrl;
+    }
+    return d.prepared;
+}
+
+bool ServiceClient::send(std::string_view body) {
+    Impl& d = *impl_;
+    if (!d.prepared) {
+        const ExchangeFailure::Kind kind = d.failure.kind;
+        d.forgetExchange();
+        d.failure.kind =
+            kind == ExchangeFailure::Kind::None ? ExchangeFailure::Kind::InvalidUrl : kind;
+        return false;
+    }
+    d.forgetExchange();
+    d.abortRequested.store(false);
+    bool answered = false;
+    auto exchange = [&d, &answered, body] { answered = d.runExchange(body); };
+    if (d.waiter == nullptr) {
+        exchange();
+    } else {
+        auto abort = [&d] {
+            d.abortRequested.store(true);
+            curl_multi_wakeup(d.multi);
+        };
+        if (!d.waiter->awaitExchange(exchange, abort)) {
+            d.fail(ExchangeFailure::Kind::Aborted);
+            answered = false;
+        }
+    }
+    d.answered = answered;
+    return answered;
+}
+
+std::string ServiceClient::responseText() const {
+    return impl_->response;
+}
+
+long ServiceClient::statusCode() const {
+    return impl_->status;
+}
+
+bool ServiceClient::completed() const {
+    return impl_->answered;
+}
+
+const ExchangeFailure& ServiceClient::failure() const {
+    return impl_->failure;
+}
+
+const std::string& ServiceClient::host() const {
+    return impl_->url ? impl_->url->host : impl_->emptyText;
+}
+
+const std::string& ServiceClient::target() const {
+    return impl_->url ? impl_->url->target : impl_->emptyText;
 }
 
 }  // namespace vorpa

@@ -2,13 +2,14 @@
 
 // The HTTP client of the service channel: open a URL, send one body, read the whole reply.
 
-#include <curl/curl.h>
-
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "service/CookieStore.h"
+#include "service/ExchangeFailure.h"
+#include "service/ExchangeWaiter.h"
 
 namespace vorpa {
 
@@ -29,39 +30,40 @@ class ServiceClient {
     ServiceClient(const ServiceClient&) = delete;
     ServiceClient& operator=(const ServiceClient&) = delete;
 
-    // Parses the URL and prepares a fresh exchange; the previous reply is dropped. False when
-    // the URL cannot be split or no transfer handle can be made; a following send then fails.
+    // Exchanges from now on are waited for through `waiter` (null: right in send). The waiter
+    // must outlive its use here.
+    void setWaiter(ExchangeWaiter* waiter);
+
+    // Parses the URL and prepares a fresh exchange; the previous reply, URL and status are
+    // forgotten (only an idle connection to the host outlives them). False when the URL cannot
+    // be split or no transfer can be prepared; a following send then fails.
     bool open(std::string_view method, std::string_view url);
 
     // Sends the prepared request with `body` and reads the whole reply, whatever its status.
-    // True when an answer came back. A broken connection keeps what arrived until then.
+    // True when a whole answer came back. False when none did: no connection, time-out, a
+    // reply cut off in its head or body, a redirect away from the host, an aborted exchange.
+    // A body cut off keeps what arrived of it; every other failure leaves the reply empty.
     bool send(std::string_view body);
 
     // The body read by the last send since the last open; empty when there is none.
-    std::string responseText() const { return response_; }
+    std::string responseText() const;
 
     // The HTTP status of the last answer, 0 when there was none.
-    long statusCode() const { return status_; }
+    long statusCode() const;
 
-    const std::string& host() const { return host_; }
-    const std::string& target() const { return target_; }
+    // Whether the last send since the last open brought back a whole answer.
+    bool completed() const;
+
+    // Why the last exchange since the last open failed; Kind::None after a good answer (and
+    // Kind::ErrorStatus for an answer of status 400 or above, which send counts as an answer).
+    const ExchangeFailure& failure() const;
+
+    const std::string& host() const;
+    const std::string& target() const;
 
   private:
-    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
-    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
-
-    CookieStore& cookies_;
-    ChannelLimits limits_;
-    CURL* agent_ = nullptr;
-    std::string url_;
-    std::string scheme_;
-    std::string host_;
-    std::string target_;
-    std::string method_;
-    long port_ = 0;
-    long status_ = 0;
-    std::string headers_;
-    std::string response_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace vorpa

@@ -114,6 +114,59 @@ TEST(UnreachableLoginTest, IsRefusedAndLeavesTheStateAlone) {
     EXPECT_EQ(window.messages, std::vector<std::string>{utf8ToLocal("登陆失败")});
 }
 
+struct CutReplyCase {
+    const char* name;
+    ScriptedReply reply;
+};
+
+void PrintTo(const CutReplyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BrokenLoginReplyTest : public ::testing::TestWithParam<CutReplyCase> {};
+
+// The status and the text that did arrive look like a good login; only the exchange itself
+// says the reply is not whole.
+TEST_P(BrokenLoginReplyTest, IsRefusedWhateverTheStatus) {
+    ScriptedServer server;
+    server.script({GetParam().reply});
+    AppSettings settings = settingsFor(server.baseUrl());
+    settings.limits.exchangeTimeoutMs = 300;
+    AppState state(settings);
+    state.login = {"old", "OLDTOKEN"};
+    InMemoryWindow window;
+    window.type(ControlId::编辑框_用户名, "vorpa");
+    window.type(ControlId::编辑框_密码, "pw");
+
+    onLoginClicked(state, window);
+
+    EXPECT_EQ(state.login.userId, "old");
+    EXPECT_EQ(state.login.token, "OLDTOKEN");
+    EXPECT_EQ(window.messages, std::vector<std::string>{utf8ToLocal("登陆失败")});
+    // No project list is asked for after a refused login.
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
+ScriptedReply cutInHead() {
+    ScriptedReply reply = ScriptedReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 40\r\nSet-Coo");
+    reply.kind = ScriptedReply::Kind::SendAndDrop;
+    return reply;
+}
+
+ScriptedReply stallsMidBody() {
+    ScriptedReply reply = ScriptedReply::ok("vorpa|TOKEN-THAT-NEVER-ENDS");
+    reply.bytes.resize(reply.bytes.size() - 10);
+    return reply;  // the connection stays open; the time-out ends the exchange
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, BrokenLoginReplyTest,
+    ::testing::Values(CutReplyCase{"CutMidBody",
+                                   ScriptedReply::droppedMidBody("vorpa|TOKEN-THAT-IS-CUT", 12)},
+                      CutReplyCase{"CutInHead", cutInHead()},
+                      CutReplyCase{"TimedOutMidBody", stallsMidBody()}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 using RepeatedLoginTest = LoginFixture;
 
 TEST_F(RepeatedLoginTest, SecondLoginReplacesBothFields) {

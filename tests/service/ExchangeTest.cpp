@@ -102,10 +102,11 @@ TEST_F(ExchangeTest, UnreachableHostGivesTheEmptyText) {
     EXPECT_EQ(actionClient.statusCode(), 0);
 }
 
-TEST_F(ExchangeTest, ConnectionDroppedMidBodyGivesThePartialText) {
+TEST_F(ExchangeTest, ConnectionDroppedMidBodyGivesThePartialTextButFails) {
     server.script({ScriptedReply::droppedMidBody("vorpa|TOKEN-THAT-IS-CUT", 9)});
 
     EXPECT_EQ(postAction(actionClient, endpoint, kBody), "vorpa|TOK");
+    EXPECT_FALSE(actionClient.completed());
 }
 
 TEST_F(ExchangeTest, SilentServerEndsAtTheTimeOutWithTheEmptyText) {

@@ -95,14 +95,17 @@ void sendAll(int fd, std::string_view bytes) {
     }
 }
 
-int boundLoopbackSocket(int& port) {
+int boundLoopbackSocket(int& port, const std::string& host = "127.0.0.1") {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 ||
+        (ntohl(address.sin_addr.s_addr) >> 24) != 127) {
+        return -1;  // loopback only
+    }
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return -1;
     }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -114,8 +117,8 @@ int boundLoopbackSocket(int& port) {
     return fd;
 }
 
-std::string loopbackUrl(int port) {
-    return "http://127.0.0.1:" + std::to_string(port);
+std::string loopbackUrl(int port, const std::string& host = "127.0.0.1") {
+    return "http://" + host + ":" + std::to_string(port);
 }
 
 }  // namespace
@@ -152,6 +155,12 @@ ScriptedReply ScriptedReply::droppedMidBody(std::string body, std::size_t sentBy
 
 ScriptedReply ScriptedReply::never() {
     return {Kind::Never, {}};
+}
+
+ScriptedReply ScriptedReply::after(std::chrono::milliseconds wait) const {
+    ScriptedReply delayed = *this;
+    delayed.delay = wait;
+    return delayed;
 }
 
 std::string ReceivedRequest::requestLine() const {
@@ -192,8 +201,8 @@ std::vector<std::pair<std::string, std::string>> formFields(std::string_view bod
     }
 }
 
-ScriptedServer::ScriptedServer() {
-    listenFd_ = boundLoopbackSocket(port_);
+ScriptedServer::ScriptedServer(const std::string& address) : address_(address) {
+    listenFd_ = boundLoopbackSocket(port_, address_);
     if (listenFd_ < 0 || ::listen(listenFd_, 16) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
         throw std::runtime_error("ScriptedServer: cannot listen on a loopback port");
     }
@@ -220,7 +229,28 @@ ScriptedServer::~ScriptedServer() {
 }
 
 std::string ScriptedServer::baseUrl() const {
-    return loopbackUrl(port_);
+    return loopbackUrl(port_, address_);
+}
+
+void ScriptedServer::greet(std::string bytes) {
+    std::lock_guard lock(mutex_);
+    greeting_ = std::move(bytes);
+}
+
+bool ScriptedServer::pause(std::chrono::milliseconds delay) const {
+    pollfd stop = {stopPipe_[0], POLLIN, 0};
+    const auto end = std::chrono::steady_clock::now() + delay;
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return true;
+        }
+        const int ready = ::poll(&stop, 1, static_cast<int>(left.count()));
+        if (ready > 0) {
+            return false;
+        }
+    }
 }
 
 void ScriptedServer::script(std::vector<ScriptedReply> replies) {
@@ -323,8 +353,17 @@ ScriptedReply ScriptedServer::record(std::string request, int connection) {
 void ScriptedServer::serve(int fd, int connection) {
     std::string pending;
     std::string request;
+    std::string greeting;
+    {
+        std::lock_guard lock(mutex_);
+        greeting = greeting_;
+    }
+    sendAll(fd, greeting);
     while (readRequest(fd, pending, request)) {
         const ScriptedReply reply = record(std::move(request), connection);
+        if (reply.delay.count() > 0 && !pause(reply.delay)) {
+            break;
+        }
         if (reply.kind == ScriptedReply::Kind::Never) {
             // Swallow whatever comes until the client gives up or the server stops.
             char buffer[4096];

@@ -1,9 +1,10 @@
 #pragma once
 
-// A raw HTTP/1.1 server on 127.0.0.1 for wire tests. It records every request byte for byte
-// and answers from a script, including answers a well-behaved server never gives: a body cut
-// off in the middle, or no answer at all. It listens once constructed (on a port it picks
-// itself) and stops when destroyed, closing every connection it still holds.
+// A raw HTTP/1.1 server on a loopback address (127.0.0.1 unless told otherwise) for wire tests. It
+// records every request byte for byte and answers from a script, including answers a well-behaved
+// server never gives: a body cut off in the middle, or no answer at all. It listens once
+// constructed (on a port it picks itself) and stops when destroyed, closing every connection it
+// still holds.
 
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +28,9 @@ struct ScriptedReply {
     };
     Kind kind = Kind::Send;
     std::string bytes;
+    // How long the server keeps the client waiting before it answers (cut short when the
+    // server stops).
+    std::chrono::milliseconds delay{0};
 
     // Exactly these bytes, as they stand.
     static ScriptedReply raw(std::string bytes);
@@ -39,6 +43,8 @@ struct ScriptedReply {
     // A 200 head announcing the whole `body`, then only its first `sentBytes`, then close.
     static ScriptedReply droppedMidBody(std::string body, std::size_t sentBytes);
     static ScriptedReply never();
+    // The same answer, given only after `delay`.
+    ScriptedReply after(std::chrono::milliseconds wait) const;
 };
 
 // A request as it arrived: the header block and the body its Content-Length announced.
@@ -60,14 +66,20 @@ std::vector<std::pair<std::string, std::string>> formFields(std::string_view bod
 
 class ScriptedServer {
   public:
-    ScriptedServer();
+    // `address` is a dotted IPv4 address inside 127.0.0.0/8.
+    explicit ScriptedServer(const std::string& address = "127.0.0.1");
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
     int port() const { return port_; }
-    // "http://127.0.0.1:PORT"
+    // "http://ADDRESS:PORT"
     std::string baseUrl() const;
+    const std::string& address() const { return address_; }
+
+    // Bytes sent to every new connection before anything is read, as a server that speaks
+    // first does (an FTP greeting, say).
+    void greet(std::string bytes);
 
     // Requests from now on are answered with these replies in turn; the last one repeats.
     // Without a script every request gets an empty 200 answer.
@@ -88,6 +100,11 @@ class ScriptedServer {
     bool waitReadable(int fd) const;
     ScriptedReply record(std::string request, int connection);
 
+    // Waits `delay`; false when the server stops first.
+    bool pause(std::chrono::milliseconds delay) const;
+
+    std::string address_;
+    std::string greeting_;
     int listenFd_ = -1;
     int stopPipe_[2] = {-1, -1};
     int port_ = 0;

@@ -1,0 +1,62 @@
+#include "service/ExchangeFailure.h"
+
+#include <cerrno>
+
+#include "util/Encoding.h"
+
+namespace vorpa {
+namespace {
+
+std::string connectReason(long osError) {
+    switch (osError) {
+        case ECONNREFUSED:
+            return "连接被拒绝";
+        case ENETUNREACH:
+            return "网络不可达";
+        case EHOSTUNREACH:
+            return "主机不可达";
+        case ETIMEDOUT:
+            return "连接超时";
+        default:
+            return "连接失败";
+    }
+}
+
+std::string describeUtf8(const ExchangeFailure& f) {
+    using Kind = ExchangeFailure::Kind;
+    const std::string& at = f.endpoint;
+    switch (f.kind) {
+        case Kind::None:
+        case Kind::Aborted:
+            return {};
+        case Kind::InvalidUrl:
+            return "服务地址无效（" + at + "）";
+        case Kind::CannotResolve:
+            return "无法连接服务 " + at + "（找不到该主机）";
+        case Kind::CannotConnect:
+            return "无法连接服务 " + at + "（" + connectReason(f.code) + "）";
+        case Kind::TimedOut:
+            return "服务 " + at + " 无应答（等待超时）";
+        case Kind::CutOff:
+            return "服务 " + at + " 的回复中途断开";
+        case Kind::ErrorStatus:
+            return "服务 " + at + " 出错（HTTP " + std::to_string(f.code) + "）";
+        case Kind::RefusedRedirect:
+            return "服务 " + at + " 要求转到其他地址 " + f.detail + "，已拒绝";
+        case Kind::TooManyRedirects:
+            return "服务 " + at + " 转向次数过多";
+        case Kind::Other:
+            return "与服务 " + at + " 通信失败（" + f.detail + "）";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string describeFailure(const ExchangeFailure& failure) {
+    // Host names and library texts are ASCII (an IDN host arrives punycoded), so the whole
+    // message converts cleanly.
+    return utf8ToLocal(describeUtf8(failure));
+}
+
+}  // namespace vorpa

@@ -1,0 +1,41 @@
+#pragma once
+
+// Why an exchange did not bring back a good answer, for telling the user.
+
+#include <string>
+
+namespace vorpa {
+
+struct ExchangeFailure {
+    enum class Kind {
+        None,              // an answer came back with a status below 400
+        InvalidUrl,        // open could not split the URL, or no transfer could be prepared
+        CannotResolve,     // the host name is unknown
+        CannotConnect,     // no connection: refused, unreachable, connect time-out
+        TimedOut,          // connected, but the whole answer did not come in time
+        CutOff,            // the connection broke before the whole answer was in
+        ErrorStatus,       // an answer with status 400 or above (the exchange itself succeeded)
+        RefusedRedirect,   // a redirect to another host or to a scheme other than http(s)
+        TooManyRedirects,  // more redirects than the channel follows
+        Aborted,           // ended by the program (the window closed), or never started
+        Other,             // any other transport error
+    };
+
+    Kind kind = Kind::None;
+    // "host:port" of the endpoint the exchange was sent to.
+    std::string endpoint;
+    // Kind-specific: the system's error number for CannotConnect, the status for ErrorStatus.
+    long code = 0;
+    // RefusedRedirect: the host (or scheme) the service tried to send us to. Other: the
+    // library's error text.
+    std::string detail;
+
+    bool failed() const { return kind != Kind::None; }
+};
+
+// The reason in plain Chinese, as a GBK text, for the status bar; for example
+// "无法连接服务 127.0.0.1:9（连接被拒绝）". Empty for Kind::None and Kind::Aborted, which the
+// user needs no word about.
+std::string describeFailure(const ExchangeFailure& failure);
+
+}  // namespace vorpa

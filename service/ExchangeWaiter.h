@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+namespace vorpa {
+
+// How the thread that sends a request waits for its exchange. Without a waiter the exchange
+// runs right in the sending call; a window supplies one that keeps itself alive meanwhile
+// (repaints, closing) while the caller still reads its reply on the next line.
+class ExchangeWaiter {
+  public:
+    virtual ~ExchangeWaiter() = default;
+
+    // Runs `exchange` to its end, on whatever thread, and returns once it has ended. `abort`
+    // may be called meanwhile from the waiting thread and makes `exchange` end promptly.
+    // Returns false, without running `exchange`, when no exchange may start any more (the
+    // window is gone, or another exchange is still waited for).
+    virtual bool awaitExchange(const std::function<void()>& exchange,
+                               const std::function<void()>& abort) = 0;
+};
+
+}  // namespace vorpa
