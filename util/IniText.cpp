@@ -43,17 +43,24 @@ Line lineAt(std::string_view content, std::size_t begin) {
     return line;
 }
 
-// The name of a section line, or nothing when the line is not one. The closing bracket is
-// the last "]" that starts a character, so a trail byte never closes the name.
+// The name of a section line, or nothing when the line is not one. A line that ends with "]"
+// is closed by that "]": it is how every section line is written, and a name whose last byte is
+// a lead byte (or the one-byte 0x80) would otherwise take it for its trail byte, so the section
+// would never be found again and each write would add another. Elsewhere the closing bracket is
+// the last "]" that starts a character, so a trail byte inside the line never closes the name.
 std::optional<std::string_view> sectionName(std::string_view body) {
     const std::string_view s = trim(body);
     if (s.empty() || s.front() != '[') {
         return std::nullopt;
     }
     std::size_t close = std::string_view::npos;
-    for (std::size_t pos = 1; pos < s.size(); pos += text::charLength(s, pos)) {
-        if (s[pos] == ']') {
-            close = pos;
+    if (s.size() >= 2 && s.back() == ']') {
+        close = s.size() - 1;
+    } else {
+        for (std::size_t pos = 1; pos < s.size(); pos += text::charLength(s, pos)) {
+            if (s[pos] == ']') {
+                close = pos;
+            }
         }
     }
     if (close == std::string_view::npos) {

@@ -88,6 +88,33 @@ std::string placeholder() {
     return utf8ToLocal("#引号");
 }
 
+// Length of the GBK character at `pos` as the engine reads it (code page 936): 0x81..0xFE lead
+// a pair, 0x80 is the one-byte "€".
+std::size_t engineCharacterLength(std::string_view s, std::size_t pos) {
+    const auto b = static_cast<unsigned char>(s[pos]);
+    return b >= 0x81 && b <= 0xFE && pos + 1 < s.size() ? 2 : 1;
+}
+
+// `pattern` with every placeholder that starts a character, as the engine reads the pattern,
+// replaced by a double quote. The text replacement would not do: it pairs 0x80 with the next
+// byte and so misses a placeholder right after a "€".
+std::string withQuotes(std::string_view pattern) {
+    static const std::string kPlaceholder = placeholder();
+    std::string out;
+    out.reserve(pattern.size());
+    for (std::size_t pos = 0; pos < pattern.size();) {
+        if (pattern.compare(pos, kPlaceholder.size(), kPlaceholder) == 0) {
+            out.push_back('"');
+            pos += kPlaceholder.size();
+        } else {
+            const std::size_t length = engineCharacterLength(pattern, pos);
+            out.append(pattern, pos, length);
+            pos += length;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 RegexMatcher::RegexMatcher() = default;
@@ -137,8 +164,7 @@ bool RegexMatcher::compileUtf8Subject(std::string_view pattern, std::string_view
 bool RegexMatcher::takePattern(std::string_view pattern, bool quotePlaceholder,
                                std::string& patternUtf8) {
     const std::string_view rawPattern = text::untilNul(pattern);
-    std::string patternLocal =
-        quotePlaceholder ? text::replace(rawPattern, placeholder(), "\"") : std::string(rawPattern);
+    std::string patternLocal = quotePlaceholder ? withQuotes(rawPattern) : std::string(rawPattern);
     if (!gbk::appendUtf8(patternLocal, patternUtf8)) {
         return false;
     }

@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "\xC5\xE4\xD6\xC3", "\xC4\xAC\xC8\xCF\xCF\xEE\xC4\xBF", "3"},
         // Trail bytes that look like letters or brackets are part of their character.
         FindCase{"TrailBytesDoNotFold", "[\x81\x41]\nk=v\n", "\x81\x61", "k", std::nullopt},
-        FindCase{"TrailByteIsNoClosingBracket", "[\x81\x5D\nk=v\n", "\x81", "k", std::nullopt},
+        // A "]" ending the line closes the name even after a lead byte: that is how the name
+        // "\x81" is written. Inside the line it stays a trail byte (IniSectionNameTest).
+        FindCase{"LineEndingBracketClosesAfterLeadByte", "[\x81\x5D\nk=v\n", "\x81", "k", "v"},
         FindCase{"TrailByteBracketInName", "[\x81\x5D]\nk=v\n", "\x81\x5D", "k", "v"}),
     [](const auto& p) { return std::string(p.param.name); });
 
