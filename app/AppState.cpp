@@ -26,6 +26,8 @@ void AppState::releaseGlobals() {
     lastResponse.clear();
     login = {};
     currentNumber.clear();
+    announcedNumber.clear();
+    announcedSms.clear();
 }
 
 }  // namespace vorpa

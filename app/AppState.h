@@ -21,6 +21,8 @@ struct AppSettings {
     ChannelLimits limits = {};
     // The pause between two code requests; the product always waits 5 seconds.
     long long pollWaitMs = 5000;
+    // pz.ini [提醒] 通知, read at start-up: whether an arrived SMS is announced on the desktop.
+    bool announceSms = true;
 };
 
 class AppState {
@@ -37,6 +39,7 @@ class AppState {
     const ServiceEndpoint& endpoint() const { return settings_.endpoint; }
     const std::string& settingsFilePath() const { return settings_.settingsFilePath; }
     long long pollWaitMs() const { return settings_.pollWaitMs; }
+    bool announceSms() const { return settings_.announceSms; }
 
     // Posts an action body on actionClient; the reply becomes lastResponse, which is returned.
     const std::string& requestAction(std::string_view body);
@@ -51,6 +54,10 @@ class AppState {
     LoginState login;
     // The number rented last: sent by code retrieval, release and blacklisting.
     std::string currentNumber;
+    // The SMS announced last and the number it came to: each arrival is announced once, however
+    // many pollings end with it.
+    std::string announcedNumber;
+    std::string announcedSms;
 
   private:
     AppSettings settings_;

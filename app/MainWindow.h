@@ -51,6 +51,12 @@ class MainWindow {
     // Hands the URL to the desktop's default browser; nothing is reported.
     virtual void openUrl(std::string_view url) = 0;
 
+    // Tells the user, wherever they are looking, that an SMS has arrived: a desktop notice with
+    // the code (ASCII digits; none when empty) and an offer to copy it, and a taskbar alert
+    // while the window is not the active one. `sms` is GBK. Nothing is reported: without a
+    // notification service only the alert remains.
+    virtual void announceSms(std::string_view sms, std::string_view code) = 0;
+
     // Dispatches the window input already waiting; handlers may run inside the call.
     virtual void processPendingEvents() = 0;
 

@@ -6,10 +6,12 @@
 #include <QMessageBox>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "app/AppState.h"
 #include "app/EventTable.h"
 #include "app/window/QtMainWindow.h"
+#include "numbers/SmsArrival.h"
 
 namespace {
 
@@ -32,10 +34,12 @@ void showStartFailure() {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 
-    // Creates projectListClient, then actionClient. Nothing is sent and pz.ini is not read
-    // before the user asks for it.
-    vorpa::AppState state(
-        vorpa::AppSettings{vorpa::ServiceEndpoint::fromEnvironment(), settingsFilePath()});
+    // Creates projectListClient, then actionClient. Nothing is sent before the user asks for
+    // it; of pz.ini only the notice switch is read at start-up.
+    vorpa::AppSettings settings{vorpa::ServiceEndpoint::fromEnvironment(), settingsFilePath()};
+    // [提醒] 通知 is read once, here: whether an arrived SMS is announced on the desktop.
+    settings.announceSms = vorpa::readSmsAnnouncementSwitch(settings.settingsFilePath);
+    vorpa::AppState state(std::move(settings));
 
     std::unique_ptr<vorpa::QtMainWindow> window;
     try {

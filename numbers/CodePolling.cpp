@@ -1,5 +1,6 @@
 #include "numbers/CodePolling.h"
 
+#include "numbers/SmsArrival.h"
 #include "service/FormBody.h"
 #include "service/PostAction.h"
 #include "service/ResultKeywords.h"
@@ -14,6 +15,11 @@ namespace {
 constexpr std::string_view kNotReceived = "not_receive";
 // One click asks at most this often; there is no wait after the last request.
 constexpr int kMaxRequests = 37;
+
+// "等待短信 3/37": the status bar's message part while request `request` is made.
+std::string progressText(int request) {
+    return utf8ToLocal("等待短信 ") + std::to_string(request) + "/" + std::to_string(kMaxRequests);
+}
 
 }  // namespace
 
@@ -34,12 +40,18 @@ std::string requestCode(AppState& state, bool hold, std::string_view projectId) 
 void pollVerificationCode(AppState& state, MainWindow& window) {
     // Read once: ticking the box during the polling does not change this click.
     const bool hold = window.isChecked(ControlId::选择框_接第二条);
+    std::string progress;
+    std::string number;
+    std::string reply;
     for (int requests = 1;; ++requests) {
+        progress = progressText(requests);
+        window.setStatusText(1, progress);
         // The project ID box and currentNumber are read afresh for every request, since a
         // command run during the wait may have changed either.
         const std::string projectId = hold ? window.editText(ControlId::编辑框_项目ID) : "";
-        const std::string reply = requestCode(state, hold, projectId);
-        window.setEditText(ControlId::编辑框_短信内容, utf8ToLocal(reply));
+        number = state.currentNumber;
+        reply = utf8ToLocal(requestCode(state, hold, projectId));
+        window.setEditText(ControlId::编辑框_短信内容, reply);
         if (requests >= kMaxRequests) {
             break;
         }
@@ -51,6 +63,12 @@ void pollVerificationCode(AppState& state, MainWindow& window) {
         }
     }
     showResultMessage(window, window.editText(ControlId::编辑框_短信内容));
+    // Without a keyword message the progress goes, unless a command run during the last wait
+    // has put a message of its own there.
+    if (window.statusText(1) == progress) {
+        window.setStatusText(1, "");
+    }
+    announceArrivedSms(state, window, number, reply);
 }
 
 }  // namespace vorpa

@@ -10,8 +10,9 @@
 namespace vorpa {
 
 // 按钮_获取短信: ask for the current number's SMS every few seconds until it has arrived, at
-// most 37 times. Ends at once, without touching the window again, when the window is closed
-// during a wait.
+// most 37 times, showing "等待短信 n/37" in the status bar meanwhile. An SMS it ends with is
+// announced on the desktop (numbers/SmsArrival.h). Ends at once, without touching the window
+// again, when the window is closed during a wait.
 void pollVerificationCode(AppState& state, MainWindow& window);
 
 // Sends getVcodeAndHoldMobilenum (holding, with `projectId` as next_pid) or

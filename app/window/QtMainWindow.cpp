@@ -24,6 +24,7 @@
 #include <limits>
 
 #include "app/WindowRules.h"
+#include "app/window/DesktopNotifier.h"
 #include "app/window/LocalText.h"
 #include "app/window/PressableLabel.h"
 #include "app/window/ProjectChooser.h"
@@ -126,6 +127,17 @@ QtMainWindow::QtMainWindow() : QWidget(nullptr) {
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     centreOnScreen();
+
+    // A click on an SMS notice brings the window back.
+    notifier_ = new DesktopNotifier(
+        [this] {
+            if (open_) {
+                showNormal();
+                raise();
+                activateWindow();
+            }
+        },
+        this);
 }
 
 QtMainWindow::~QtMainWindow() = default;
@@ -411,6 +423,18 @@ bool QtMainWindow::copyToClipboard(std::string_view text) {
     }
     clipboard->setText(fromLocal(text));
     return true;
+}
+
+void QtMainWindow::announceSms(std::string_view sms, std::string_view code) {
+    if (!open_) {
+        return;
+    }
+    notifier_->notifySms(QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size())),
+                         fromLocal(sms));
+    // The taskbar entry asks for attention until the user comes back to the window.
+    if (!isActiveWindow()) {
+        QApplication::alert(this);
+    }
 }
 
 void QtMainWindow::openUrl(std::string_view url) {

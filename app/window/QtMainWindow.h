@@ -33,6 +33,7 @@ namespace layout {
 struct ControlLayout;
 }
 
+class DesktopNotifier;
 class ProjectChooser;
 
 // No Q_OBJECT here or in any header that includes app/ControlId.h: moc cannot parse the
@@ -67,6 +68,7 @@ class QtMainWindow : public QWidget, public MainWindow {
     void showMessage(std::string_view text) override;
     bool copyToClipboard(std::string_view text) override;
     void openUrl(std::string_view url) override;
+    void announceSms(std::string_view sms, std::string_view code) override;
     void processPendingEvents() override;
     bool waitResponsive(long long milliseconds) override;
     bool isOpen() const override { return open_; }
@@ -103,6 +105,7 @@ class QtMainWindow : public QWidget, public MainWindow {
     QTableWidget* table_ = nullptr;
     std::array<QLabel*, 2> statusParts_{};
     std::array<std::string, 2> statusBytes_{};
+    DesktopNotifier* notifier_ = nullptr;
     EventHandler handler_;
     // The event loops of the responsive waits in progress, innermost last; closing the window
     // ends them all at once.

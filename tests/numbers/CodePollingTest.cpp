@@ -47,9 +47,10 @@ TEST_F(CodePollingTest, CodeOnTheThirdRequestEndsAfterTheNextWait) {
 
     EXPECT_EQ(service.bodies(), std::vector<std::string>(3, releaseBody("13812345678")));
     EXPECT_EQ(window.waits, std::vector<long long>(3, kTestPollWaitMs));
-    // The UTF-8 reply is shown in GBK; it holds no keyword, so the status bar is untouched.
+    // The UTF-8 reply is shown in GBK; it holds no keyword, so no message replaces the
+    // polling's progress, which is cleared.
     EXPECT_EQ(window.editText(ControlId::编辑框_短信内容), gbk(kCodeUtf8));
-    EXPECT_EQ(window.statusText(1), "previous status");
+    EXPECT_EQ(window.statusText(1), "");
 }
 
 TEST_F(CodePollingTest, ThirtySevenNotReceivedRepliesEndWithoutAFinalWait) {
@@ -81,7 +82,7 @@ TEST_F(CodePollingTest, EmptyReplyEmptiesTheBoxAndShowsNoMessage) {
 
     EXPECT_EQ(service.requestCount(), 1u);
     EXPECT_EQ(window.editText(ControlId::编辑框_短信内容), "");
-    EXPECT_EQ(window.statusText(1), "previous status");
+    EXPECT_EQ(window.statusText(1), "");  // no message; the progress is cleared
 }
 
 TEST_F(CodePollingTest, KeywordReplyEndsThePollingWithItsMessage) {
@@ -194,6 +195,7 @@ struct CloseCase {
     int nestedAtWait;  // 0: no nested polling
     int closeAtWait;
     std::size_t requests;
+    int lastTry;  // the count of the polling that made the last request
 };
 
 class PollingWindowClosedTest : public CodePollingTest,
@@ -202,11 +204,13 @@ class PollingWindowClosedTest : public CodePollingTest,
 TEST_P(PollingWindowClosedTest, NoFurtherRequestAndNoMessage) {
     const CloseCase& c = GetParam();
     service.replyAlways("not_receive");
-    window.onWait = [this, &c](int wait) {
+    std::string statusAtClose;
+    window.onWait = [this, &c, &statusAtClose](int wait) {
         if (wait == c.nestedAtWait) {
             pollVerificationCode(*state, window);
         }
         if (wait == c.closeAtWait) {
+            statusAtClose = window.statusText(1);
             window.close();
         }
     };
@@ -215,12 +219,15 @@ TEST_P(PollingWindowClosedTest, NoFurtherRequestAndNoMessage) {
 
     EXPECT_EQ(service.requestCount(), c.requests);
     EXPECT_EQ(window.waits.size(), static_cast<std::size_t>(c.closeAtWait));
-    EXPECT_EQ(window.statusText(1), "previous status");
+    // The last request's progress stays: nothing is written once the window is gone.
+    EXPECT_EQ(statusAtClose, gbk("等待短信 ") + std::to_string(c.lastTry) + "/37");
+    EXPECT_EQ(window.statusText(1), statusAtClose);
+    EXPECT_TRUE(window.announcements.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Closes, PollingWindowClosedTest,
-                         ::testing::Values(CloseCase{"DuringTheSecondWait", 0, 2, 2},
-                                           CloseCase{"DuringANestedPollingsWait", 1, 3, 3}),
+                         ::testing::Values(CloseCase{"DuringTheSecondWait", 0, 2, 2, 2},
+                                           CloseCase{"DuringANestedPollingsWait", 1, 3, 3, 2}),
                          CaseName());
 
 }  // namespace

@@ -219,11 +219,12 @@ void SessionWindowTest::wholeSessionAgainstTheSimulator() {
     QCOMPARE(server.heldNumbers("vorpa"), std::vector<std::string>{first});
 
     // 5. Poll for the SMS: the box ends with the project's SMS and its code; the number is
-    //    released with it, unrefunded, and no keyword touched the status bar.
+    //    released with it, unrefunded, and no keyword message replaced the polling's progress,
+    //    which is cleared at the end.
     user.click(按钮_获取短信);
     QTRY_VERIFY2_WITH_TIMEOUT(isSmsOfProject(window.editText(编辑框_短信内容), project),
                               localToUtf8(window.editText(编辑框_短信内容)).c_str(), 20'000);
-    QCOMPARE(status(), gbk("手机号已自动复制到剪贴板"));
+    QCOMPARE(status(), std::string());
     QVERIFY(server.heldNumbers("vorpa").empty());
     QCOMPARE(balance("vorpa"), startBalance - charged);
 

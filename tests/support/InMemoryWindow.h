@@ -1,8 +1,8 @@
 #pragma once
 
 // A MainWindow that only keeps control states, for running the logic without a window system.
-// Message boxes, clipboard writes and opened URLs are recorded; waits really sleep, and a test
-// can act "during" a wait through onWait.
+// Message boxes, clipboard writes, opened URLs and announced SMS are recorded; waits really sleep,
+// and a test can act "during" a wait through onWait.
 
 #include <functional>
 #include <map>
@@ -34,6 +34,9 @@ class InMemoryWindow : public MainWindow {
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
     bool copyToClipboard(std::string_view text) override;
     void openUrl(std::string_view url) override { openedUrls.emplace_back(url); }
+    void announceSms(std::string_view sms, std::string_view code) override {
+        announcements.push_back({std::string(sms), std::string(code)});
+    }
     void processPendingEvents() override;
     bool waitResponsive(long long milliseconds) override;
     bool isOpen() const override { return open_; }
@@ -52,6 +55,12 @@ class InMemoryWindow : public MainWindow {
 
     std::vector<std::string> messages;
     std::vector<std::string> openedUrls;
+    struct Announcement {
+        std::string sms;
+        std::string code;
+        bool operator==(const Announcement&) const = default;
+    };
+    std::vector<Announcement> announcements;
     std::string clipboard;
     std::vector<long long> waits;  // the length of every responsive wait asked for
 

@@ -1,0 +1,36 @@
+#include "numbers/SmsArrival.h"
+
+#include "service/ResultKeywordSearch.h"
+#include "util/Encoding.h"
+#include "util/IniFile.h"
+#include "util/Text.h"
+#include "util/VerificationCode.h"
+
+namespace vorpa {
+
+bool readSmsAnnouncementSwitch(const std::string& settingsFilePath) {
+    // The file is GBK like every text of the program; the names are written in UTF-8 here.
+    const std::string value =
+        readIniValue(settingsFilePath, utf8ToLocal("提醒"), utf8ToLocal("通知"));
+    return value != "0";
+}
+
+bool isArrivedSms(std::string_view text) {
+    return !text::untilNul(text).empty() && !findResultKeyword(text);
+}
+
+void announceArrivedSms(AppState& state, MainWindow& window, std::string_view number,
+                        std::string_view reply) {
+    if (!state.announceSms() || !window.isOpen() || !isArrivedSms(reply) ||
+        !text::equal(window.editText(ControlId::编辑框_短信内容), reply)) {
+        return;
+    }
+    if (text::equal(state.announcedNumber, number) && text::equal(state.announcedSms, reply)) {
+        return;  // a nested polling has announced this arrival already
+    }
+    state.announcedNumber = number;
+    state.announcedSms = reply;
+    window.announceSms(reply, findVerificationCode(reply, number));
+}
+
+}  // namespace vorpa
