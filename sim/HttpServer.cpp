@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <exception>
@@ -92,8 +93,8 @@ MHD_Result queueReply(MHD_Connection* connection, const HttpReply& reply, bool c
     return queued;
 }
 
-MHD_Result collectQueryValue(void* cls, MHD_ValueKind, const char* key, size_t keySize,
-                             const char* value, size_t valueSize) {
+MHD_Result collectValue(void* cls, MHD_ValueKind, const char* key, size_t keySize,
+                        const char* value, size_t valueSize) {
     auto* query = static_cast<std::vector<std::pair<std::string, std::string>>*>(cls);
     query->emplace_back(std::string(key, keySize),
                         value ? std::string(value, valueSize) : std::string());
@@ -105,6 +106,21 @@ MHD_Result collectQueryValue(void* cls, MHD_ValueKind, const char* key, size_t k
 std::optional<std::string> HttpRequest::queryValue(const std::string& name) const {
     for (const auto& [key, value] : query) {
         if (key == name) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> HttpRequest::headerValue(const std::string& name) const {
+    const auto sameName = [&name](const std::string& key) {
+        return std::equal(key.begin(), key.end(), name.begin(), name.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) ==
+                   std::tolower(static_cast<unsigned char>(b));
+        });
+    };
+    for (const auto& [key, value] : headers) {
+        if (sameName(key)) {
             return value;
         }
     }
@@ -218,8 +234,8 @@ MHD_Result HttpServer::Impl::answer(MHD_Connection* connection, Exchange& exchan
     request.method = method;
     request.path = url;
     request.body = std::move(exchange.body);
-    MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, collectQueryValue,
-                                &request.query);
+    MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, collectValue, &request.query);
+    MHD_get_connection_values_n(connection, MHD_HEADER_KIND, collectValue, &request.headers);
     HttpReply reply;
     try {
         reply = handler(request);

@@ -31,12 +31,15 @@ struct HttpLimits {
 
 struct HttpRequest {
     std::string method;
-    std::string path;                                        // without the query, percent-decoded
-    std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
+    std::string path;                                          // without the query, percent-decoded
+    std::vector<std::pair<std::string, std::string>> query;    // decoded, in order
+    std::vector<std::pair<std::string, std::string>> headers;  // in order
     std::string body;
 
     // The first query value named `name`, if any.
     std::optional<std::string> queryValue(const std::string& name) const;
+    // The first header named `name` (in any case), if any.
+    std::optional<std::string> headerValue(const std::string& name) const;
 };
 
 struct HttpReply {

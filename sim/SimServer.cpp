@@ -8,6 +8,7 @@
 #include "sim/HttpServer.h"
 #include "sim/RegistrationPage.h"
 #include "sim/ServiceState.h"
+#include "sim/SessionCookie.h"
 #include "util/Encoding.h"
 #include "util/Utf8Check.h"
 
@@ -122,7 +123,8 @@ HttpReply SimServer::Impl::serveAction(const HttpRequest& request) {
         action = loggable(form->value("action"));
         uid = loggable(form->value("uid"));
         std::lock_guard lock(stateMutex);
-        reply = state.handle(*form, ServiceState::Clock::now());
+        reply = state.handle(*form, sessionCookieFrom(request.headerValue("Cookie").value_or("")),
+                             ServiceState::Clock::now());
     }
     const bool gbk = reply.charset == Charset::Gbk;
     HttpReply answer{200,
@@ -130,8 +132,7 @@ HttpReply SimServer::Impl::serveAction(const HttpRequest& request) {
                      gbk ? utf8ToLocal(reply.body) : reply.body,
                      {}};
     if (!reply.sessionCookie.empty()) {
-        answer.headers.emplace_back("Set-Cookie",
-                                    "vorpa_session=" + reply.sessionCookie + "; Path=/; HttpOnly");
+        answer.headers.emplace_back("Set-Cookie", sessionCookieHeader(reply.sessionCookie));
     }
     log(action + (uid.empty() ? "" : " uid=" + uid) + " -> " + loggable(reply.outcome));
     return answer;
