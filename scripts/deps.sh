@@ -5,12 +5,14 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev
-    libcurl4-openssl-dev libpcre2-dev libcpp-httplib-dev nlohmann-json3-dev
+    libcurl4-openssl-dev libpcre2-dev libcpp-httplib-dev libmicrohttpd-dev
+    nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-format
     clang libclang-rt-14-dev
     dbus
     fonts-wqy-microhei
+    fonts-arphic-uming
     qt6-wayland
     desktop-file-utils appstream groff-base dpkg-dev xvfb xdotool
 )
