@@ -19,7 +19,7 @@ struct AppSettings {
     // Where the default project is kept (pz.ini beside the executable).
     std::string settingsFilePath = "pz.ini";
     ChannelLimits limits = {};
-    // The pause between two code requests; the product always waits 5 seconds.
+    // The pause between two code requests; the product waits kPollWaitMs (StartupSettings.h).
     long long pollWaitMs = 5000;
     // pz.ini [提醒] 通知, read at start-up: whether an arrived SMS is announced on the desktop.
     bool announceSms = true;

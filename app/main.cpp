@@ -10,15 +10,15 @@
 
 #include "app/AppState.h"
 #include "app/EventTable.h"
+#include "app/StartupSettings.h"
 #include "app/window/QtMainWindow.h"
 #include "numbers/SmsArrival.h"
 
 namespace {
 
-// Where the default project is kept: pz.ini beside the executable, as a file-system path.
-std::string settingsFilePath() {
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/pz.ini");
-    return QFile::encodeName(path).toStdString();
+// The executable's folder as a file-system path: pz.ini is kept there.
+std::string executableDir() {
+    return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 }
 
 void showStartFailure() {
@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
 
     // Creates projectListClient, then actionClient. Nothing is sent before the user asks for
     // it; of pz.ini only the notice switch is read at start-up.
-    vorpa::AppSettings settings{vorpa::ServiceEndpoint::fromEnvironment(), settingsFilePath()};
+    vorpa::AppSettings settings = vorpa::startupSettings(executableDir());
     // [提醒] 通知 is read once, here: whether an arrived SMS is announced on the desktop.
     settings.announceSms = vorpa::readSmsAnnouncementSwitch(settings.settingsFilePath);
     vorpa::AppState state(std::move(settings));

@@ -1,6 +1,7 @@
 #include "service/ResultKeywords.h"
 
 #include <cstring>
+#include <string>
 
 #include "service/ResultKeywordSearch.h"
 #include "util/CharacterStart.h"
@@ -62,6 +63,24 @@ std::optional<std::size_t> firstKeyword(std::string_view text, StartsCharacter s
     return best == kNoKeyword ? std::nullopt : std::optional<std::size_t>(best);
 }
 
+// Whether the ASCII byte at `start` of a UTF-8 text starts a character of the text's GBK form.
+// That depends only on the run of non-ASCII bytes right before it: an ASCII byte always stands
+// alone in both forms, so the run converts on its own as it does inside the whole text. Most
+// characters become two bytes, but some become one byte of 0x80 or above ("€" is 0x80), which
+// the character walk pairs with the byte after it, so the run's GBK form decides.
+bool startsCharacterInLocalForm(std::string_view utf8Text, std::size_t start) {
+    std::size_t runStart = start;
+    while (runStart > 0 && static_cast<unsigned char>(utf8Text[runStart - 1]) >= 0x80) {
+        --runStart;
+    }
+    if (runStart == start) {
+        return true;
+    }
+    std::string local = utf8ToLocal(utf8Text.substr(runStart, start - runStart));
+    local.push_back(utf8Text[start]);
+    return text::startsCharacter(local, 0, local.size() - 1);
+}
+
 void showRow(MainWindow& window, std::optional<std::size_t> row) {
     if (row) {
         window.setStatusText(1, utf8ToLocal(kResultKeywords[*row].message));
@@ -77,7 +96,9 @@ std::optional<std::size_t> findResultKeyword(std::string_view localText) {
 }
 
 std::optional<std::size_t> findResultKeywordInUtf8(std::string_view utf8Text) {
-    return firstKeyword(utf8Text, [](std::string_view, std::size_t) { return true; });
+    return firstKeyword(utf8Text, [](std::string_view text, std::size_t start) {
+        return startsCharacterInLocalForm(text, start);
+    });
 }
 
 void showResultMessage(MainWindow& window, std::string_view text) {

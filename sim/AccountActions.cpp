@@ -6,8 +6,8 @@
 namespace vorpa::sim {
 namespace {
 
-// Older tokens of an account are forgotten beyond this many, so that logging in in a loop
-// cannot grow the process without bound.
+// Older tokens and session cookies of an account are forgotten beyond this many, so that
+// logging in in a loop cannot grow the process without bound.
 constexpr std::size_t kMaxTokensPerAccount = 1000;
 
 }  // namespace
@@ -26,10 +26,20 @@ ActionReply ServiceState::loginIn(Call& call) {
         own.pop_front();
     }
     tokens_[token] = uid;
+    // The session cookie is what the project list asks for; the client's two HTTP clients
+    // share it. Old ones are forgotten as tokens are.
+    std::string session = newSecret();
+    std::deque<std::string>& sessions = userSessions_[uid];
+    sessions.push_back(session);
+    if (sessions.size() > kMaxTokensPerAccount) {
+        sessions_.erase(sessions.front());
+        sessions.pop_front();
+    }
+    sessions_[session] = uid;
     ActionReply reply;
     reply.body = uid + "|" + token;
     reply.outcome = "accepted";
-    reply.sessionCookie = newSecret();
+    reply.sessionCookie = std::move(session);
     return reply;
 }
 
@@ -51,7 +61,7 @@ ActionReply ServiceState::getAllProjectToBind(Call&) {
         // needs a further field after the title.
         reply.body += "{\"ID\":" + std::to_string(id) + ",\"Money\":" + formatAmount(item.price) +
                       ",\"Title\":\"" + jsonEscape(item.title) + "\",\"Note\":\"" +
-                      jsonEscape(item.note) + "\",\"State\":1}";
+                      jsonEscape(item.note) + "\",\"State\":" + (item.enabled ? "1" : "0") + "}";
     }
     reply.body += "]";
     reply.outcome = std::to_string(projects_.size()) + " projects";

@@ -85,8 +85,14 @@ std::string usageText() {
            "  --sms-delay SECONDS   time from renting a number to the arrival of its SMS,\n"
            "                        fractions allowed (default 12)\n"
            "  --data FILE           JSON with \"accounts\", \"projects\" and \"numbers\"\n"
-           "                        (a section left out keeps the built-in demo data)\n"
+           "                        (a section left out keeps the built-in demo data);\n"
+           "                        a project with \"enabled\": false is switched off\n"
            "  --help                show this text\n"
+           "\n"
+           "The project list needs the session cookie of a login (else not_login).\n"
+           "Renting for a switched-off project (demo project 1009) answers\n"
+           "project_state_error. Renting for a project while holding a number kept for\n"
+           "it with getVcodeAndHoldMobilenum (the client's 接第二条) answers mobile_exists.\n"
            "\n"
            "The client finds it at VORPA_SERVICE_URL, by default http://127.0.0.1:8080.\n";
 }

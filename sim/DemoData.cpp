@@ -27,6 +27,8 @@ SimData demoData() {
          "【美团】{code}（登录验证码），请在5分钟内完成登录。如非本人操作，请忽略本短信。"},
         {1008, 100, "Steam", "1.00 per SMS",
          "[Steam] Your verification code is {code}. It expires in 10 minutes."},
+        // Listed but switched off: renting for it answers project_state_error.
+        {1009, 20, "未审核项目", "尚未通过审核，暂不可取号", "", false},
     };
     // Forty numbers spread over the usual mobile prefixes; fixed so that every run is alike.
     static const char* const kPrefixes[] = {"138", "139", "150", "151", "158", "186", "187", "177"};

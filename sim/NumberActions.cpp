@@ -36,11 +36,18 @@ ServiceState::Rental ServiceState::newWait(const std::string& owner, const SimPr
 }
 
 ActionReply ServiceState::getMobilenum(Call& call) {
-    const auto requested = requestedProject(call);
-    if (const auto* refusal = std::get_if<ActionReply>(&requested)) {
-        return *refusal;
+    const SimProject* item = call.project;
+    // A number kept for this project (接第二条) is this user's number for it already: poll it
+    // again, or release it, before renting another.
+    const auto keptHere = std::find_if(rentals_.begin(), rentals_.end(), [&](const auto& entry) {
+        return entry.second.owner == call.user && entry.second.kept &&
+               entry.second.projectId == item->id;
+    });
+    if (keptHere != rentals_.end()) {
+        ActionReply reply = keywordReply(keyword::kMobileExists);
+        reply.outcome = "mobile_exists (" + keptHere->first + " is kept for this project)";
+        return reply;
     }
-    const SimProject* item = std::get<const SimProject*>(requested);
     if (heldCount(call.user) >= maxNumbers_) {
         return keywordReply(keyword::kMaxCount);
     }
@@ -129,6 +136,9 @@ ActionReply ServiceState::getVcodeAndHoldMobilenum(Call& call) {
     if (next == nullptr) {
         return keywordReply(keyword::kNotFoundProject);
     }
+    if (!next->enabled) {
+        return keywordReply(keyword::kProjectStateError);
+    }
     Rental* rental = heldBy(mobile, call.user);
     if (rental == nullptr) {
         return keywordReply(keyword::kNotFoundMobile);
@@ -150,6 +160,7 @@ ActionReply ServiceState::getVcodeAndHoldMobilenum(Call& call) {
     reply.outcome = "SMS delivered, " + mobile + " held for " + std::to_string(next->id);
     account.balance -= next->price;
     *rental = newWait(call.user, *next, call.now);
+    rental->kept = true;
     return reply;
 }
 
@@ -185,11 +196,7 @@ ActionReply ServiceState::addIgnoreList(Call& call) {
     if (!numbers) {
         return keywordReply(keyword::kParameterError);
     }
-    const auto requested = requestedProject(call);
-    if (const auto* refusal = std::get_if<ActionReply>(&requested)) {
-        return *refusal;
-    }
-    const SimProject* item = std::get<const SimProject*>(requested);
+    const SimProject* item = call.project;
     // Only numbers of the pool count, which also keeps every blacklist bounded.
     std::vector<std::string> known;
     std::copy_if(numbers->begin(), numbers->end(), std::back_inserter(known),
@@ -209,11 +216,7 @@ ActionReply ServiceState::addIgnoreList(Call& call) {
 }
 
 ActionReply ServiceState::clearIgnoreList(Call& call) {
-    const auto requested = requestedProject(call);
-    if (const auto* refusal = std::get_if<ActionReply>(&requested)) {
-        return *refusal;
-    }
-    const SimProject* item = std::get<const SimProject*>(requested);
+    const SimProject* item = call.project;
     const auto it = blacklists_.find({call.user, item->id});
     const std::size_t cleared = it == blacklists_.end() ? 0 : it->second.size();
     if (it != blacklists_.end()) {

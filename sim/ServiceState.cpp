@@ -13,34 +13,43 @@ constexpr std::size_t kMaxPasswordBytes = 64;
 
 }  // namespace
 
+// Who may call an action: anyone, a client holding the session cookie of a login, or a
+// request whose uid and token name a live login.
+enum class Caller { Anyone, Session, Token };
+
+// What the pid field must name before the action runs (refusals in refuseProject).
+enum class Pid { Free, Project, EnabledProject };
+
 struct ServiceState::ActionEntry {
     std::string_view name;
     Handler handler;
-    bool needsLogin;                       // uid and token must name a live login
+    Caller caller;
     std::array<std::string_view, 4> more;  // further fields that must be present
+    Pid pid = Pid::Free;
 };
 
 const ServiceState::ActionEntry* ServiceState::findAction(std::string_view name) {
+    using S = ServiceState;
     static const ActionEntry kActions[] = {
-        {"loginIn", &ServiceState::loginIn, false, {"uid", "pwd"}},
-        {"getAllProjectToBind", &ServiceState::getAllProjectToBind, false, {"key"}},
-        {"getUserInfo", &ServiceState::getUserInfo, true, {}},
-        {"checkUserRefer", &ServiceState::checkUserRefer, false, {"u", "r_u"}},
-        {"transfer", &ServiceState::transfer, true, {"transfer_amount", "transfer_uid"}},
-        {"getMobilenum", &ServiceState::getMobilenum, true, {"pid"}},
-        {"getRecvingInfo", &ServiceState::getRecvingInfo, true, {"pid"}},
+        {"loginIn", &S::loginIn, Caller::Anyone, {"uid", "pwd"}},
+        {"getAllProjectToBind", &S::getAllProjectToBind, Caller::Session, {"key"}},
+        {"getUserInfo", &S::getUserInfo, Caller::Token, {}},
+        {"checkUserRefer", &S::checkUserRefer, Caller::Anyone, {"u", "r_u"}},
+        {"transfer", &S::transfer, Caller::Token, {"transfer_amount", "transfer_uid"}},
+        {"getMobilenum", &S::getMobilenum, Caller::Token, {}, Pid::EnabledProject},
+        {"getRecvingInfo", &S::getRecvingInfo, Caller::Token, {"pid"}},
         {"getVcodeAndReleaseMobile",
-         &ServiceState::getVcodeAndReleaseMobile,
-         true,
+         &S::getVcodeAndReleaseMobile,
+         Caller::Token,
          {"mobile", "author_uid"}},
         {"getVcodeAndHoldMobilenum",
-         &ServiceState::getVcodeAndHoldMobilenum,
-         true,
+         &S::getVcodeAndHoldMobilenum,
+         Caller::Token,
          {"mobile", "next_pid", "author_uid"}},
-        {"cancelSMSRecv", &ServiceState::cancelSMSRecv, true, {"mobile"}},
-        {"cancelSMSRecvAll", &ServiceState::cancelSMSRecvAll, true, {}},
-        {"addIgnoreList", &ServiceState::addIgnoreList, true, {"pid", "mobiles"}},
-        {"clearIgnoreList", &ServiceState::clearIgnoreList, true, {"pid"}},
+        {"cancelSMSRecv", &S::cancelSMSRecv, Caller::Token, {"mobile"}},
+        {"cancelSMSRecvAll", &S::cancelSMSRecvAll, Caller::Token, {}},
+        {"addIgnoreList", &S::addIgnoreList, Caller::Token, {"mobiles"}, Pid::Project},
+        {"clearIgnoreList", &S::clearIgnoreList, Caller::Token, {}, Pid::Project},
     };
     for (const ActionEntry& entry : kActions) {
         if (entry.name == name) {
@@ -65,20 +74,28 @@ ServiceState::ServiceState(SimData data, std::chrono::milliseconds smsDelay, int
     }
 }
 
-ActionReply ServiceState::handle(const FormFields& form, Clock::time_point now) {
+ActionReply ServiceState::handle(const FormFields& form, std::string_view sessionCookie,
+                                 Clock::time_point now) {
     const ActionEntry* entry = findAction(form.value("action"));
     if (entry == nullptr) {
         ActionReply reply = keywordReply(keyword::kUnknownError);
         reply.outcome = "unknown action";
         return reply;
     }
-    Call call{form, now, {}};
-    if (entry->needsLogin && !loggedIn(call)) {
+    Call call{form, sessionCookie, now, {}, nullptr};
+    const bool admitted = entry->caller == Caller::Anyone ||
+                          (entry->caller == Caller::Session ? hasSession(call) : loggedIn(call));
+    if (!admitted) {
         return keywordReply(keyword::kNotLogin);
     }
     for (const std::string_view field : entry->more) {
         if (!field.empty() && !form.has(field)) {
             return keywordReply(keyword::kParameterError);
+        }
+    }
+    if (entry->pid != Pid::Free) {
+        if (auto refusal = refuseProject(call, entry->pid == Pid::EnabledProject)) {
+            return *refusal;
         }
     }
     return (this->*entry->handler)(call);
@@ -94,17 +111,25 @@ bool ServiceState::loggedIn(Call& call) const {
     return true;
 }
 
-std::variant<const SimProject*, ActionReply> ServiceState::requestedProject(
-    const Call& call) const {
+bool ServiceState::hasSession(const Call& call) const {
+    return !call.sessionCookie.empty() && sessions_.find(call.sessionCookie) != sessions_.end();
+}
+
+std::optional<ActionReply> ServiceState::refuseProject(Call& call, bool mustBeEnabled) const {
     const std::string pid = call.form.value("pid");
     if (pid.empty()) {
         return keywordReply(keyword::kParameterError);
     }
-    const SimProject* item = project(pid);
-    if (item == nullptr) {
+    call.project = project(pid);
+    if (call.project == nullptr) {
         return keywordReply(keyword::kNotFoundProject);
     }
-    return item;
+    if (mustBeEnabled && !call.project->enabled) {
+        ActionReply reply = keywordReply(keyword::kProjectStateError);
+        reply.outcome = "project_state_error (project " + pid + " is switched off)";
+        return reply;
+    }
+    return std::nullopt;
 }
 
 const SimProject* ServiceState::project(std::string_view pidText) const {
@@ -206,7 +231,8 @@ std::string ServiceState::snapshot() const {
     for (const auto& [number, rental] : rentals_) {
         out += number + " " + rental.owner + " " + std::to_string(rental.projectId) + " " +
                std::to_string(rental.price) + " " +
-               std::to_string(rental.arrivesAt.time_since_epoch().count()) + "\n";
+               std::to_string(rental.arrivesAt.time_since_epoch().count()) +
+               (rental.kept ? " kept" : "") + "\n";
     }
     out += "blacklists\n";
     for (const auto& [key, numbers] : blacklists_) {
@@ -217,6 +243,7 @@ std::string ServiceState::snapshot() const {
         out += "\n";
     }
     out += "tokens " + std::to_string(tokens_.size()) + "\n";
+    out += "sessions " + std::to_string(sessions_.size()) + "\n";
     return out;
 }
 

@@ -15,7 +15,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "sim/ActionReply.h"
@@ -31,8 +30,10 @@ class ServiceState {
 
     ServiceState(SimData data, std::chrono::milliseconds smsDelay, int maxNumbers);
 
-    // Runs the action named by the form's "action" field.
-    ActionReply handle(const FormFields& form, Clock::time_point now);
+    // Runs the action named by the form's "action" field. `sessionCookie` is the value of the
+    // request's session cookie (sessionCookieFrom), empty when it carried none.
+    ActionReply handle(const FormFields& form, std::string_view sessionCookie,
+                       Clock::time_point now);
 
     // Sign-up through the registration page: the empty text on success, else a message for
     // the page.
@@ -44,7 +45,7 @@ class ServiceState {
     std::optional<Cents> balance(std::string_view account) const;
     std::vector<std::string> heldNumbers(std::string_view account) const;
     // A text that changes whenever accounts, balances, rentals, blacklists or the set of
-    // tokens change; it holds no password or token.
+    // tokens or sessions change; it holds no password, token or cookie.
     std::string snapshot() const;
 
   private:
@@ -54,13 +55,17 @@ class ServiceState {
         Cents price = 0;  // what the current wait cost; refunded when it ends without a code
         Clock::time_point arrivesAt;
         std::string sms;
+        bool kept = false;  // kept for a further SMS of projectId by getVcodeAndHoldMobilenum
     };
 
-    // One request under way: its fields, its time and, once checked, the logged-in account.
+    // One request under way: its fields, its time and, once checked, the logged-in account and
+    // the project its pid names.
     struct Call {
         const FormFields& form;
+        std::string_view sessionCookie;
         Clock::time_point now;
         std::string user;
+        const SimProject* project = nullptr;
     };
 
     using Handler = ActionReply (ServiceState::*)(Call&);
@@ -85,10 +90,12 @@ class ServiceState {
 
     // Helpers shared by the actions.
     bool loggedIn(Call& call) const;
+    bool hasSession(const Call& call) const;
     const SimProject* project(std::string_view pidText) const;
-    // The project the request's pid names; else the refusal: parameter_error without a pid,
-    // not_found_project for one that names no project.
-    std::variant<const SimProject*, ActionReply> requestedProject(const Call& call) const;
+    // Finds the project the request's pid names for call.project; else the refusal:
+    // parameter_error without a pid, not_found_project for one that names no project,
+    // project_state_error for a switched-off one when `mustBeEnabled`.
+    std::optional<ActionReply> refuseProject(Call& call, bool mustBeEnabled) const;
     Rental* heldBy(const std::string& number, const std::string& user);
     bool isBlacklisted(const std::string& user, int pid, const std::string& number) const;
     int heldCount(const std::string& user) const;
@@ -103,8 +110,10 @@ class ServiceState {
     std::set<std::string, std::less<>> poolIndex_;  // the same numbers, for lookups
     std::map<std::string, Rental> rentals_;         // by number
     std::map<std::pair<std::string, int>, std::set<std::string>> blacklists_;
-    std::map<std::string, std::string> tokens_;                  // token -> account
-    std::map<std::string, std::deque<std::string>> userTokens_;  // account -> its tokens
+    std::map<std::string, std::string> tokens_;                    // token -> account
+    std::map<std::string, std::deque<std::string>> userTokens_;    // account -> its tokens
+    std::map<std::string, std::string, std::less<>> sessions_;     // session cookie -> account
+    std::map<std::string, std::deque<std::string>> userSessions_;  // account -> its cookies
     std::chrono::milliseconds smsDelay_;
     int maxNumbers_;
     std::random_device entropy_;
@@ -122,6 +131,8 @@ inline constexpr std::string_view kNoData = "no_data";
 inline constexpr std::string_view kParameterError = "parameter_error";
 inline constexpr std::string_view kMaxCount = "max_count_disable";
 inline constexpr std::string_view kMobileStateError = "mobile_state_error";
+inline constexpr std::string_view kMobileExists = "mobile_exists";
+inline constexpr std::string_view kProjectStateError = "project_state_error";
 inline constexpr std::string_view kUnknownError = "unknow_error";
 // Not in the client's table: it shows them as they are, and judges them as failures.
 inline constexpr std::string_view kBalanceNotEnough = "balance_not_enough";

@@ -115,8 +115,13 @@ bool readProjects(const json& list, SimData& data, std::string& error) {
         if (!sms) {
             return false;
         }
-        data.projects.push_back(
-            {static_cast<int>(idIt->get<long long>()), *price, *title, *note, *sms});
+        const auto enabled = item.find("enabled");
+        if (enabled != item.end() && !enabled->is_boolean()) {
+            error = where + ": \"enabled\" must be true or false";
+            return false;
+        }
+        data.projects.push_back({static_cast<int>(idIt->get<long long>()), *price, *title, *note,
+                                 *sms, enabled == item.end() || enabled->get<bool>()});
     }
     return true;
 }

@@ -25,6 +25,9 @@ struct SimProject {
     std::string title;
     std::string note;
     std::string smsTemplate;  // "{code}" marks the code; empty for a generic text
+    // A project switched off (not approved) is listed with "State":0, and renting a number for
+    // it, or keeping one for it, answers project_state_error.
+    bool enabled = true;
 };
 
 struct SimData {
@@ -44,7 +47,7 @@ struct SimDataResult {
 // Reads the --data JSON:
 //   {"accounts": [{"id": "...", "password": "...", "balance": "100.00", "referrer": "..."}],
 //    "projects": [{"id": 1001, "price": "0.50", "title": "...", "note": "...",
-//                  "sms": "...{code}..."}],
+//                  "sms": "...{code}...", "enabled": true}],
 //    "numbers":  ["13800000001", ...]}
 // Amounts may be strings or JSON numbers with at most two decimals. A section that is left
 // out keeps the demo data's section. The result has passed `validateSimData`.

@@ -12,6 +12,7 @@
 #include "sim/FormFields.h"
 #include "sim/RegistrationPage.h"
 #include "sim/ServiceState.h"
+#include "sim/SessionCookie.h"
 #include "util/Encoding.h"
 #include "util/Utf8Check.h"
 
@@ -80,13 +81,14 @@ void SimServer::Impl::serveAction(const httplib::Request& req, httplib::Response
         action = loggable(form->value("action"));
         uid = loggable(form->value("uid"));
         std::lock_guard lock(stateMutex);
-        reply = state.handle(*form, ServiceState::Clock::now());
+        reply = state.handle(*form, sessionCookieFrom(req.get_header_value("Cookie")),
+                             ServiceState::Clock::now());
     }
     const bool gbk = reply.charset == Charset::Gbk;
     res.set_content(gbk ? utf8ToLocal(reply.body) : reply.body,
                     (reply.mediaType + (gbk ? "; charset=gbk" : "; charset=utf-8")).c_str());
     if (!reply.sessionCookie.empty()) {
-        res.set_header("Set-Cookie", "vorpa_session=" + reply.sessionCookie + "; Path=/; HttpOnly");
+        res.set_header("Set-Cookie", sessionCookieHeader(reply.sessionCookie));
     }
     log(action + (uid.empty() ? "" : " uid=" + uid) + " -> " + loggable(reply.outcome));
 }

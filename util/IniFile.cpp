@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <limits>
-#include <optional>
 #include <random>
 
 #include "util/IniText.h"
@@ -40,20 +40,22 @@ class FileDescriptor {
 
 enum class ReadResult { Read, Missing, Failed };
 
-// Reads the whole regular file at `path` into `content`.
-ReadResult readWholeFile(const std::string& path, std::string& content, mode_t* mode = nullptr) {
+// What a file holds and who owns it, read in one go.
+struct FileContent {
+    std::string bytes;
+    struct stat info {};
+};
+
+// Reads the whole regular file at `path`.
+ReadResult readWholeFile(const std::string& path, FileContent& file) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd.get(), &file.info) != 0 || !S_ISREG(file.info.st_mode)) {
         return ReadResult::Failed;
     }
-    if (mode != nullptr) {
-        *mode = info.st_mode & 07777;
-    }
-    content.clear();
+    file.bytes.clear();
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -66,13 +68,14 @@ ReadResult readWholeFile(const std::string& path, std::string& content, mode_t* 
         if (n == 0) {
             return ReadResult::Read;
         }
-        content.append(buffer, static_cast<std::size_t>(n));
+        file.bytes.append(buffer, static_cast<std::size_t>(n));
     }
 }
 
-bool writeAll(int fd, std::string_view data) {
+// Writes all of `data` at `offset`.
+bool writeAllAt(int fd, std::string_view data, off_t offset) {
     while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
+        const ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -80,8 +83,13 @@ bool writeAll(int fd, std::string_view data) {
             return false;
         }
         data.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
     }
     return true;
+}
+
+off_t offsetOf(std::size_t size) {
+    return static_cast<off_t>(size);
 }
 
 // Creates a new file beside `target` for the replacement; the name is random so that two
@@ -99,17 +107,25 @@ int createTempBeside(const std::string& target, std::string& tempPath) {
     return -1;
 }
 
-// Writes `content` to a new file and moves it over `target`.
-bool replaceFile(const std::string& target, std::string_view content,
-                 std::optional<mode_t> keepMode) {
+// Writes `content` to a new file beside `target` and moves it over `target`, so that a reader
+// sees either the old or the new file, never half of one. With `old` given, the new file
+// takes its owner, group and mode first; false (and nothing changed) when any step fails,
+// including when this user may not give the file that owner or group.
+bool replaceFile(const std::string& target, std::string_view content, const struct stat* old) {
     std::string tempPath;
     FileDescriptor fd(createTempBeside(target, tempPath));
     if (fd.get() < 0) {
         return false;
     }
-    bool ok = writeAll(fd.get(), content);
-    if (ok && keepMode) {
-        ok = ::fchmod(fd.get(), *keepMode) == 0;
+    bool ok = writeAllAt(fd.get(), content, 0);
+    if (ok && old != nullptr) {
+        // The owner first: a change of owner may clear the set-id bits of the mode.
+        struct stat fresh {};
+        ok = ::fstat(fd.get(), &fresh) == 0;
+        if (ok && (fresh.st_uid != old->st_uid || fresh.st_gid != old->st_gid)) {
+            ok = ::fchown(fd.get(), old->st_uid, old->st_gid) == 0;
+        }
+        ok = ok && ::fchmod(fd.get(), old->st_mode & 07777) == 0;
     }
     ok = ok && ::fsync(fd.get()) == 0;
     ok = fd.close() && ok;
@@ -118,6 +134,39 @@ bool replaceFile(const std::string& target, std::string_view content,
         ::unlink(tempPath.c_str());
     }
     return ok;
+}
+
+// Rewrites the file at `target` from `oldContent` to `newContent` through the file itself, so
+// that its inode, owner, group, mode and links stay. Only the bytes after the common start
+// are written, the growth first: a lack of space then fails before any old byte has changed,
+// and the file is cut back. A failure after that puts the old bytes back.
+bool rewriteInPlace(const std::string& target, std::string_view oldContent,
+                    std::string_view newContent) {
+    FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return false;
+    }
+    const std::size_t common = static_cast<std::size_t>(
+        std::mismatch(oldContent.begin(), oldContent.end(), newContent.begin(), newContent.end())
+            .first -
+        oldContent.begin());
+    const std::size_t oldSize = oldContent.size();
+    if (newContent.size() > oldSize &&
+        !writeAllAt(fd.get(), newContent.substr(oldSize), offsetOf(oldSize))) {
+        static_cast<void>(::ftruncate(fd.get(), offsetOf(oldSize)));
+        return false;
+    }
+    const std::size_t overlap = std::min(oldSize, newContent.size());
+    bool ok = common >= overlap ||
+              writeAllAt(fd.get(), newContent.substr(common, overlap - common), offsetOf(common));
+    ok = ok && ::ftruncate(fd.get(), offsetOf(newContent.size())) == 0;
+    if (!ok) {
+        static_cast<void>(writeAllAt(fd.get(), oldContent.substr(common), offsetOf(common)) &&
+                          ::ftruncate(fd.get(), offsetOf(oldSize)) == 0);
+        static_cast<void>(::fsync(fd.get()));
+        return false;
+    }
+    return ::fsync(fd.get()) == 0;
 }
 
 // A symbolic link is followed so that the file it names is the one replaced.
@@ -137,11 +186,11 @@ bool storableOnOneLine(std::string_view s) {
 }  // namespace
 
 std::string readIniValue(const std::string& path, std::string_view section, std::string_view key) {
-    std::string content;
-    if (readWholeFile(path, content) != ReadResult::Read) {
+    FileContent file;
+    if (readWholeFile(path, file) != ReadResult::Read) {
         return {};
     }
-    const auto value = ini::findValue(content, text::untilNul(section), text::untilNul(key));
+    const auto value = ini::findValue(file.bytes, text::untilNul(section), text::untilNul(key));
     if (!value) {
         return {};
     }
@@ -160,22 +209,30 @@ bool writeIniValue(const std::string& path, std::string_view section, std::strin
         return false;
     }
     const std::string target = resolveLink(path);
-    std::string content;
-    mode_t mode = 0;
-    std::optional<mode_t> keepMode;
-    switch (readWholeFile(target, content, &mode)) {
+    FileContent old;
+    switch (readWholeFile(target, old)) {
         case ReadResult::Failed:
             return false;  // never replace a file whose lines could not be kept
-        case ReadResult::Read:
-            if (::access(target.c_str(), W_OK) != 0) {
-                return false;  // a read-only file stays read-only
-            }
-            keepMode = mode;
-            break;
         case ReadResult::Missing:
+            return replaceFile(target, ini::withValue({}, section, key, value), nullptr);
+        case ReadResult::Read:
             break;
     }
-    return replaceFile(target, ini::withValue(content, section, key, value), keepMode);
+    if (::access(target.c_str(), W_OK) != 0) {
+        return false;  // a read-only file stays read-only
+    }
+    const std::string content = ini::withValue(old.bytes, section, key, value);
+    if (content == old.bytes) {
+        return true;
+    }
+    // A file with further hard links is rewritten in place so that every name sees the change.
+    // Otherwise the replacement is atomic wherever a file can be made beside it with the same
+    // owner, group and mode; where it cannot (a folder that only lets the file be written, a
+    // file of another owner), the file is rewritten in place, as Windows writes it.
+    if (old.info.st_nlink == 1 && replaceFile(target, content, &old.info)) {
+        return true;
+    }
+    return rewriteInPlace(target, old.bytes, content);
 }
 
 int parseLeadingInt(std::string_view text) {

@@ -18,10 +18,13 @@ inline constexpr std::size_t kIniValueLimit = 10239;
 std::string readIniValue(const std::string& path, std::string_view section, std::string_view key);
 
 // Sets `key` in `section` of the file at `path` to `value`, creating the file, the section or
-// the key as needed. The new file replaces the old one only once it is completely written, so
-// a failure leaves the old file as it was. False when the file cannot be written (read-only
-// file or directory, a path that is a directory, an unreadable old file) or when a name or the
-// value cannot be stored on one line.
+// the key as needed. An existing file keeps its owner, group, mode and links: it is replaced
+// atomically by a complete new file where one can be made beside it with the same owner (a
+// writable folder), else rewritten in place, as Windows does for a writable file in a folder
+// that is not. Either way a failure leaves the old content as it was. False when the file
+// cannot be written (a read-only file, a missing file in a read-only folder, a path that is a
+// directory, an unreadable old file, a full disk) or when a name or the value cannot be stored
+// on one line.
 bool writeIniValue(const std::string& path, std::string_view section, std::string_view key,
                    std::string_view value);
 

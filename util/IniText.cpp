@@ -120,6 +120,17 @@ std::optional<SectionPlace> locate(std::string_view content, std::string_view se
     return place;
 }
 
+// A value enclosed in a pair of the same quote (double or single) loses that one pair; a lone
+// or unmatched quote stays. Neither quote is ever a trail byte, so the last byte is safe to
+// test.
+std::string_view unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
 char foldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -147,7 +158,7 @@ std::optional<std::string_view> findValue(std::string_view content, std::string_
     if (!place || !place->keyLine) {
         return std::nullopt;
     }
-    return trim(place->keyLine->body.substr(place->keyValueOffset));
+    return unquote(trim(place->keyLine->body.substr(place->keyValueOffset)));
 }
 
 std::string withValue(std::string_view content, std::string_view section, std::string_view key,

@@ -4,8 +4,9 @@
 //
 // Section lines are "[name]", entry lines "name=value"; names compare case-insensitively for
 // ASCII letters only, blanks (space, tab) around names and values do not count, lines starting
-// with ";" are comments, and the first matching section and entry win. Lines end with LF or
-// CRLF. Changing a value touches no other line.
+// with ";" are comments, the first matching section and entry win, and a value enclosed in a
+// pair of the same quote (double or single) is read without that one pair. Lines end with LF
+// or CRLF. Changing a value touches no other line.
 
 #include <optional>
 #include <string>
@@ -20,7 +21,8 @@ std::string_view trim(std::string_view s);
 // two-byte characters compare exactly.
 bool sameName(std::string_view a, std::string_view b);
 
-// The value of `key` in the first section named `section`, trimmed; nothing when that section
+// The value of `key` in the first section named `section`, trimmed and then freed of one pair of
+// enclosing quotes; nothing when that section
 // or key is missing. Blanks around the names given do not count either.
 std::optional<std::string_view> findValue(std::string_view content, std::string_view section,
                                           std::string_view key);

@@ -43,6 +43,69 @@ struct CompiledPattern {
     bool jit = false;  // compiled for the JIT too; else the interpreter runs
 };
 
+// Script engines end a line at a carriage return as well as at a line feed, for the anchors
+// only: in multiline mode `^` holds at the start and after either, `$` at the end and before
+// either, also between the two of a CRLF. PCRE2's newline setting would change `.` too (and
+// takes CRLF as one break), so each anchor becomes a lookaround instead. Escapes, character
+// classes, \Q..\E quoting, comments and `(?^` options are copied as they are.
+std::string withScriptLineAnchors(std::string_view pattern) {
+    constexpr std::string_view kLineStart = "(?<![^\\r\\n])";
+    constexpr std::string_view kLineEnd = "(?![^\\r\\n])";
+    std::string out;
+    out.reserve(pattern.size() + 16);
+    const auto copyThrough = [&](std::size_t& i, std::string_view end) {
+        const std::size_t found = pattern.find(end, i);
+        const std::size_t stop =
+            found == std::string_view::npos ? pattern.size() : found + end.size();
+        out.append(pattern.substr(i, stop - i));
+        i = stop;
+    };
+    bool inClass = false;
+    std::size_t i = 0;
+    while (i < pattern.size()) {
+        const char c = pattern[i];
+        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        if (c == '\\' && next == 'Q') {
+            copyThrough(i, "\\E");
+        } else if (c == '\\') {
+            out.append(pattern.substr(i, 2));
+            i += 2;
+        } else if (inClass) {
+            if (c == '[' && (next == ':' || next == '.' || next == '=')) {
+                copyThrough(i, std::string{next, ']'});  // [:alpha:] and its kin
+                continue;
+            }
+            inClass = c != ']';
+            out.push_back(c);
+            ++i;
+        } else if (c == '[') {
+            // A "]" right after the opening (or after its "^") belongs to the class.
+            inClass = true;
+            const std::size_t start = i;
+            i += next == '^' ? 2 : 1;
+            if (i < pattern.size() && pattern[i] == ']') {
+                ++i;
+            }
+            out.append(pattern.substr(start, i - start));
+        } else if (c == '(' && next == '?' && pattern.substr(i, 3) == "(?#") {
+            copyThrough(i, ")");
+        } else if (c == '(' && pattern.substr(i, 3) == "(?^") {
+            out.append("(?^");
+            i += 3;
+        } else {
+            if (c == '^') {
+                out.append(kLineStart);
+            } else if (c == '$') {
+                out.append(kLineEnd);
+            } else {
+                out.push_back(c);
+            }
+            ++i;
+        }
+    }
+    return out;
+}
+
 // `.` stops only at a line feed whatever the options; `\C` could cut a character in two, so
 // it is refused; `\u` and backreferences to unset groups behave as in script engines.
 CompiledPattern compilePattern(std::string_view patternUtf8, bool caseSensitive, bool multiline) {
@@ -58,9 +121,10 @@ CompiledPattern compilePattern(std::string_view patternUtf8, bool caseSensitive,
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
     CompiledPattern compiled;
-    compiled.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(patternUtf8.data()),
-                                      patternUtf8.size(), options, &error, &errorOffset,
-                                      context.get()));
+    const std::string source =
+        multiline ? withScriptLineAnchors(patternUtf8) : std::string(patternUtf8);
+    compiled.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
+                                      options, &error, &errorOffset, context.get()));
     compiled.jit = compiled.code && pcre2_jit_compile(compiled.code.get(), PCRE2_JIT_COMPLETE) == 0;
     return compiled;
 }
@@ -199,9 +263,6 @@ bool RegexMatcher::runMatches(std::string_view patternUtf8, bool caseSensitive, 
     }
     if (jitStack) {
         pcre2_jit_stack_assign(matchContext.get(), nullptr, jitStack.get());
-    }
-    if (subject_.empty()) {
-        return true;  // nothing to search: an empty collection
     }
     const auto* subject = reinterpret_cast<PCRE2_SPTR>(subject_.data());
     const std::size_t pairs = static_cast<std::size_t>(captures) + 1;

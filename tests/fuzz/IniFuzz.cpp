@@ -44,6 +44,14 @@ void report(std::string_view content, std::string_view section, std::string_view
     dump("written", written);
 }
 
+// A value as the private-profile reader gives it back: one enclosing pair of the same quote
+// (double or single) dropped.
+std::string_view unquoted(std::string_view value) {
+    const bool quoted = value.size() >= 2 && (value[0] == '"' || value[0] == '\'') &&
+                        value[value.size() - 1] == value[0];
+    return quoted ? value.substr(1, value.size() - 2) : value;
+}
+
 // Blanks, a sign, decimal digits; saturated at the limits of int.
 int plainLeadingInt(std::string_view s) {
     std::size_t i = 0;
@@ -82,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string written = vorpa::ini::withValue(content, section, key, value);
     const auto read = vorpa::ini::findValue(written, section, key);
-    if (!read || *read != vorpa::ini::trim(value)) {
+    if (!read || *read != unquoted(vorpa::ini::trim(value))) {
         report(content, section, key, value, written);
         FUZZ_CHECK(!"a written value reads back");
     }

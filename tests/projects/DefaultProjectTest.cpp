@@ -81,6 +81,8 @@ const DefaultCase kDefaultCases[] = {
     {"NotANumber", "[配置]\r\n默认项目=abc\r\n", kFourProjects, 0, "1001"},
     {"DigitsThenText", "[配置]\r\n默认项目=2号\r\n", kFourProjects, 2, "1003"},
     {"EmptyList", "[配置]\r\n默认项目=2\r\n", {}, -1, "typed"},
+    {"Quoted", "[配置]\r\n默认项目=\"2\"\r\n", kFourProjects, 2, "1003"},
+    {"SingleQuoted", "[配置]\r\n默认项目='1'\r\n", kFourProjects, 1, "1002"},
 };
 
 INSTANTIATE_TEST_SUITE_P(PzIni, DefaultSelection, ::testing::ValuesIn(kDefaultCases),

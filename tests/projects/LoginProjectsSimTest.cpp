@@ -13,6 +13,7 @@
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/InMemoryWindow.h"
 #include "util/Encoding.h"
+#include "util/RegexMatcher.h"
 
 namespace vorpa {
 namespace {
@@ -43,6 +44,12 @@ struct ProgramRun {
         window.type(ControlId::编辑框_用户名, "vorpa");
         window.type(ControlId::编辑框_密码, "vorpa123");
         onLoginClicked(state, window);
+    }
+
+    // The project list alone, on projectListClient, as the login handler asks for it.
+    void loadProjects() {
+        RegexMatcher matcher;
+        loadProjectList(state, window, matcher);
     }
 
     AppState state;
@@ -92,6 +99,29 @@ TEST_F(LoginProjectsSimTest, LoginListsTheProjectsAndSelectsTheStoredDefault) {
     EXPECT_EQ(second->window.messages, std::vector<std::string>{utf8ToLocal("登陆成功")});
     EXPECT_EQ(second->window.comboSelection(), 2);
     EXPECT_EQ(second->window.editText(ControlId::编辑框_项目ID), expected[2].id);
+}
+
+// The service lists projects only for the session cookie that the login set on actionClient;
+// the list goes out on projectListClient, so it arrives only when the two share the cookie.
+TEST_F(LoginProjectsSimTest, ProjectListCarriesTheCookieOfTheLoginOnTheOtherClient) {
+    const std::string notLoggedIn = utf8ToLocal("没有登录");
+    auto program = startProgram();
+    program->loadProjects();
+    EXPECT_EQ(program->window.statusText(1), notLoggedIn);
+    EXPECT_EQ(program->window.comboItemCount(), 0);
+
+    program->logIn();
+    EXPECT_EQ(program->window.comboItemCount(), static_cast<int>(demoProjects().size()));
+    program->window.setStatusText(1, "");
+    program->loadProjects();
+    EXPECT_EQ(program->window.statusText(1), "");
+    EXPECT_EQ(program->window.comboItemCount(), static_cast<int>(demoProjects().size()));
+
+    // Another program's cookies are its own.
+    auto other = startProgram();
+    other->loadProjects();
+    EXPECT_EQ(other->window.statusText(1), notLoggedIn);
+    EXPECT_EQ(other->window.comboItemCount(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
@@ -69,12 +70,32 @@ const KeywordCase kKeywordCases[] = {
      "\xE4\xB8\xAD"
      "not_login",
      std::nullopt},
+    // "€" is the one byte 0x80 in GBK, which the walk takes as a lead byte: the "n" goes with
+    // it. Two of them make a pair, and the keyword starts a character again.
+    {"AfterTheEuroSign", utf8ToLocal("€") + "not_login", std::nullopt},
+    {"AfterTwoEuroSigns", utf8ToLocal("€€") + "not_login", "没有登录"},
     {"Empty", "", std::nullopt},
     {"NoKeyword", "[]", std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ShowResultMessage, ::testing::ValuesIn(kKeywordCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+std::string utf8Of(char32_t c) {
+    std::string out;
+    if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (c & 0x3F));
+    return out;
+}
 
 // The table walked row by row with the character-aware search: what the one-pass search must
 // find.
@@ -124,8 +145,8 @@ TEST(ResultKeywordSearch, FindsWhatTheRowByRowSearchFinds) {
 // the GBK form, whatever the text holds: Chinese, characters GBK lacks, bytes that are not
 // UTF-8 (a lead byte before a keyword's first letter among them), NUL.
 TEST(ResultKeywordSearch, Utf8TextGivesWhatItsGbkFormGives) {
-    KeywordTexts texts(
-        {"_", "not_", "_error", "x", "中", "😀", "\xE4\xB8", "\xAD", "\xFF", "\xC3", "\0"s});
+    KeywordTexts texts({"_", "not_", "_error", "x", "中", "😀", "€", "€€", "\xE2\x82", "\xE4\xB8",
+                        "\xAD", "\xFF", "\xC3", "\0"s});
     for (int i = 0; i < 30000; ++i) {
         const std::string text = texts.next();
         ASSERT_EQ(findResultKeywordInUtf8(text), findResultKeyword(utf8ToLocal(text)))
@@ -133,8 +154,24 @@ TEST(ResultKeywordSearch, Utf8TextGivesWhatItsGbkFormGives) {
     }
 }
 
+// Every character, alone and twice, right before a keyword: whatever its GBK form (two bytes,
+// one byte of 0x80 or above like "€", or "?" for what GBK lacks), both routes agree.
+TEST(ResultKeywordSearch, EveryCharacterBeforeAKeywordGivesWhatItsGbkFormGives) {
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            continue;  // surrogates are no characters
+        }
+        const std::string one = utf8Of(c);
+        for (const std::string& text : {one + "not_login", one + one + "no_data"}) {
+            ASSERT_EQ(findResultKeywordInUtf8(text), findResultKeyword(utf8ToLocal(text)))
+                << "U+" << std::hex << static_cast<std::uint32_t>(c);
+        }
+    }
+}
+
 TEST(ResultKeywordSearch, Utf8TextShowsTheMessageOfItsGbkForm) {
-    const std::string texts[] = {"中not_login", "\xE4\xB8not_login", "no_data not_login", "x"};
+    const std::string texts[] = {"中not_login",  "\xE4\xB8not_login", "€not_login", "€€not_login",
+                                 "中€not_login", "no_data not_login", "x"};
     for (const std::string& text : texts) {
         testing::InMemoryWindow viaUtf8;
         testing::InMemoryWindow viaGbk;

@@ -117,7 +117,7 @@ TEST(SimAccounts, ProjectTitlesAreEscapedJsonInUtf8) {
     SimData data = demoData();
     data.projects = {{7, 125, "say \"hi\" \\ 你好", "", ""}, {8, 5, "抖音", "note", ""}};
     SimHarness sim(testOptions(), data);
-    const Reply reply = sim.call("getAllProjectToBind", {{"key", ""}});
+    const Reply reply = sim.projectList(sim.login("vorpa", "vorpa123").cookie);
     EXPECT_EQ(
         reply.body.rfind("[{\"ID\":7,\"Money\":1.25,\"Title\":\"say \\\"hi\\\" \\\\ 你好\",", 0),
         0u)
@@ -130,7 +130,7 @@ TEST(SimAccounts, ProjectTitlesAreEscapedJsonInUtf8) {
 
     data.projects.clear();
     SimHarness empty(testOptions(), data);
-    EXPECT_EQ(empty.call("getAllProjectToBind", {{"key", ""}}).body, "no_data");
+    EXPECT_EQ(empty.projectList(empty.login("vorpa", "vorpa123").cookie).body, "no_data");
 }
 
 TEST(SimSignUp, PageNamesTheReferrerEscaped) {

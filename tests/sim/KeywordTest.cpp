@@ -195,6 +195,47 @@ const KeywordCase kCases[] = {
      "mobile_state_error",
      milliseconds(30),
      {"13900000001"}},
+    // The project list answers only the holder of a login's session cookie.
+    {"ProjectListWithoutCookie", nothing, [](World& w) { return w.sim.projectList(""); },
+     "not_login"},
+    {"ProjectListWithMadeUpCookie", nothing,
+     [](World& w) { return w.sim.projectList("vorpa_session=0123456789abcdef0123456789abcdef"); },
+     "not_login"},
+    {"ProjectListWithTokenAsCookie", nothing,
+     [](World& w) { return w.sim.projectList("vorpa_session=" + w.vorpa.token); }, "not_login"},
+    {"ProjectListWithOtherCookieOnly", nothing,
+     [](World& w) {
+         return w.sim.projectList("other=" + w.vorpa.cookie.substr(w.vorpa.cookie.find('=') + 1));
+     },
+     "not_login"},
+    // Project 1009 of the demo data is switched off.
+    {"RentForSwitchedOffProject", nothing,
+     [](World& w) {
+         return w.sim.call(w.vorpa, "getMobilenum", {{"pid", "1009"}});
+     },
+     "project_state_error"},
+    {"HoldForSwitchedOffProject",
+     [](World& w) {
+         rentOne(w);
+         w.waitForSms(w.vorpa, w.rented);
+     },
+     [](World& w) {
+         return w.sim.call(w.vorpa, "getVcodeAndHoldMobilenum",
+                           {{"mobile", w.rented}, {"next_pid", "1009"}, {"author_uid", "qemvo7"}});
+     },
+     "project_state_error", milliseconds(30)},
+    // A number kept for project 1002 (接第二条) is the user's number for it already.
+    {"RentWhileHoldingANumberKeptForTheProject",
+     [](World& w) {
+         rentOne(w);
+         w.waitForSms(w.vorpa, w.rented);
+         w.sim.call(w.vorpa, "getVcodeAndHoldMobilenum",
+                    {{"mobile", w.rented}, {"next_pid", "1002"}, {"author_uid", "qemvo7"}});
+     },
+     [](World& w) {
+         return w.sim.call(w.vorpa, "getMobilenum", {{"pid", "1002"}});
+     },
+     "mobile_exists", milliseconds(30)},
     {"UnknownAction", nothing, [](World& w) { return w.sim.call(w.vorpa, "deleteEverything"); },
      "unknow_error"},
     {"NoActionAtAll", nothing, [](World& w) { return w.sim.postRaw("/do.aspx", "uid=vorpa"); },

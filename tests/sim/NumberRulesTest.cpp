@@ -106,6 +106,42 @@ TEST(SimNumberRules, ReleaseAfterTheSmsCameKeepsThePrice) {
     EXPECT_EQ(cents(sim.server(), "vorpa"), 100'00 - 60);
 }
 
+// While a number is kept for a project, renting for that project answers mobile_exists; other
+// projects rent as usual, and once the kept number is given back the project rents again.
+TEST(SimNumberRules, KeptNumberStandsForItsProjectUntilGivenBack) {
+    SimHarness sim(testOptions(milliseconds(30)));
+    const Session vorpa = sim.login("vorpa", "vorpa123");
+    const std::string number = sim.rent(vorpa, 1001);
+    waitForSms(sim, vorpa, number);
+    const Reply kept =
+        sim.call(vorpa, "getVcodeAndHoldMobilenum",
+                 {{"mobile", number}, {"next_pid", "1002"}, {"author_uid", "qemvo7"}});
+    ASSERT_NE(kept.body, "not_receive");
+    EXPECT_EQ(sim.call(vorpa, "getMobilenum", {{"pid", "1002"}}).body, "mobile_exists");
+    const Session vorpa2 = sim.login("vorpa2", "vorpa456");
+    EXPECT_TRUE(isMobileNumber(sim.rent(vorpa2, 1002)));  // another user is not concerned
+    EXPECT_TRUE(isMobileNumber(sim.rent(vorpa, 1003)));
+    EXPECT_EQ(sim.call(vorpa, "cancelSMSRecv", {{"mobile", number}}).body, "1");
+    EXPECT_TRUE(isMobileNumber(sim.rent(vorpa, 1002)));
+}
+
+// A switched-off project is listed with "State":0, and only renting for it is refused.
+TEST(SimNumberRules, SwitchedOffProjectIsListedButNotRented) {
+    SimData data = demoData();
+    data.projects = {{7, 10, "开", "", ""}, {8, 10, "关", "", "", false}};
+    SimHarness sim(testOptions(), data);
+    const Session vorpa = sim.login("vorpa", "vorpa123");
+    const Reply list = sim.projectList(vorpa.cookie);
+    EXPECT_NE(list.body.find("\"ID\":7,"), std::string::npos) << list.body;
+    EXPECT_NE(list.body.find("\"Title\":\"关\",\"Note\":\"\",\"State\":0}"), std::string::npos)
+        << list.body;
+    EXPECT_EQ(sim.call(vorpa, "getMobilenum", {{"pid", "8"}}).body, "project_state_error");
+    EXPECT_TRUE(isMobileNumber(sim.rent(vorpa, 7)));
+    EXPECT_EQ(sim.call(vorpa, "addIgnoreList", {{"pid", "8"}, {"mobiles", data.numbers[0]}}).body,
+              "1");
+    EXPECT_EQ(sim.call(vorpa, "clearIgnoreList", {{"pid", "8"}}).body, "1");
+}
+
 TEST(SimNumberRules, HoldKeepsTheNumberForFurtherProjectsEachCharged) {
     SimHarness sim(testOptions(milliseconds(40)));
     const Session vorpa = sim.login("vorpa", "vorpa123");

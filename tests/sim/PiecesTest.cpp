@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <fstream>
 
 #include "sim/CommandLine.h"
 #include "sim/FormFields.h"
 #include "sim/Money.h"
+#include "sim/SessionCookie.h"
 #include "sim/SimData.h"
 #include "util/Encoding.h"
 
@@ -102,6 +105,35 @@ TEST(SimData, JsonReplacesTheSectionsItNames) {
     ASSERT_TRUE(projects.data) << projects.error;
     EXPECT_EQ(projects.data->projects.at(0).price, 35);
     EXPECT_EQ(projects.data->projects.at(0).smsTemplate, "【快手】{code}");
+    EXPECT_TRUE(projects.data->projects.at(0).enabled);
+
+    const auto switchedOff = parseSimData(
+        R"({"projects": [{"id": 5, "price": 1, "title": "a", "enabled": false},
+                         {"id": 6, "price": 1, "title": "b", "enabled": true}]})");
+    ASSERT_TRUE(switchedOff.data) << switchedOff.error;
+    EXPECT_FALSE(switchedOff.data->projects.at(0).enabled);
+    EXPECT_TRUE(switchedOff.data->projects.at(1).enabled);
+}
+
+TEST(SimSessionCookie, FoundByNameAmongOtherCookies) {
+    EXPECT_EQ(sessionCookieFrom("vorpa_session=abc"), "abc");
+    EXPECT_EQ(sessionCookieFrom("a=1; vorpa_session=abc; b=2"), "abc");
+    EXPECT_EQ(sessionCookieFrom("a=1;vorpa_session = abc "), "abc");
+    EXPECT_EQ(sessionCookieFrom("vorpa_session2=abc; xvorpa_session=d"), "");
+    EXPECT_EQ(sessionCookieFrom(""), "");
+    EXPECT_EQ(sessionCookieHeader("abc"), "vorpa_session=abc; Path=/; HttpOnly");
+}
+
+// The demo data and --help name how to reach the two keywords that need a particular state.
+TEST(SimData, SwitchedOffProjectAndKeptNumberAreDocumented) {
+    const auto projects = demoData().projects;
+    EXPECT_TRUE(std::any_of(projects.begin(), projects.end(),
+                            [](const SimProject& p) { return p.id == 1009 && !p.enabled; }));
+    const std::string usage = usageText();
+    for (const char* words : {"project_state_error", "mobile_exists", "\"enabled\": false",
+                              "demo project 1009", "not_login"}) {
+        EXPECT_NE(usage.find(words), std::string::npos) << words;
+    }
 }
 
 TEST(SimData, BadJsonIsRefusedWithAReason) {
@@ -119,6 +151,7 @@ TEST(SimData, BadJsonIsRefusedWithAReason) {
         "{\"projects\": [{\"id\": 0, \"price\": 1, \"title\": \"t\"}]}",
         "{\"projects\": [{\"id\": 1, \"title\": \"t\"}]}",
         "{\"projects\": [{\"id\": 1, \"price\": 1, \"title\": \"t\", \"sms\": \"no code\"}]}",
+        "{\"projects\": [{\"id\": 1, \"price\": 1, \"title\": \"t\", \"enabled\": 0}]}",
         "{\"numbers\": [\"1380000000\"]}",
         "{\"numbers\": [\"13800000000\", \"13800000000\"]}",
         "{\"numbers\": [13800000000]}",

@@ -39,10 +39,11 @@ TEST(SimSession, BothDemoAccountsThroughAWholeSession) {
     ASSERT_TRUE(std::regex_match(login.body, std::regex("vorpa\\|[0-9a-f]{32}"))) << login.body;
     EXPECT_NE(login.contentType.find("charset=gbk"), std::string::npos);
     EXPECT_EQ(login.setCookie.rfind("vorpa_session=", 0), 0u) << login.setCookie;
-    const Session vorpa{"vorpa", login.body.substr(6)};
+    const Session vorpa{"vorpa", login.body.substr(6), {}};
 
-    // Project list: UTF-8 JSON whose objects run ID, Money, Title and one more field.
-    const Reply projects = sim.call("getAllProjectToBind", {{"key", ""}});
+    // Project list: UTF-8 JSON whose objects run ID, Money, Title and one more field, for the
+    // holder of the login's cookie.
+    const Reply projects = sim.projectList(login.setCookie.substr(0, login.setCookie.find(';')));
     EXPECT_NE(projects.contentType.find("charset=utf-8"), std::string::npos);
     const std::regex object(
         "\\{\"ID\":([0-9]+),\"Money\":([0-9]+\\.[0-9]{2}),\"Title\":\"([^\"]*)\",");

@@ -45,10 +45,13 @@ SimHarness::~SimHarness() {
 }
 
 Reply SimHarness::send(const std::string& method, const std::string& path, const std::string& body,
-                       const std::string& contentType) {
+                       const std::string& contentType, const std::string& cookie) {
     httplib::Client client("127.0.0.1", server_.port());
     client.set_connection_timeout(5);
     client.set_read_timeout(10);
+    if (!cookie.empty()) {
+        client.set_default_headers({{"Cookie", cookie}});
+    }
     const httplib::Result result = method == "GET"
                                        ? client.Get(path.c_str())
                                        : client.Post(path.c_str(), body, contentType.c_str());
@@ -89,9 +92,16 @@ Session SimHarness::login(const std::string& uid, const std::string& password) {
     const Reply reply = call("loginIn", {{"uid", uid}, {"pwd", password}});
     const std::string prefix = gbk(uid) + "|";
     if (reply.body.rfind(prefix, 0) != 0) {
-        return {uid, {}};
+        return {uid, {}, {}};
     }
-    return {uid, reply.body.substr(prefix.size())};
+    // "vorpa_session=VALUE; Path=/; HttpOnly" is sent back as "vorpa_session=VALUE".
+    const std::string cookie = reply.setCookie.substr(0, reply.setCookie.find(';'));
+    return {uid, reply.body.substr(prefix.size()), cookie};
+}
+
+Reply SimHarness::projectList(const std::string& cookie) {
+    return send("POST", "/do.aspx",
+                "action=getAllProjectToBind&key=", "application/x-www-form-urlencoded", cookie);
 }
 
 std::string SimHarness::rent(const Session& session, int pid) {

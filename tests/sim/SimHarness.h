@@ -26,6 +26,7 @@ struct Reply {
 struct Session {
     std::string uid;  // UTF-8
     std::string token;
+    std::string cookie = {};  // the session cookie of the login, as a Cookie header value
 };
 
 // Options for tests: a short SMS delay unless a test needs the code to stay away.
@@ -49,6 +50,9 @@ class SimHarness {
 
     // Logs in and returns the session; an empty token when the login was refused.
     Session login(const std::string& uid, const std::string& password);
+    // The project list as the client asks for it, carrying `cookie` (a Cookie header value;
+    // none when empty).
+    Reply projectList(const std::string& cookie);
     // Rents a number; the part before the first "|" of the reply, or the whole reply.
     std::string rent(const Session& session, int pid);
 
@@ -57,7 +61,7 @@ class SimHarness {
 
   private:
     Reply send(const std::string& method, const std::string& path, const std::string& body,
-               const std::string& contentType);
+               const std::string& contentType, const std::string& cookie = {});
 
     std::shared_ptr<std::mutex> logMutex_;
     std::shared_ptr<std::vector<std::string>> log_;

@@ -58,7 +58,19 @@ INSTANTIATE_TEST_SUITE_P(
         // A "]" ending the line closes the name even after a lead byte: that is how the name
         // "\x81" is written. Inside the line it stays a trail byte (IniSectionNameTest).
         FindCase{"LineEndingBracketClosesAfterLeadByte", "[\x81\x5D\nk=v\n", "\x81", "k", "v"},
-        FindCase{"TrailByteBracketInName", "[\x81\x5D]\nk=v\n", "\x81\x5D", "k", "v"}),
+        FindCase{"TrailByteBracketInName", "[\x81\x5D]\nk=v\n", "\x81\x5D", "k", "v"},
+        // One pair of the same quote around the value is dropped, after the blanks.
+        FindCase{"DoubleQuotesDropped", "[s]\nk=\"2\"\n", "s", "k", "2"},
+        FindCase{"SingleQuotesDropped", "[s]\nk='2'\n", "s", "k", "2"},
+        FindCase{"QuotesInsideBlanks", "[s]\nk= \t\"2\"  \r\n", "s", "k", "2"},
+        FindCase{"BlanksInsideQuotesKept", "[s]\nk=\" 2 \"\n", "s", "k", " 2 "},
+        FindCase{"OnlyOnePairDropped", "[s]\nk=\"\"2\"\"\n", "s", "k", "\"2\""},
+        FindCase{"EmptyQuotes", "[s]\nk=\"\"\n", "s", "k", ""},
+        FindCase{"LoneQuoteKept", "[s]\nk=\"\n", "s", "k", "\""},
+        FindCase{"UnclosedQuoteKept", "[s]\nk=\"2\n", "s", "k", "\"2"},
+        FindCase{"DifferentQuotesKept", "[s]\nk=\"2'\n", "s", "k", "\"2'"},
+        FindCase{"QuotesInsideKept", "[s]\nk=a\"2\"\n", "s", "k", "a\"2\""},
+        FindCase{"QuotedGbk", "[s]\nk=\"\xD6\xD0\"\n", "s", "k", "\xD6\xD0"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct WriteCase {

@@ -50,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"ChineseReplacement", "o", "foo", "哦", "f哦哦"},
                       ReplaceCase{"EmptyMatches", "x*", "ab", "-", "-a-b-"},
                       ReplaceCase{"NoMatchKeepsSubject", "z", "你好", "x", "你好"},
-                      ReplaceCase{"EmptySubject", "x*", "", "-", ""}),
+                      ReplaceCase{"EmptySubject", "x*", "", "-", "-"},
+                      ReplaceCase{"EmptySubjectNoMatch", "x+", "", "-", ""},
+                      ReplaceCase{"LineEndsBeforeCarriageReturn", "$", "a\r\nb", "|", "a|\r|\nb|"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(RegexReplaceNeutral, NothingToReplaceWithoutAGoodCompile) {

@@ -1,0 +1,19 @@
+#include "app/StartupSettings.h"
+
+#include <string>
+
+namespace vorpa {
+
+AppSettings startupSettings(std::string_view executableDir) {
+    AppSettings settings;
+    settings.endpoint = ServiceEndpoint::fromEnvironment();
+    std::string path(executableDir);
+    if (path.empty() || path.back() != '/') {
+        path += '/';
+    }
+    settings.settingsFilePath = path + "pz.ini";
+    settings.pollWaitMs = kPollWaitMs;
+    return settings;
+}
+
+}  // namespace vorpa

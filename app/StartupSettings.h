@@ -1,0 +1,18 @@
+#pragma once
+
+// The settings the program starts with: the service address from the environment, pz.ini beside
+// the executable, and the product's pause between two code requests.
+
+#include <string_view>
+
+#include "app/AppState.h"
+
+namespace vorpa {
+
+// The product waits this long between two code requests (the label says every 5 seconds).
+inline constexpr long long kPollWaitMs = 5000;
+
+// The settings of a client whose executable lies in `executableDir` (a file-system path).
+AppSettings startupSettings(std::string_view executableDir);
+
+}  // namespace vorpa
