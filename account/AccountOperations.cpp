@@ -46,9 +46,14 @@ void transferBalance(AppState& state, MainWindow& window) {
 void openRegistrationPage(AppState& state, MainWindow& window) {
     // Empty for a base URL that is not http or https: such a URL never reaches the desktop.
     const std::string url = state.endpoint().registrationUrl();
-    if (!url.empty()) {
-        window.openUrl(url);
+    if (url.empty() || window.openUrl(url)) {
+        return;
     }
+    // No browser: the user still gets the address, to open it by other means.
+    const bool copied = window.copyToClipboard(url);
+    window.setStatusText(
+        kMessagePart,
+        utf8ToLocal(copied ? "未能打开浏览器，已复制：" : "未能打开浏览器，请访问：") + url);
 }
 
 }  // namespace vorpa

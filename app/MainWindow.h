@@ -48,8 +48,9 @@ class MainWindow {
     // Replaces the clipboard with the text; false when that failed.
     virtual bool copyToClipboard(std::string_view text) = 0;
 
-    // Hands the URL to the desktop's default browser; nothing is reported.
-    virtual void openUrl(std::string_view url) = 0;
+    // Hands the URL to the desktop's default browser; false when the desktop had nothing to
+    // open it with.
+    virtual bool openUrl(std::string_view url) = 0;
 
     // Tells the user, wherever they are looking, that an SMS has arrived: a desktop notice with
     // the code (ASCII digits; none when empty) and an offer to copy it, and a taskbar alert

@@ -11,6 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     dbus
     fonts-wqy-microhei
+    fonts-arphic-uming
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
-#   scripts/test.sh               normal build in build/
+# Builds everything and runs every test, with warnings as errors.
+#   scripts/test.sh                     optimised build (Release, as users build it) in build/
 #   VORPA_SANITIZE=ON scripts/test.sh   AddressSanitizer + UBSan build in build-asan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,14 +10,23 @@ scripts/deps.sh
 sanitize="${VORPA_SANITIZE:-OFF}"
 if [ "$sanitize" = "ON" ]; then
     dir="${BUILD_DIR:-build-asan}"
+    build_type=RelWithDebInfo
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 else
     dir="${BUILD_DIR:-build}"
+    build_type=Release
 fi
 
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORPA_SANITIZE="$sanitize"
+# ccache, where installed, makes a rebuild of unchanged files nearly free.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DVORPA_WERROR=ON \
+    -DVORPA_SANITIZE="$sanitize" "${launcher[@]}"
 cmake --build "$dir" -j"$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen

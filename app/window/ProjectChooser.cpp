@@ -1,8 +1,7 @@
 #include "app/window/ProjectChooser.h"
 
 #include <QAbstractItemView>
-#include <QKeyEvent>
-#include <QScopedValueRollback>
+#include <QWheelEvent>
 
 namespace vorpa {
 
@@ -12,18 +11,23 @@ ProjectChooser::ProjectChooser(int dropDownMinHeight, QWidget* parent)
     // Typing neither completes nor selects an item, and never adds one.
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
-    connect(this, &QComboBox::activated, this, &ProjectChooser::onActivated);
+    // Not Qt::WheelFocus: a wheel turn over the chooser must not take the focus (and with it
+    // the wheel) from the control the user is working in.
+    setFocusPolicy(Qt::StrongFocus);
+    // Every change of the selection by the user reaches QComboBox::activated: the list, the
+    // keys, the wheel, and an exact title typed into the edit field once the edit is finished.
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        QMetaObject::invokeMethod(
+            this, [this, index] { Q_EMIT itemChosen(index); }, Qt::QueuedConnection);
+    });
 }
 
-void ProjectChooser::keyPressEvent(QKeyEvent* event) {
-    const bool finishes = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const QScopedValueRollback guard(finishingEdit_, finishingEdit_ || finishes);
-    QComboBox::keyPressEvent(event);
-}
-
-void ProjectChooser::focusOutEvent(QFocusEvent* event) {
-    const QScopedValueRollback guard(finishingEdit_, true);
-    QComboBox::focusOutEvent(event);
+void ProjectChooser::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void ProjectChooser::showPopup() {
@@ -40,14 +44,6 @@ void ProjectChooser::showPopup() {
         area.setHeight(dropDownMinHeight_);
     }
     popup->setGeometry(area);
-}
-
-void ProjectChooser::onActivated(int index) {
-    if (finishingEdit_) {
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this, [this, index] { Q_EMIT itemChosen(index); }, Qt::QueuedConnection);
 }
 
 }  // namespace vorpa

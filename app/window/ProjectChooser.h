@@ -1,11 +1,14 @@
 #pragma once
 
-// The project chooser: an editable drop-down list that reports only the user's choices.
+// The project chooser: an editable drop-down list whose selection changes only by a choice of
+// the user, and every such change is reported.
 //
-// QComboBox::activated also fires when the typed text happens to match an item and the edit
-// field is left or Enter is pressed; here that counts as typing, not as a choice. Choices are
-// reported through a queued call, so listeners see the combo box with its new selection after it
-// has finished its own processing.
+// A choice is a click on an item of the opened list, Enter in the list, the arrow and page keys
+// while the chooser has the focus, a wheel turn while it has the focus, and leaving the edit field
+// (Enter, Tab, a click elsewhere) with an item's exact title typed into it. Typing itself changes
+// nothing. A wheel turn over the chooser without the focus is not for it: it neither moves the
+// selection nor takes the focus. Choices are reported through a queued call, so listeners see the
+// combo box with its new selection after it has finished its own processing.
 
 #include <QComboBox>
 
@@ -22,16 +25,11 @@ class ProjectChooser : public QComboBox {
     void itemChosen(int index);
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void showPopup() override;
 
   private:
-    void onActivated(int index);
-
     int dropDownMinHeight_;
-    // Set while the edit field finishes an edit (Enter, focus leaving).
-    bool finishingEdit_ = false;
 };
 
 }  // namespace vorpa

@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
@@ -46,11 +48,23 @@ void setTextColour(QWidget* widget, const layout::Rgb& rgb) {
     widget->setPalette(palette);
 }
 
+// A label wraps its words onto further lines when one line is wider than the label and the
+// wrapped lines fit its height; otherwise it keeps one line.
+bool wrapsWords(const QFontMetrics& metrics, const QSize& size, const QString& text) {
+    if (metrics.horizontalAdvance(text) <= size.width()) {
+        return false;
+    }
+    return metrics.boundingRect(QRect(QPoint(0, 0), size), Qt::TextWordWrap, text).height() <=
+           size.height();
+}
+
 QLabel* createLabel(const layout::ControlLayout& entry, QWidget* parent) {
     auto* label = entry.id == ControlId::标签3 ? new PressableLabel(parent) : new QLabel(parent);
-    label->setText(QString::fromUtf8(entry.text));
+    const QString text = QString::fromUtf8(entry.text);
+    label->setText(text);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setWordWrap(wrapsWords(label->fontMetrics(), QSize(entry.width, entry.height), text));
     // Text labels let their container show through; labels paint button face behind them.
     label->setAutoFillBackground(entry.kind == ControlKind::Label);
     if (entry.textColour) {
@@ -112,6 +126,9 @@ QtMainWindow::QtMainWindow() : QWidget(nullptr) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromUtf8(layout::kCaption));
     setFixedSize(layout::kClientWidth, layout::kClientHeight);
+    QFont controlFont(QString::fromUtf8(layout::kFontFamily));
+    controlFont.setPixelSize(layout::kFontPixelSize);
+    setFont(controlFont);
     // Button face behind the window and every control that does not paint its own background.
     QPalette background = palette();
     background.setColor(QPalette::Window, background.color(QPalette::Button));
@@ -143,6 +160,13 @@ QtMainWindow::QtMainWindow() : QWidget(nullptr) {
 QtMainWindow::~QtMainWindow() = default;
 
 void QtMainWindow::createControls() {
+    // Group boxes as the platform draws them: an etched frame whose top line runs through the
+    // caption, with nothing painted inside, so the labels' button face matches the area around
+    // them. (Fusion shades the inside of a group box.)
+    groupStyle_ = QStyleFactory::create(QStringLiteral("Windows"));
+    if (groupStyle_ != nullptr) {
+        groupStyle_->setParent(this);
+    }
     for (const layout::ControlLayout& entry : layout::controls()) {
         QWidget* parent = entry.container ? widget(*entry.container) : this;
         QWidget* control = createControl(entry, parent);
@@ -155,8 +179,13 @@ void QtMainWindow::createControls() {
 QWidget* QtMainWindow::createControl(const layout::ControlLayout& entry, QWidget* parent) {
     const ControlId id = entry.id;
     switch (entry.kind) {
-        case ControlKind::GroupBox:
-            return new QGroupBox(QString::fromUtf8(entry.text), parent);
+        case ControlKind::GroupBox: {
+            auto* group = new QGroupBox(QString::fromUtf8(entry.text), parent);
+            if (groupStyle_ != nullptr) {
+                group->setStyle(groupStyle_);
+            }
+            return group;
+        }
         case ControlKind::TextLabel:
         case ControlKind::Label: {
             QLabel* label = createLabel(entry, parent);
@@ -412,6 +441,7 @@ void QtMainWindow::showMessage(std::string_view text) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8("信息："), fromLocal(text),
                     QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
+    box.setFont(font());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
@@ -437,10 +467,8 @@ void QtMainWindow::announceSms(std::string_view sms, std::string_view code) {
     }
 }
 
-void QtMainWindow::openUrl(std::string_view url) {
-    if (open_) {
-        QDesktopServices::openUrl(QUrl(fromLocal(url)));
-    }
+bool QtMainWindow::openUrl(std::string_view url) {
+    return open_ && QDesktopServices::openUrl(QUrl(fromLocal(url)));
 }
 
 void QtMainWindow::processPendingEvents() {

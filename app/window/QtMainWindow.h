@@ -25,6 +25,7 @@ class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QStyle;
 class QTableWidget;
 
 namespace vorpa {
@@ -67,7 +68,7 @@ class QtMainWindow : public QWidget, public MainWindow {
     std::string statusText(int part) const override;
     void showMessage(std::string_view text) override;
     bool copyToClipboard(std::string_view text) override;
-    void openUrl(std::string_view url) override;
+    bool openUrl(std::string_view url) override;
     void announceSms(std::string_view sms, std::string_view code) override;
     void processPendingEvents() override;
     bool waitResponsive(long long milliseconds) override;
@@ -100,6 +101,7 @@ class QtMainWindow : public QWidget, public MainWindow {
 
     std::array<QWidget*, kControlCount> widgets_{};
     std::array<WrittenText, kControlCount> written_{};
+    QStyle* groupStyle_ = nullptr;
     ProjectChooser* chooser_ = nullptr;
     QPlainTextEdit* smsBox_ = nullptr;
     QTableWidget* table_ = nullptr;

@@ -287,6 +287,45 @@ INSTANTIATE_TEST_SUITE_P(
                       RegistrationCase{"Empty", "", {}}),
     [](const ::testing::TestParamInfo<RegistrationCase>& caseInfo) { return caseInfo.param.name; });
 
+// Without a browser the address goes to the status bar and, when the clipboard takes it, onto
+// the clipboard; nothing else is shown.
+struct NoBrowserCase {
+    const char* name;
+    bool clipboardAvailable;
+    std::string status;
+    std::string clipboard;
+};
+
+class RegistrationWithoutBrowserTest : public ::testing::TestWithParam<NoBrowserCase> {};
+
+TEST_P(RegistrationWithoutBrowserTest, ShowsTheAddress) {
+    const auto& c = GetParam();
+    auto state = stateFor("http://127.0.0.1:8080");
+    InMemoryWindow window;
+    window.browserAvailable = false;
+    window.clipboardAvailable = c.clipboardAvailable;
+
+    openRegistrationPage(*state, window);
+
+    EXPECT_EQ(window.openedUrls,
+              std::vector<std::string>{"http://127.0.0.1:8080/reg.html?refer_uid=qemvo7"});
+    EXPECT_EQ(window.statusText(1), c.status);
+    EXPECT_EQ(window.clipboard, c.clipboard);
+    EXPECT_TRUE(window.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clipboard, RegistrationWithoutBrowserTest,
+    ::testing::Values(NoBrowserCase{"Copied", true,
+                                    utf8ToLocal("未能打开浏览器，已复制：") +
+                                        "http://127.0.0.1:8080/reg.html?refer_uid=qemvo7",
+                                    "http://127.0.0.1:8080/reg.html?refer_uid=qemvo7"},
+                      NoBrowserCase{"ClipboardBusy", false,
+                                    utf8ToLocal("未能打开浏览器，请访问：") +
+                                        "http://127.0.0.1:8080/reg.html?refer_uid=qemvo7",
+                                    ""}),
+    [](const ::testing::TestParamInfo<NoBrowserCase>& caseInfo) { return caseInfo.param.name; });
+
 TEST(RegistrationPage, SendsNoRequest) {
     ScriptedServer service;
     auto state = stateFor(service.baseUrl());

@@ -1,7 +1,10 @@
 #include "tests/account/RegistrationLabelTest.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QStatusBar>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -97,6 +100,28 @@ void RegistrationLabelTest::openedPageIsTheSimulatorsSignUpPage() {
     QVERIFY(browserFetch.send(""));
     QCOMPARE(browserFetch.statusCode(), 200L);
     QVERIFY(browserFetch.responseText().find("qemvo7") != std::string::npos);
+}
+
+void RegistrationLabelTest::withoutBrowserShowsTheAddress() {
+    // The offscreen desktop has nothing to open web pages with.
+    cleanup();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    auto state = stateFor("http://127.0.0.1:8080");
+    auto window = wiredWindow(*state);
+
+    pressRegisterLabel(*window);
+
+    const QString url = QStringLiteral("http://127.0.0.1:8080/reg.html?refer_uid=qemvo7");
+    QCOMPARE(QGuiApplication::clipboard()->text(), url);
+    auto* bar = window->findChild<QStatusBar*>(QString::fromUtf8(controlName(ControlId::状态条1)));
+    QVERIFY(bar != nullptr);
+    const QList<QLabel*> parts = bar->findChildren<QLabel*>();
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(parts[1]->text(), QString::fromUtf8("未能打开浏览器，已复制：") + url);
+    // All of it is readable in the status bar.
+    QVERIFY(parts[1]->fontMetrics().horizontalAdvance(parts[1]->text()) <=
+            parts[1]->contentsRect().width());
+    QVERIFY(browser_.urls.isEmpty());
 }
 
 QTEST_MAIN(RegistrationLabelTest)

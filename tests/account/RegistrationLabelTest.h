@@ -27,6 +27,7 @@ class RegistrationLabelTest : public QObject {
     void pressOpensRegistrationPage_data();
     void pressOpensRegistrationPage();
     void openedPageIsTheSimulatorsSignUpPage();
+    void withoutBrowserShowsTheAddress();
 
   private:
     BrowserStandIn browser_;

@@ -21,6 +21,7 @@
 #include "sim/SimServer.h"
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/WiredProgram.h"
+#include "tests/window/WindowTestSupport.h"
 #include "util/Encoding.h"
 
 using namespace vorpa;
@@ -125,6 +126,43 @@ void ProjectsWindowTest::loginListsProjectsAndDefaultSurvivesRestart() {
     QCOMPARE(logIn(*second.window), QString::fromUtf8("登陆成功"));
     QCOMPARE(find<QComboBox>(*second.window, 组合框1)->currentIndex(), 2);
     QCOMPARE(find<QLineEdit>(*second.window, 编辑框_项目ID)->text(), expected[2].id);
+}
+
+void ProjectsWindowTest::idBoxAndSavedDefaultFollowOnlyChoices() {
+    sim::SimServer server;
+    QVERIFY(server.start() > 0);
+    testing::TempDir dir;
+    const auto expected = demoProjectsById();
+    QVERIFY(expected.size() >= 4);
+    ProgramRun run(server.baseUrl(), dir.file("pz.ini"));
+    QCOMPARE(logIn(*run.window), QString::fromUtf8("登陆成功"));
+    // Back to the main window once the message box is gone.
+    run.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(run.window.get()));
+    auto* combo = find<QComboBox>(*run.window, 组合框1);
+    auto* projectBox = find<QLineEdit>(*run.window, 编辑框_项目ID);
+    auto* setDefault = find(*run.window, 按钮_设为默认项目);
+    QCOMPARE(projectBox->text(), expected[0].id);
+
+    // A wheel turn over the chooser while the user types the user id leaves the project alone.
+    QWidget* userBox = find(*run.window, 编辑框_用户名);
+    userBox->setFocus();
+    window_test::turnWheel(combo->lineEdit(), -2);
+    QCoreApplication::processEvents();
+    QCOMPARE(combo->currentIndex(), 0);
+    QCOMPARE(projectBox->text(), expected[0].id);
+    QCOMPARE(QApplication::focusWidget(), userBox);
+
+    // A project's title typed into the chooser and Tab: the ID box and the position saved as the
+    // default both name that project.
+    combo->setFocus();
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo, expected[3].title);
+    QTest::keyClick(combo, Qt::Key_Tab);
+    QTRY_COMPARE(projectBox->text(), expected[3].id);
+    QTest::mouseClick(setDefault, Qt::LeftButton);
+    QCOMPARE(run.window->statusText(1), utf8ToLocal("已设置\"3\"为默认"));
+    QCOMPARE(combo->itemText(3), expected[3].title);
 }
 
 QTEST_MAIN(ProjectsWindowTest)

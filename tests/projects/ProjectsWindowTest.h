@@ -9,4 +9,5 @@ class ProjectsWindowTest : public QObject {
 
   private Q_SLOTS:
     void loginListsProjectsAndDefaultSurvivesRestart();
+    void idBoxAndSavedDefaultFollowOnlyChoices();
 };

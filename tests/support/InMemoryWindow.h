@@ -1,8 +1,8 @@
 #pragma once
 
 // A MainWindow that only keeps control states, for running the logic without a window system.
-// Message boxes, clipboard writes, opened URLs and announced SMS are recorded; waits really sleep,
-// and a test can act "during" a wait through onWait.
+// Message boxes, clipboard writes, the URLs handed to the desktop and announced SMS are
+// recorded; waits really sleep, and a test can act "during" a wait through onWait.
 
 #include <functional>
 #include <map>
@@ -33,7 +33,10 @@ class InMemoryWindow : public MainWindow {
     std::string statusText(int part) const override;
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
     bool copyToClipboard(std::string_view text) override;
-    void openUrl(std::string_view url) override { openedUrls.emplace_back(url); }
+    bool openUrl(std::string_view url) override {
+        openedUrls.emplace_back(url);
+        return browserAvailable;
+    }
     void announceSms(std::string_view sms, std::string_view code) override {
         announcements.push_back({std::string(sms), std::string(code)});
     }
@@ -52,6 +55,8 @@ class InMemoryWindow : public MainWindow {
     std::function<void(int waitNumber)> onWait;
     // Whether the clipboard accepts a copy.
     bool clipboardAvailable = true;
+    // Whether the desktop has a browser for the URLs handed to it.
+    bool browserAvailable = true;
 
     std::vector<std::string> messages;
     std::vector<std::string> openedUrls;

@@ -134,27 +134,146 @@ void InputTest::chooserIgnoresProgramAndTyping() {
     for (const int position : {1, 2, -1, 7}) {
         window->setComboSelection(position);
     }
+    QCOMPARE(window->comboSelection(), 2);
 
-    // Typing an item's very text and leaving the field, by Enter or by Tab, is not a choice.
+    // Typing, even an item's very text, changes nothing until the edit is finished; text that
+    // names no item changes nothing when it is, by Enter, by Tab or by a click elsewhere.
     combo->setFocus();
     combo->lineEdit()->clear();
     typeText(combo, QString::fromUtf8("项目甲"));
     QCOMPARE(combo->currentText(), QString::fromUtf8("项目甲"));
+    QCOMPARE(window->comboSelection(), 2);
+    typeText(combo, QStringLiteral("x"));
     QTest::keyClick(combo, Qt::Key_Return);
     QTest::keyClick(combo, Qt::Key_Tab);
     combo->setFocus();
     combo->lineEdit()->clear();
-    typeText(combo, QString::fromUtf8("项目乙"));
-    find(*window, 编辑框_用户名)->setFocus();
+    typeText(combo, QString::fromUtf8("项目"));
+    QTest::mouseClick(find(*window, 编辑框_用户名), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), find(*window, 编辑框_用户名));
 
     window->clearComboItems();
     fillChooser(*window);
     QCoreApplication::processEvents();
     QCOMPARE(log.events, QStringList());
+    QCOMPARE(window->comboSelection(), -1);
 
     // The chooser itself still reports the next real choice.
     clickItem(combo, 0);
     QTRY_COMPARE(log.events, QStringList{kChosen});
+}
+
+void InputTest::typedTitleIsAChoice_data() {
+    QTest::addColumn<int>("finish");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("click elsewhere") << 0;
+}
+
+void InputTest::typedTitleIsAChoice() {
+    QFETCH(int, finish);
+    const auto window = showActiveWindow();
+    QVERIFY(window);
+    fillChooser(*window);
+    window->setComboSelection(0);
+    auto* combo = find<QComboBox>(*window, 组合框1);
+    QStringList seen;
+    window->setEventHandler([&](ControlId id, ControlEvent event) {
+        seen << eventText(id, event) + QStringLiteral(" at %1").arg(window->comboSelection());
+    });
+
+    // An item's exact title typed and the edit finished: the selection moves to that item and
+    // the move is reported like a pick from the list, once.
+    combo->setFocus();
+    combo->lineEdit()->clear();
+    typeText(combo, QString::fromUtf8("项目丙"));
+    QCOMPARE(window->comboSelection(), 0);
+    if (finish != 0) {
+        QTest::keyClick(combo, Qt::Key(finish));
+    } else {
+        QTest::mouseClick(find(*window, 编辑框_用户名), Qt::LeftButton);
+    }
+    QTRY_COMPARE(seen, QStringList{kChosen + QStringLiteral(" at 2")});
+    QCOMPARE(combo->currentText(), QString::fromUtf8("项目丙"));
+    QCoreApplication::processEvents();
+    QCOMPARE(seen.size(), 1);
+
+    // The title of the item already selected changes nothing, so raises nothing.
+    combo->setFocus();
+    combo->lineEdit()->clear();
+    typeText(combo, QString::fromUtf8("项目丙"));
+    QTest::keyClick(combo, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(window->comboSelection(), 2);
+}
+
+void InputTest::wheelNeedsTheFocus() {
+    const auto window = showActiveWindow();
+    QVERIFY(window);
+    fillChooser(*window);
+    window->setComboSelection(1);
+    auto* combo = find<QComboBox>(*window, 组合框1);
+    EventLog log(*window);
+    QWidget* userBox = find(*window, 编辑框_用户名);
+    userBox->setFocus();
+
+    // Over the edit field and over the arrow, both ways: the chooser neither moves nor takes the
+    // focus.
+    const QPoint arrow(combo->width() - 4, combo->height() / 2);
+    for (const int notches : {1, -1, -3}) {
+        turnWheel(combo->lineEdit(), notches);
+        turnWheel(combo, notches, arrow);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(window->comboSelection(), 1);
+    QCOMPARE(log.events, QStringList());
+    QCOMPARE(QApplication::focusWidget(), userBox);
+
+    // Once the user has put the focus into it, each notch moves the selection by one item and
+    // reports it; at the end of the list a further notch does nothing.
+    QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+    QVERIFY(combo->hasFocus());
+    turnWheel(combo->lineEdit(), -1);
+    QTRY_COMPARE(log.events, QStringList{kChosen});
+    QCOMPARE(window->comboSelection(), 2);
+    turnWheel(combo, -1, arrow);
+    turnWheel(combo, 1, arrow);
+    QTRY_COMPARE(log.events, (QStringList{kChosen, kChosen}));
+    QCOMPARE(window->comboSelection(), 1);
+}
+
+void InputTest::arrowKeysChooseWhenFocused() {
+    const auto window = showActiveWindow();
+    QVERIFY(window);
+    fillChooser(*window);
+    window->setComboSelection(0);
+    auto* combo = find<QComboBox>(*window, 组合框1);
+    QStringList seen;
+    window->setEventHandler([&](ControlId id, ControlEvent event) {
+        seen << eventText(id, event) + QStringLiteral(" at %1").arg(window->comboSelection());
+    });
+    const auto at = [](int position) { return kChosen + QStringLiteral(" at %1").arg(position); };
+
+    // As a focused drop-down does: each key that moves the selection reports the move; a key
+    // that cannot move it (Up on the first item) reports nothing.
+    combo->setFocus();
+    QStringList expected;
+    const std::pair<Qt::Key, int> steps[] = {
+        {Qt::Key_Up, -1},   {Qt::Key_Down, 1},   {Qt::Key_Down, 2},
+        {Qt::Key_Down, -1}, {Qt::Key_PageUp, 1}, {Qt::Key_PageDown, 2},
+    };
+    for (const auto& [key, reportedAt] : steps) {
+        QTest::keyClick(combo, key);
+        if (reportedAt >= 0) {
+            expected << at(reportedAt);
+        }
+        QTRY_COMPARE(seen, expected);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(seen, expected);
+    QCOMPARE(window->comboSelection(), 2);
+    QVERIFY(!combo->view()->isVisible());
 }
 
 void InputTest::registerLabelActsOnPress() {

@@ -25,6 +25,10 @@ class InputTest : public QObject {
     void chooserReportsEachUserChoice();
     void chooserKeyboardChoice();
     void chooserIgnoresProgramAndTyping();
+    void typedTitleIsAChoice_data();
+    void typedTitleIsAChoice();
+    void wheelNeedsTheFocus();
+    void arrowKeysChooseWhenFocused();
     void registerLabelActsOnPress();
     void openUrlReachesDesktopHandler();
     void waitDispatchesInput();

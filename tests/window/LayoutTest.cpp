@@ -5,16 +5,21 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTableWidget>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 #include "tests/window/LayoutTest.h"
 #include "tests/window/WindowTestSupport.h"
@@ -97,6 +102,75 @@ QString shownText(const QWidget* widget) {
 
 QColor textColour(const QWidget* widget) {
     return widget->palette().color(QPalette::WindowText);
+}
+
+// A caption as its widget draws it: the rectangle given to the text and the drawing flags
+// (alignment, and wrapping where the widget wraps), taken from the widget and its style.
+struct Caption {
+    QString text;
+    QRect rect;
+    int flags = 0;
+};
+
+std::optional<Caption> captionOf(const QWidget* widget) {
+    const QStyle* style = widget->style();
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        const int wrap = label->wordWrap() ? int(Qt::TextWordWrap) : 0;
+        return Caption{label->text(), label->contentsRect(), int(label->alignment()) | wrap};
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect rect = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        return Caption{button->text(), rect, Qt::AlignCenter | Qt::TextShowMnemonic};
+    }
+    if (const auto* box = qobject_cast<const QCheckBox*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect rect = style->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        return Caption{box->text(), rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic};
+    }
+    if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.textAlignment = group->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect rect =
+            style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        return Caption{group->title(), rect,
+                       int(Qt::AlignHCenter | Qt::TextShowMnemonic) | int(group->alignment())};
+    }
+    return std::nullopt;
+}
+
+// The pixels the caption's glyphs cover when drawn without any clipping, in widget coordinates;
+// empty when it draws nothing. Antialiasing leaves a fringe of nearly transparent pixels (a few
+// 1/255ths) around the outlines that no one sees; those do not count.
+QRect inkOf(const QWidget* widget, const Caption& caption) {
+    const int visibleAlpha = 16;
+    const int margin = 200;
+    QImage canvas(widget->size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(widget->font());
+        painter.setPen(Qt::black);
+        painter.drawText(caption.rect.translated(margin, margin), caption.flags | Qt::TextDontClip,
+                         caption.text);
+    }
+    QRect ink;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (qAlpha(line[x]) >= visibleAlpha) {
+                ink |= QRect(x - margin, y - margin, 1, 1);
+            }
+        }
+    }
+    return ink;
 }
 
 }  // namespace
@@ -198,6 +272,68 @@ void LayoutTest::clippedAndHiddenParts() {
     QCOMPARE(find(window, 标签3)->visibleRegion().boundingRect(), QRect(0, 4, 48, 20));
     // The project table lies wholly outside the client area.
     QVERIFY(find(window, 超级列表框1)->visibleRegion().isEmpty());
+}
+
+void LayoutTest::controlsUseTheLayoutFont() {
+    QtMainWindow window;
+    for (const ControlId id : allControls()) {
+        const QFontInfo font = find(window, id)->fontInfo();
+        QVERIFY2(font.family() == QStringLiteral("AR PL UMing CN") && font.pixelSize() == 12,
+                 qPrintable(qName(id) + QStringLiteral(": ") + font.family() +
+                            QStringLiteral(" %1 px").arg(font.pixelSize())));
+    }
+}
+
+void LayoutTest::noCaptionIsClipped() {
+    QtMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int checked = 0;
+    // Every caption in the client area, the status bar's parts included.
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        const std::optional<Caption> caption = captionOf(widget);
+        if (!caption || caption->text.isEmpty() || !widget->isVisible()) {
+            continue;
+        }
+        const QRect shown = widget->visibleRegion().boundingRect();
+        const QRect ink = inkOf(widget, *caption);
+        QVERIFY2(!ink.isEmpty() && shown.contains(ink),
+                 qPrintable(QStringLiteral("%1 \"%2\": text covers %3,%4 %5x%6, shown %7,%8 %9x%10")
+                                .arg(widget->objectName(), caption->text)
+                                .arg(ink.x())
+                                .arg(ink.y())
+                                .arg(ink.width())
+                                .arg(ink.height())
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(shown.width())
+                                .arg(shown.height())));
+        ++checked;
+    }
+    // 2 titled group boxes, 10 labels, 12 buttons, 2 check boxes, the status bar's label.
+    QCOMPARE(checked, 27);
+}
+
+void LayoutTest::labelsBlendIntoTheirGroupBox() {
+    QtMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const ControlId id : {标签1, 标签2, 标签3}) {
+        auto* label = find<QLabel>(window, id);
+        auto* group = label->parentWidget();
+        // Where the label lies inside its group box's frame: what the label paints there apart
+        // from its text must be what the group box shows without it.
+        const QRect area = label->geometry() & group->contentsRect();
+        QVERIFY2(area.height() >= 4, qPrintable(qName(id)));
+        const QString text = label->text();
+        label->setText(QString());
+        const QImage withLabel = group->grab(area).toImage();
+        label->hide();
+        const QImage withoutLabel = group->grab(area).toImage();
+        label->show();
+        label->setText(text);
+        QVERIFY2(withLabel == withoutLabel, qPrintable(qName(id)));
+    }
 }
 
 void LayoutTest::editBoxes() {

@@ -14,6 +14,9 @@ class LayoutTest : public QObject {
     void geometryOfEveryControl();
     void labelsAndColours();
     void clippedAndHiddenParts();
+    void controlsUseTheLayoutFont();
+    void noCaptionIsClipped();
+    void labelsBlendIntoTheirGroupBox();
     void editBoxes();
     void passwordEchoesStars();
     void smsBoxTakesEnterAndWraps();

@@ -3,9 +3,12 @@
 // Helpers shared by the window tests: finding controls by name, recording control events, GBK
 // literals.
 
+#include <QtTest/qtestspontaneevent.h>
+#include <QApplication>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -55,6 +58,20 @@ inline void typeText(QWidget* widget, const QString& text) {
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character),
                             Qt::NoModifier);
     }
+}
+
+// Turns the mouse wheel over the widget (its centre unless `at` is given) by `notches` notches,
+// positive away from the user (up), delivered as the window system delivers it: a spontaneous
+// event, so the application's focus rules for the wheel apply.
+inline void turnWheel(QWidget* widget, int notches, QPoint at = {-1, -1}) {
+    if (at == QPoint(-1, -1)) {
+        at = widget->rect().center();
+    }
+    QWheelEvent wheel(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(),
+                      QPoint(0, notches * QWheelEvent::DefaultDeltasPerStep), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(widget, &wheel);
 }
 
 // Every control event the window raises, as "name kind" lines.
