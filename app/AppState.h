@@ -16,13 +16,15 @@ namespace vorpa {
 
 struct AppSettings {
     ServiceEndpoint endpoint = ServiceEndpoint::fromEnvironment();
-    // Where the default project is kept (pz.ini beside the executable).
+    // Where the default project is kept (pz.ini; util/SettingsLocation.h says where).
     std::string settingsFilePath = "pz.ini";
     ChannelLimits limits = {};
     // The pause between two code requests; the product waits kPollWaitMs (StartupSettings.h).
     long long pollWaitMs = 5000;
     // pz.ini [提醒] 通知, read at start-up: whether an arrived SMS is announced on the desktop.
     bool announceSms = true;
+    // The per-user settings file: its folder is made on the first save, not before.
+    bool makeSettingsFolderOnSave = false;
 };
 
 // The exchanges that failed since start-up: how many, and the last one, so that the end of an
@@ -47,6 +49,7 @@ class AppState {
 
     const ServiceEndpoint& endpoint() const { return settings_.endpoint; }
     const std::string& settingsFilePath() const { return settings_.settingsFilePath; }
+    bool makeSettingsFolderOnSave() const { return settings_.makeSettingsFolderOnSave; }
     long long pollWaitMs() const { return settings_.pollWaitMs; }
     bool announceSms() const { return settings_.announceSms; }
 

@@ -1,25 +1,24 @@
-// Start-up and shutdown of the client: the program-wide state with its two service clients, the
-// main window, the event loop, and the release of the state once the window is gone.
+// Start-up and shutdown of the client: the command line, the program-wide state with its two
+// service clients, the main window, the event loop, and the release of the state once the
+// window is gone.
 
 #include <QApplication>
-#include <QFile>
+#include <QIcon>
 #include <QMessageBox>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <utility>
 
 #include "app/AppState.h"
 #include "app/EventTable.h"
 #include "app/StartupSettings.h"
+#include "app/startup/StartOptions.h"
+#include "app/startup/Version.h"
 #include "app/window/QtMainWindow.h"
 #include "numbers/SmsArrival.h"
 
 namespace {
-
-// The executable's folder as a file-system path: pz.ini is kept there.
-std::string executableDir() {
-    return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-}
 
 void showStartFailure() {
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8("错误"),
@@ -32,11 +31,27 @@ void showStartFailure() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Decided before QApplication exists, so that --help, --version and a refused address
+    // need no display.
+    vorpa::StartPlan plan = vorpa::planStart(
+        std::vector<std::string>(argv, argv + argc),
+        {vorpa::processEnvironment(), vorpa::executableFolder(), VORPA_DEFAULT_SERVICE_URL});
+    if (plan.exitStatus) {
+        std::cout << plan.standardOutput << std::flush;
+        std::cerr << plan.standardError << std::flush;
+        return *plan.exitStatus;
+    }
+
     QApplication app(argc, argv);
+    // Ties the window to the desktop entry and its icon (a Wayland compositor and the
+    // notification service go by the name).
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(vorpa::kAppId));
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(vorpa::kAppId)));
 
     // Creates projectListClient, then actionClient. Nothing is sent before the user asks for
-    // it; of pz.ini only the notice switch is read at start-up.
-    vorpa::AppSettings settings = vorpa::startupSettings(executableDir());
+    // it; of pz.ini only the service address and the notice switch are read at start-up.
+    vorpa::AppSettings settings = std::move(plan.settings);
+    settings.pollWaitMs = vorpa::kPollWaitMs;
     // [提醒] 通知 is read once, here: whether an arrived SMS is announced on the desktop.
     settings.announceSms = vorpa::readSmsAnnouncementSwitch(settings.settingsFilePath);
     vorpa::AppState state(std::move(settings));

@@ -1,6 +1,7 @@
 #include "projects/DefaultProject.h"
 #include "projects/ProjectList.h"
 #include "util/Encoding.h"
+#include "util/SettingsLocation.h"
 
 namespace vorpa {
 
@@ -8,7 +9,9 @@ namespace vorpa {
 // was stored. A write that failed is reported as such rather than as success.
 void setDefaultProject(AppState& state, MainWindow& window) {
     const int selection = window.comboSelection();
-    if (!writeDefaultProjectIndex(state.settingsFilePath(), selection)) {
+    const bool folderReady =
+        !state.makeSettingsFolderOnSave() || makeSettingsFolder(state.settingsFilePath());
+    if (!folderReady || !writeDefaultProjectIndex(state.settingsFilePath(), selection)) {
         window.setStatusText(1, utf8ToLocal("设置默认项目失败"));
         return;
     }

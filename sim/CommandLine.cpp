@@ -86,7 +86,10 @@ std::string usageText() {
            "                        fractions allowed (default 12)\n"
            "  --data FILE           JSON with \"accounts\", \"projects\" and \"numbers\"\n"
            "                        (a section left out keeps the built-in demo data);\n"
-           "                        a project with \"enabled\": false is switched off\n"
+           "                        a project with \"enabled\": false is switched off;\n"
+           "                        the format is in vorpa-sim(1) and the README; an example\n"
+           "                        is sample-data.json in sim/examples/ of the sources,\n"
+           "                        installed in /usr/share/doc/vorpa-sms/examples/\n"
            "  --help                show this text\n"
            "\n"
            "The project list needs the session cookie of a login (else not_login).\n"
@@ -94,7 +97,8 @@ std::string usageText() {
            "project_state_error. Renting for a project while holding a number kept for\n"
            "it with getVcodeAndHoldMobilenum (the client's 接第二条) answers mobile_exists.\n"
            "\n"
-           "The client finds it at VORPA_SERVICE_URL, by default http://127.0.0.1:8080.\n";
+           "Point the client at it with --service-url, VORPA_SERVICE_URL or [服务] 地址 in\n"
+           "pz.ini; by default the client looks for it at http://127.0.0.1:8080.\n";
 }
 
 }  // namespace vorpa::sim

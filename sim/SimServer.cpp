@@ -1,15 +1,11 @@
 #include "sim/SimServer.h"
 
-#include <httplib.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "sim/FormFields.h"
+#include "sim/HttpServer.h"
 #include "sim/RegistrationPage.h"
 #include "sim/ServiceState.h"
 #include "sim/SessionCookie.h"
@@ -40,11 +36,28 @@ std::string asUtf8(const std::string& bytes) {
     return isNulFreeUtf8(bytes) ? bytes : localToUtf8(bytes);
 }
 
+HttpReply page(int status, std::string html) {
+    return {status, "text/html; charset=utf-8", std::move(html), {}};
+}
+
 }  // namespace
 
 struct SimServer::Impl {
     Impl(SimOptions opts, SimData data)
-        : options(std::move(opts)), state(std::move(data), options.smsDelay, options.maxNumbers) {}
+        : options(std::move(opts)),
+          state(std::move(data), options.smsDelay, options.maxNumbers),
+          http(
+              limits(options), [this](const HttpRequest& request) { return serve(request); },
+              [this](const std::string& line) { log(line); }) {}
+
+    static HttpLimits limits(const SimOptions& options) {
+        HttpLimits limits;
+        limits.maxBodyBytes = options.maxBodyBytes;
+        limits.maxConnections = options.maxConnections;
+        limits.idleTimeout = options.idleTimeout;
+        limits.requestDeadline = options.requestDeadline;
+        return limits;
+    }
 
     void log(const std::string& line) {
         if (options.log) {
@@ -53,24 +66,53 @@ struct SimServer::Impl {
         }
     }
 
-    void serveAction(const httplib::Request& req, httplib::Response& res);
-    void serveSignUpForm(const httplib::Request& req, httplib::Response& res);
-    void serveSignUp(const httplib::Request& req, httplib::Response& res);
-    void installRoutes();
+    // Called by the HTTP layer, possibly from several threads at once.
+    HttpReply serve(const HttpRequest& request);
+    HttpReply serveAction(const HttpRequest& request);
+    HttpReply serveSignUpForm(const HttpRequest& request);
+    HttpReply serveSignUp(const HttpRequest& request);
 
     SimOptions options;
     mutable std::mutex stateMutex;
     ServiceState state;
     std::mutex logMutex;
-    std::unique_ptr<httplib::Server> http;
-    std::thread thread;
-    std::atomic<bool> listenEnded{false};
+    HttpServer http;
     std::string address;
     int port = -1;
 };
 
-void SimServer::Impl::serveAction(const httplib::Request& req, httplib::Response& res) {
-    const auto form = FormFields::fromGbkBody(req.body);
+HttpReply SimServer::Impl::serve(const HttpRequest& request) {
+    // HEAD is answered as GET; the HTTP layer leaves the body out.
+    const bool get = request.method == "GET" || request.method == "HEAD";
+    const bool post = request.method == "POST";
+    if (request.path == "/do.aspx" && post) {
+        return serveAction(request);
+    }
+    if (request.path == "/do.aspx" && get) {
+        log("GET /do.aspx -> 405");
+        return {405,
+                "text/plain; charset=gbk",
+                std::string(keyword::kUnknownError),
+                {{"Allow", "POST"}}};
+    }
+    if (request.path == "/reg.html" && get) {
+        return serveSignUpForm(request);
+    }
+    if (request.path == "/reg.html" && post) {
+        return serveSignUp(request);
+    }
+    if (request.path == "/" && get) {
+        return page(200,
+                    "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+                    "<title>vorpa-sim</title></head>\n<body><p>vorpa-sim is running. The client "
+                    "talks to POST /do.aspx; the sign-up page is <a "
+                    "href=\"/reg.html\">/reg.html</a>.</p></body></html>\n");
+    }
+    return {404, "text/plain; charset=utf-8", {}, {}};
+}
+
+HttpReply SimServer::Impl::serveAction(const HttpRequest& request) {
+    const auto form = FormFields::fromGbkBody(request.body);
     ActionReply reply;
     std::string action = "?";
     std::string uid;
@@ -81,31 +123,32 @@ void SimServer::Impl::serveAction(const httplib::Request& req, httplib::Response
         action = loggable(form->value("action"));
         uid = loggable(form->value("uid"));
         std::lock_guard lock(stateMutex);
-        reply = state.handle(*form, sessionCookieFrom(req.get_header_value("Cookie")),
+        reply = state.handle(*form, sessionCookieFrom(request.headerValue("Cookie").value_or("")),
                              ServiceState::Clock::now());
     }
     const bool gbk = reply.charset == Charset::Gbk;
-    res.set_content(gbk ? utf8ToLocal(reply.body) : reply.body,
-                    (reply.mediaType + (gbk ? "; charset=gbk" : "; charset=utf-8")).c_str());
+    HttpReply answer{200,
+                     reply.mediaType + (gbk ? "; charset=gbk" : "; charset=utf-8"),
+                     gbk ? utf8ToLocal(reply.body) : reply.body,
+                     {}};
     if (!reply.sessionCookie.empty()) {
-        res.set_header("Set-Cookie", sessionCookieHeader(reply.sessionCookie));
+        answer.headers.emplace_back("Set-Cookie", sessionCookieHeader(reply.sessionCookie));
     }
     log(action + (uid.empty() ? "" : " uid=" + uid) + " -> " + loggable(reply.outcome));
+    return answer;
 }
 
-void SimServer::Impl::serveSignUpForm(const httplib::Request& req, httplib::Response& res) {
-    const std::string referrer = asUtf8(req.get_param_value("refer_uid"));
-    res.set_content(signUpPage(referrer, {}), "text/html; charset=utf-8");
+HttpReply SimServer::Impl::serveSignUpForm(const HttpRequest& request) {
+    const std::string referrer = asUtf8(request.queryValue("refer_uid").value_or(""));
     log("GET /reg.html refer_uid=" + loggable(referrer));
+    return page(200, signUpPage(referrer, {}));
 }
 
-void SimServer::Impl::serveSignUp(const httplib::Request& req, httplib::Response& res) {
-    const auto form = FormFields::fromUtf8Body(req.body);
+HttpReply SimServer::Impl::serveSignUp(const HttpRequest& request) {
+    const auto form = FormFields::fromUtf8Body(request.body);
     if (!form) {
-        res.status = 400;
-        res.set_content(signUpPage({}, "表单无法读取"), "text/html; charset=utf-8");
         log("POST /reg.html -> malformed form");
-        return;
+        return page(400, signUpPage({}, "表单无法读取"));
     }
     const std::string id = form->value("uid");
     const std::string referrer = form->value("refer_uid");
@@ -115,45 +158,11 @@ void SimServer::Impl::serveSignUp(const httplib::Request& req, httplib::Response
         refusal = state.registerAccount(id, form->value("pwd"), referrer);
     }
     if (!refusal.empty()) {
-        res.set_content(signUpPage(referrer, refusal), "text/html; charset=utf-8");
         log("POST /reg.html uid=" + loggable(id) + " -> refused");
-        return;
+        return page(200, signUpPage(referrer, refusal));
     }
-    res.set_content(signedUpPage(id, referrer), "text/html; charset=utf-8");
     log("POST /reg.html uid=" + loggable(id) + " -> registered");
-}
-
-void SimServer::Impl::installRoutes() {
-    // httplib's default sets SO_REUSEPORT, which lets a second server bind the same port and
-    // take part of the traffic. Reusing an address still in TIME_WAIT is all a restart needs.
-    http->set_socket_options([](socket_t sock) {
-        const int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    http->set_payload_max_length(options.maxBodyBytes);
-    http->Post("/do.aspx", [this](const httplib::Request& req, httplib::Response& res) {
-        serveAction(req, res);
-    });
-    http->Get("/do.aspx", [this](const httplib::Request&, httplib::Response& res) {
-        res.status = 405;
-        res.set_header("Allow", "POST");
-        res.set_content(std::string(keyword::kUnknownError), "text/plain; charset=gbk");
-        log("GET /do.aspx -> 405");
-    });
-    http->Get("/reg.html", [this](const httplib::Request& req, httplib::Response& res) {
-        serveSignUpForm(req, res);
-    });
-    http->Post("/reg.html", [this](const httplib::Request& req, httplib::Response& res) {
-        serveSignUp(req, res);
-    });
-    http->Get("/", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(
-            "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
-            "<title>vorpa-sim</title></head>\n<body><p>vorpa-sim is running. The client talks "
-            "to POST /do.aspx; the sign-up page is <a href=\"/reg.html\">/reg.html</a>.</p>"
-            "</body></html>\n",
-            "text/html; charset=utf-8");
-    });
+    return page(200, signedUpPage(id, referrer));
 }
 
 SimServer::SimServer(SimOptions options) : SimServer(std::move(options), demoData()) {}
@@ -166,44 +175,20 @@ SimServer::~SimServer() {
 }
 
 int SimServer::start(const std::string& bindAddress, int port) {
-    if (impl_->thread.joinable() || port < 0 || port > 65535) {
-        return -1;
-    }
-    impl_->http = std::make_unique<httplib::Server>();
-    impl_->installRoutes();
-    int bound = -1;
-    if (port == 0) {
-        bound = impl_->http->bind_to_any_port(bindAddress);
-    } else if (impl_->http->bind_to_port(bindAddress, port)) {
-        bound = port;
-    }
-    if (bound <= 0) {
-        impl_->http.reset();
-        return -1;
-    }
-    impl_->address = bindAddress;
-    impl_->port = bound;
-    // The socket listens from here on; connections queue until the accept loop runs.
-    impl_->listenEnded = false;
-    impl_->thread = std::thread([impl = impl_.get()] {
-        impl->http->listen_after_bind();
-        impl->listenEnded = true;
-    });
-    // httplib's stop() only works once the accept loop has begun, so wait for that here:
-    // a stop() right after start() must not leave the loop running for ever.
-    while (!impl_->http->is_running() && !impl_->listenEnded) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int bound = impl_->http.start(bindAddress, port);
+    if (bound > 0) {
+        impl_->address = bindAddress;
+        impl_->port = bound;
     }
     return bound;
 }
 
+std::string SimServer::startError() const {
+    return impl_->http.error();
+}
+
 void SimServer::stop() {
-    if (!impl_->thread.joinable()) {
-        return;
-    }
-    impl_->http->stop();
-    impl_->thread.join();
-    impl_->http.reset();
+    impl_->http.stop();
 }
 
 int SimServer::port() const {

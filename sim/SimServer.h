@@ -18,10 +18,13 @@
 namespace vorpa::sim {
 
 struct SimOptions {
-    std::chrono::milliseconds smsDelay{12000};    // rental -> code arrival (and hold -> second SMS)
-    int maxNumbers = 5;                           // numbers one user may hold at once
-    std::size_t maxBodyBytes = 64 * 1024;         // larger request bodies get HTTP 413
-    std::function<void(const std::string&)> log;  // one line per request; empty = silent
+    std::chrono::milliseconds smsDelay{12000};  // rental -> code arrival (and hold -> second SMS)
+    int maxNumbers = 5;                         // numbers one user may hold at once
+    std::size_t maxBodyBytes = 64 * 1024;       // larger request bodies get HTTP 413
+    std::size_t maxConnections = 2048;          // more are closed at once
+    std::chrono::seconds idleTimeout{15};       // a silent connection is closed
+    std::chrono::milliseconds requestDeadline{30000};  // see HttpLimits
+    std::function<void(const std::string&)> log;       // one line per request; empty = silent
 };
 
 class SimServer {
@@ -35,6 +38,8 @@ class SimServer {
     // Binds and starts serving; gives the chosen port (port 0 picks a free one), or -1 when
     // the address cannot be bound or the server already runs. Serving on return.
     int start(const std::string& bindAddress = "127.0.0.1", int port = 0);
+    // Why the last start() gave -1, for example "port 18181 is already in use".
+    std::string startError() const;
     void stop();
     int port() const;
     std::string baseUrl() const;  // "http://ADDR:PORT"

@@ -1,7 +1,9 @@
 // vorpa-sim: runs the service substitute until SIGINT or SIGTERM.
 
 #include <pthread.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <iostream>
@@ -42,6 +44,21 @@ void printAccounts(const SimData& data, bool withPasswords) {
     std::cout << "\nNumbers in the pool: " << data.numbers.size() << "\n";
 }
 
+// Each connection holds a descriptor; the usual soft limit of 1024 would cap connections
+// below what the server allows, so the soft limit is raised as far as the hard one lets it.
+void raiseOpenFileLimit(std::size_t connections) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return;
+    }
+    const rlim_t wanted = static_cast<rlim_t>(connections) + 256;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        limit.rlim_cur =
+            limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +93,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     vorpa::sim::SimOptions simOptions;
+    raiseOpenFileLimit(simOptions.maxConnections);
     simOptions.smsDelay = options.smsDelay;
     simOptions.log = [](const std::string& line) {
         std::cout << clockTime() << " " << line << std::endl;
@@ -83,7 +101,7 @@ int main(int argc, char** argv) {
     vorpa::sim::SimServer server(simOptions, data);
     if (server.start(options.bindAddress, options.port) < 0) {
         std::cerr << "vorpa-sim: cannot listen on " << options.bindAddress << " port "
-                  << options.port << "\n";
+                  << options.port << ": " << server.startError() << "\n";
         return 1;
     }
     std::cout << "vorpa-sim serving " << server.baseUrl() << "\n";

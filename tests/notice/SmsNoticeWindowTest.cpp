@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -103,8 +104,11 @@ bool handledBy(const QString& destination, const QString& interface, const QStri
         destination == kService ? QStringLiteral("/org/freedesktop/Notifications")
                                 : QStringLiteral("/org/freedesktop/DBus"),
         interface, method);
+    // The watcher's signal, not its state: replies are read on Qt's D-Bus thread and handed to
+    // this thread in order, so once this one is delivered, every earlier one has been too.
     QDBusPendingCallWatcher watcher(QDBusConnection::sessionBus().asyncCall(call));
-    return QTest::qWaitFor([&] { return watcher.isFinished(); }, 10000);
+    QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
+    return finished.wait(10000);
 }
 
 bool handledByTheService() {

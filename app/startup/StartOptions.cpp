@@ -1,0 +1,204 @@
+#include "app/startup/StartOptions.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+#include <filesystem>
+#include <system_error>
+
+#include "app/startup/ServiceAddress.h"
+#include "app/startup/Version.h"
+
+namespace vorpa {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kProgram = "vorpa-sms";
+
+// Options that QApplication reads itself; listed so the parser lets them pass.
+constexpr const char* kToolkitOptionsWithValue[] = {
+    "platform",        "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "display",
+    "style",           "stylesheet",         "session",
+};
+constexpr const char* kToolkitFlags[] = {"reverse", "widgetcount"};
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+struct Options {
+    QCommandLineOption help{{text("h"), text("help")}, text("Show this help and exit.")};
+    QCommandLineOption version{{text("v"), text("version")}, text("Show the version and exit.")};
+    QCommandLineOption serviceUrl{
+        text("service-url"),
+        text("The service's base URL, http://HOST[:PORT] or https://HOST[:PORT], optionally "
+             "with a path. Overrides VORPA_SERVICE_URL and pz.ini."),
+        text("URL")};
+    QCommandLineOption settings{
+        text("settings"),
+        text("Use FILE as the settings file instead of pz.ini in its usual place."), text("FILE")};
+};
+
+void addOptions(QCommandLineParser& parser, const Options& options) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(options.help);
+    parser.addOption(options.version);
+    parser.addOption(options.serviceUrl);
+    parser.addOption(options.settings);
+    for (const char* name : kToolkitOptionsWithValue) {
+        QCommandLineOption option(text(name), QString(), text("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : kToolkitFlags) {
+        QCommandLineOption option(text(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+std::string helpText(const QCommandLineParser& parser, const std::string& settingsInUse,
+                     const std::string& builtInUrl) {
+    // The parser's own usage line names the program only when an application object exists,
+    // and this runs before there is one.
+    std::string options = parser.helpText().toStdString();
+    options.erase(0, options.find('\n') + 1);
+    return std::string("Usage: ") + kProgram + " [options]\n" +
+           "Desktop client for an SMS verification-code service: rent mobile numbers and "
+           "receive\ntheir codes.\n" +
+           options +
+           "\n"
+           "Service address, the first that is set:\n"
+           "  1. --service-url URL\n"
+           "  2. the environment variable VORPA_SERVICE_URL\n"
+           "  3. key 地址 in section [服务] of pz.ini\n"
+           "  4. the built-in default, " +
+           builtInUrl +
+           "\n"
+           "An address that is not http or https or has no host is refused: the program ends\n"
+           "with status 2 before its window opens.\n"
+           "\n"
+           "Settings file pz.ini (GBK text; [配置] 默认项目 is the default project, [服务] 地址\n"
+           "the service address, [提醒] 通知=0 turns the desktop notice off), unless --settings\n"
+           "names one:\n"
+           "  beside the executable when a pz.ini is already there, or when the executable's\n"
+           "  folder is writable by you and is not a system folder (/usr, /bin, /sbin, /lib*,\n"
+           "  /opt, /etc, /snap, /app, or below one of them);\n"
+           "  otherwise $XDG_CONFIG_HOME/vorpa-sms/pz.ini (by default\n"
+           "  ~/.config/vorpa-sms/pz.ini), created by the first 设为默认项目.\n"
+           "This run uses: " +
+           settingsInUse + "\n";
+}
+
+StartPlan endWith(int status, std::string out, std::string err) {
+    StartPlan plan;
+    plan.exitStatus = status;
+    plan.standardOutput = std::move(out);
+    plan.standardError = std::move(err);
+    return plan;
+}
+
+// The text with its control bytes written as \xNN, fit for a terminal.
+std::string printable(const std::string& value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+StartPlan refuse(const std::string& message) {
+    return endWith(kUsageExitStatus, {},
+                   std::string(kProgram) + ": " + message + "\nTry '" + kProgram +
+                       " --help' for more information.\n");
+}
+
+// The --settings file, made absolute against the current folder.
+std::optional<SettingsFile> explicitSettingsFile(const std::string& value, std::string& problem) {
+    if (value.empty()) {
+        problem = "--settings needs a file name";
+        return std::nullopt;
+    }
+    std::error_code error;
+    const fs::path path = fs::absolute(fs::path(value), error);
+    if (error || fs::is_directory(path, error)) {
+        problem = "--settings " + value + " is a folder, not a file";
+        return std::nullopt;
+    }
+    return SettingsFile{path.lexically_normal().string(), false};
+}
+
+}  // namespace
+
+StartPlan planStart(const std::vector<std::string>& arguments, const StartContext& context) {
+    QStringList list;
+    for (const std::string& argument : arguments) {
+        list.append(QString::fromLocal8Bit(argument.data(), qsizetype(argument.size())));
+    }
+    if (list.isEmpty()) {
+        list.append(text(kProgram));
+    }
+    QCommandLineParser parser;
+    const Options options;
+    addOptions(parser, options);
+    if (!parser.parse(list)) {
+        return refuse(parser.errorText().toStdString());
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return refuse("unexpected argument '" + parser.positionalArguments().first().toStdString() +
+                      "'");
+    }
+
+    SettingsFile settingsFile;
+    if (parser.isSet(options.settings)) {
+        std::string problem;
+        const auto chosen =
+            explicitSettingsFile(parser.value(options.settings).toStdString(), problem);
+        if (!chosen) {
+            return refuse(problem);
+        }
+        settingsFile = *chosen;
+    } else {
+        settingsFile = locateSettingsFile(context.executableFolder, context.environment,
+                                          context.systemFolders);
+    }
+
+    if (parser.isSet(options.help)) {
+        return endWith(0, helpText(parser, settingsFile.path, context.builtInServiceUrl), {});
+    }
+    if (parser.isSet(options.version)) {
+        return endWith(0, std::string(kProgram) + " " + kVersion + "\n", {});
+    }
+
+    std::optional<std::string> fromCommandLine;
+    if (parser.isSet(options.serviceUrl)) {
+        fromCommandLine = parser.value(options.serviceUrl).toStdString();
+        if (fromCommandLine->empty()) {
+            return refuse("--service-url needs a URL");
+        }
+    }
+    const ServiceAddress address = chooseServiceAddress(
+        fromCommandLine, context.environment("VORPA_SERVICE_URL"),
+        readServiceAddressSetting(settingsFile.path), settingsFile.path, context.builtInServiceUrl);
+    if (const std::string problem = serviceUrlProblem(address.url); !problem.empty()) {
+        return refuse("the service address \"" + printable(address.url) + "\" from " +
+                      address.source + " " + problem);
+    }
+
+    StartPlan plan;
+    plan.settings.endpoint = ServiceEndpoint(address.url);
+    plan.settings.settingsFilePath = settingsFile.path;
+    plan.settings.makeSettingsFolderOnSave = settingsFile.perUser;
+    return plan;
+}
+
+}  // namespace vorpa

@@ -1,0 +1,41 @@
+#pragma once
+
+// The client's command line and what it decides before any window exists: the settings file,
+// the service address, or an early end (--help, --version, a refused argument or address).
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/AppState.h"
+#include "util/SettingsLocation.h"
+
+namespace vorpa {
+
+// Exit status for a refused command line or service address.
+inline constexpr int kUsageExitStatus = 2;
+
+struct StartPlan {
+    // Set when the program ends here, before any window, with this status.
+    std::optional<int> exitStatus;
+    std::string standardOutput;
+    std::string standardError;
+    // What the program runs with when it goes on.
+    AppSettings settings;
+};
+
+struct StartContext {
+    EnvironmentLookup environment;
+    std::string executableFolder;
+    std::string builtInServiceUrl;
+    // Where an installed program lives (util/SettingsLocation.h).
+    std::span<const std::string_view> systemFolders = kSystemFolders;
+};
+
+// `arguments` is the whole command line, program name first. Options of the Qt toolkit
+// (-platform NAME, -style NAME, ...) are let through for QApplication to take.
+StartPlan planStart(const std::vector<std::string>& arguments, const StartContext& context);
+
+}  // namespace vorpa

@@ -1,0 +1,26 @@
+# The Debian package: `cmake --build BUILD --target package` (or scripts/package.sh) writes
+# vorpa-sms_<version>_<arch>.deb. Its library dependencies are read from the binaries by
+# dpkg-shlibdeps (package dpkg-dev).
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vorpa-sms)
+set(CPACK_PACKAGE_VENDOR "vorpa-sms")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "vorpa-sms maintainers <maintainers@vorpa-sms.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rent mobile numbers and receive SMS verification codes")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "A single-window Qt desktop client for a web service that rents out mobile
+numbers and receives SMS verification codes on them, and vorpa-sim, a local
+stateful substitute of that service.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Added to what dpkg-shlibdeps finds: the Wayland platform plugin, so that a Wayland session
+# runs the client natively rather than through XWayland.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
+# The window icon (an SVG) and a font for the Chinese texts.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6, fonts-wqy-microhei | fonts-noto-cjk")
+
+include(CPack)

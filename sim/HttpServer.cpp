@@ -1,0 +1,347 @@
+#include "sim/HttpServer.h"
+
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+
+#include "sim/Acceptor.h"
+#include "sim/ConnectionWatch.h"
+#include "sim/ListenSocket.h"
+
+namespace vorpa::sim {
+namespace {
+
+// Descriptors the process needs besides its connections (listening socket, epoll and wake-up
+// descriptors of each thread, log files, a data file being read).
+constexpr rlim_t kReservedDescriptors = 64;
+// What a client may still send after its body was refused mid-way, so that it can read the
+// 413 before the socket closes; beyond this it is cut.
+constexpr std::size_t kDiscardAfterRefusal = 1024 * 1024;
+
+constexpr char kMidBodyRefusal[] =
+    "HTTP/1.1 413 Payload Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+
+std::size_t capFittingOpenFileLimit(std::size_t wanted) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return wanted;
+    }
+    const rlim_t room = limit.rlim_cur > kReservedDescriptors * 2
+                            ? limit.rlim_cur - kReservedDescriptors
+                            : limit.rlim_cur / 2;
+    return std::max<std::size_t>(1, std::min<std::size_t>(wanted, room));
+}
+
+// One request in progress on a connection.
+struct Exchange {
+    int fd = -1;
+    std::string body;
+    bool refused = false;  // a 413 went out while the body was still arriving
+    std::size_t discarded = 0;
+};
+
+// The declared length of the body, when there is one; an unreadable one counts as endless.
+std::optional<std::uint64_t> declaredLength(MHD_Connection* connection) {
+    const char* text =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (!text) {
+        return std::nullopt;
+    }
+    const std::string_view view(text);
+    std::uint64_t length = 0;
+    const auto [end, ec] = std::from_chars(view.data(), view.data() + view.size(), length);
+    if (ec != std::errc() || end != view.data() + view.size()) {
+        return UINT64_MAX;
+    }
+    return length;
+}
+
+int socketOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    return info ? info->connect_fd : -1;
+}
+
+MHD_Result queueReply(MHD_Connection* connection, const HttpReply& reply, bool closeAfter) {
+    MHD_Response* response = MHD_create_response_from_buffer(
+        reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+    if (!response) {
+        return MHD_NO;
+    }
+    if (!reply.contentType.empty()) {
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    }
+    for (const auto& [name, value] : reply.headers) {
+        MHD_add_response_header(response, name.c_str(), value.c_str());
+    }
+    if (closeAfter) {
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    }
+    const MHD_Result queued =
+        MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+MHD_Result collectValue(void* cls, MHD_ValueKind, const char* key, size_t keySize,
+                        const char* value, size_t valueSize) {
+    auto* query = static_cast<std::vector<std::pair<std::string, std::string>>*>(cls);
+    query->emplace_back(std::string(key, keySize),
+                        value ? std::string(value, valueSize) : std::string());
+    return MHD_YES;
+}
+
+}  // namespace
+
+std::optional<std::string> HttpRequest::queryValue(const std::string& name) const {
+    for (const auto& [key, value] : query) {
+        if (key == name) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> HttpRequest::headerValue(const std::string& name) const {
+    const auto sameName = [&name](const std::string& key) {
+        return std::equal(key.begin(), key.end(), name.begin(), name.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) ==
+                   std::tolower(static_cast<unsigned char>(b));
+        });
+    };
+    for (const auto& [key, value] : headers) {
+        if (sameName(key)) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+struct HttpServer::Impl {
+    Impl(HttpLimits l, Handler h, std::function<void(const std::string&)> lg)
+        : limits(l), handler(std::move(h)), log(std::move(lg)) {}
+
+    void handOff(int fd, const sockaddr* address, socklen_t length);
+    static void connectionEvent(void* cls, MHD_Connection* connection, void** socketContext,
+                                MHD_ConnectionNotificationCode code);
+    static MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url,
+                                const char* method, const char* version, const char* uploadData,
+                                size_t* uploadDataSize, void** requestContext);
+    static void requestEnded(void* cls, MHD_Connection* connection, void** requestContext,
+                             MHD_RequestTerminationCode code);
+
+    MHD_Result receiveBody(Exchange& exchange, const char* data, size_t* size) const;
+    MHD_Result answer(MHD_Connection* connection, Exchange& exchange, const char* url,
+                      const char* method);
+
+    const HttpLimits limits;
+    const Handler handler;
+    const std::function<void(const std::string&)> log;
+    std::size_t cap = 0;
+    std::unique_ptr<ConnectionWatch> watch;
+    std::unique_ptr<Acceptor> acceptor;
+    MHD_Daemon* daemon = nullptr;
+    int listenFd = -1;
+    std::string error;
+};
+
+void HttpServer::Impl::handOff(int fd, const sockaddr* address, socklen_t length) {
+    if (MHD_add_connection(daemon, fd, address, length) != MHD_YES) {
+        watch->closed(fd);  // the library has closed the socket
+    }
+}
+
+void HttpServer::Impl::connectionEvent(void* cls, MHD_Connection* connection, void**,
+                                       MHD_ConnectionNotificationCode code) {
+    auto* impl = static_cast<Impl*>(cls);
+    const int fd = socketOf(connection);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        // Replies go out as they are written: no Nagle delay against the client's delayed
+        // acknowledgement on a kept-alive connection.
+        const int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+        impl->watch->closed(fd);
+    }
+}
+
+MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, const char* url,
+                                       const char* method, const char*, const char* uploadData,
+                                       size_t* uploadDataSize, void** requestContext) {
+    auto* impl = static_cast<Impl*>(cls);
+    auto* exchange = static_cast<Exchange*>(*requestContext);
+    if (!exchange) {
+        // First call: the head has arrived, the body (if any) not yet.
+        exchange = new Exchange;
+        exchange->fd = socketOf(connection);
+        *requestContext = exchange;
+        const auto length = declaredLength(connection);
+        if (length && *length > impl->limits.maxBodyBytes) {
+            if (!impl->watch->beginReply(exchange->fd)) {
+                return MHD_NO;
+            }
+            return queueReply(connection, {413, "text/plain; charset=utf-8", {}, {}}, true);
+        }
+        return MHD_YES;
+    }
+    if (*uploadDataSize != 0) {
+        return impl->receiveBody(*exchange, uploadData, uploadDataSize);
+    }
+    if (exchange->refused) {
+        return MHD_NO;
+    }
+    return impl->answer(connection, *exchange, url, method);
+}
+
+MHD_Result HttpServer::Impl::receiveBody(Exchange& exchange, const char* data, size_t* size) const {
+    const std::size_t received = *size;
+    *size = 0;
+    if (exchange.refused) {
+        exchange.discarded += received;
+        return exchange.discarded <= kDiscardAfterRefusal ? MHD_YES : MHD_NO;
+    }
+    if (received > limits.maxBodyBytes - exchange.body.size()) {
+        // Only a chunked body gets here (a declared length is checked before the body):
+        // the library cannot queue a reply in the middle of a body, so the refusal is written
+        // directly. Nothing else has been written for this request.
+        exchange.refused = true;
+        exchange.body = std::string();
+        ::send(exchange.fd, kMidBodyRefusal, sizeof kMidBodyRefusal - 1,
+               MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(exchange.fd, SHUT_WR);
+        return MHD_YES;
+    }
+    exchange.body.append(data, received);
+    return MHD_YES;
+}
+
+MHD_Result HttpServer::Impl::answer(MHD_Connection* connection, Exchange& exchange, const char* url,
+                                    const char* method) {
+    if (!watch->beginReply(exchange.fd)) {
+        return MHD_NO;  // cut by its deadline: not run
+    }
+    HttpRequest request;
+    request.method = method;
+    request.path = url;
+    request.body = std::move(exchange.body);
+    MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, collectValue, &request.query);
+    MHD_get_connection_values_n(connection, MHD_HEADER_KIND, collectValue, &request.headers);
+    HttpReply reply;
+    try {
+        reply = handler(request);
+    } catch (const std::exception&) {
+        reply = {500, "text/plain; charset=utf-8", {}, {}};
+    }
+    return queueReply(connection, reply, false);
+}
+
+void HttpServer::Impl::requestEnded(void* cls, MHD_Connection*, void** requestContext,
+                                    MHD_RequestTerminationCode) {
+    auto* impl = static_cast<Impl*>(cls);
+    auto* exchange = static_cast<Exchange*>(*requestContext);
+    if (!exchange) {
+        return;
+    }
+    impl->watch->replyEnded(exchange->fd);
+    delete exchange;
+    *requestContext = nullptr;
+}
+
+HttpServer::HttpServer(HttpLimits limits, Handler handler,
+                       std::function<void(const std::string&)> log)
+    : impl_(std::make_unique<Impl>(limits, std::move(handler), std::move(log))) {}
+
+HttpServer::~HttpServer() {
+    stop();
+}
+
+int HttpServer::start(const std::string& bindAddress, int port) {
+    if (impl_->daemon) {
+        impl_->error = "already serving";
+        return -1;
+    }
+    const ListenSocket listener =
+        openListenSocket(bindAddress, port, std::max(impl_->limits.listenBacklog, 128));
+    if (listener.fd < 0) {
+        impl_->error = listener.error;
+        return -1;
+    }
+    impl_->listenFd = listener.fd;
+    impl_->cap = capFittingOpenFileLimit(impl_->limits.maxConnections);
+    impl_->watch = std::make_unique<ConnectionWatch>(
+        impl_->cap, impl_->limits.requestDeadline, [impl = impl_.get()] {
+            if (impl->log) {
+                impl->log("closed a connection whose request was not complete within " +
+                          std::to_string(impl->limits.requestDeadline.count()) + " ms");
+            }
+        });
+    const unsigned threads = std::max(1u, impl_->limits.threads);
+    // The acceptor keeps to the cap; the library's own limit (split between its threads) is
+    // set so high that it never refuses a connection the acceptor let in.
+    const auto libraryLimit = static_cast<unsigned>((impl_->cap + 1) * threads);
+    impl_->daemon = MHD_start_daemon(
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_NO_LISTEN_SOCKET, 0, nullptr, nullptr,
+        &Impl::onRequest, impl_.get(), MHD_OPTION_THREAD_POOL_SIZE, threads,
+        MHD_OPTION_CONNECTION_LIMIT, libraryLimit, MHD_OPTION_CONNECTION_TIMEOUT,
+        static_cast<unsigned>(std::max<long long>(1, impl_->limits.idleTimeout.count())),
+        MHD_OPTION_NOTIFY_CONNECTION, &Impl::connectionEvent, impl_.get(),
+        MHD_OPTION_NOTIFY_COMPLETED, &Impl::requestEnded, impl_.get(), MHD_OPTION_END);
+    if (!impl_->daemon) {
+        impl_->error = "the HTTP server could not start";
+        stop();
+        return -1;
+    }
+    impl_->acceptor = std::make_unique<Acceptor>(
+        listener.fd, *impl_->watch,
+        [impl = impl_.get()](int fd, const sockaddr* address, socklen_t length) {
+            impl->handOff(fd, address, length);
+        });
+    if (!impl_->acceptor->start(impl_->error)) {
+        stop();
+        return -1;
+    }
+    impl_->watch->start();
+    impl_->error.clear();
+    return listener.port;
+}
+
+void HttpServer::stop() {
+    // New connections stop first, then deadlines, then the library closes what it holds.
+    impl_->acceptor.reset();
+    if (impl_->watch) {
+        impl_->watch->stop();
+    }
+    if (impl_->daemon) {
+        MHD_stop_daemon(impl_->daemon);
+        impl_->daemon = nullptr;
+    }
+    impl_->watch.reset();
+    if (impl_->listenFd >= 0) {
+        ::close(impl_->listenFd);
+        impl_->listenFd = -1;
+    }
+}
+
+bool HttpServer::running() const {
+    return impl_->daemon != nullptr;
+}
+
+const std::string& HttpServer::error() const {
+    return impl_->error;
+}
+
+std::size_t HttpServer::connectionCap() const {
+    return impl_->cap;
+}
+
+}  // namespace vorpa::sim

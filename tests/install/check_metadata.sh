@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The desktop entry, the AppStream metainfo and the man pages as a desktop and man(1) read
+# them: each must pass its validator without a warning.
+#   check_metadata.sh GENERATED_DIST_DIR APP_ID
+set -euo pipefail
+dist="$1"
+app_id="$2"
+
+desktop-file-validate "$dist/$app_id.desktop"
+appstreamcli validate --no-net --pedantic "$dist/$app_id.metainfo.xml"
+
+# Exec runs the program without any option, as the issue of an installed launcher asks.
+grep -qx 'Exec=vorpa-sms' "$dist/$app_id.desktop"
+grep -qx 'Categories=Network;' "$dist/$app_id.desktop"
+grep -q '^Name\[zh_CN\]=' "$dist/$app_id.desktop"
+
+for page in vorpa-sms vorpa-sim; do
+    warnings="$(groff -man -Kutf8 -Tutf8 -ww -z "$dist/man/$page.1" 2>&1)"
+    if [ -n "$warnings" ]; then
+        echo "$page.1: $warnings" >&2
+        exit 1
+    fi
+    gzip -t "$dist/man/$page.1.gz"
+done
+echo "metadata valid"

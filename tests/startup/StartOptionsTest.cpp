@@ -1,0 +1,229 @@
+// The client's command line, run as main() runs it: what ends the program before any window,
+// and what it runs with otherwise.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/startup/StartOptions.h"
+#include "app/startup/Version.h"
+#include "tests/startup/StartupTestSupport.h"
+#include "util/Encoding.h"
+
+namespace vorpa {
+namespace {
+
+using testing::fakeEnvironment;
+using testing::ScratchFolder;
+
+constexpr const char* kBuiltIn = "http://127.0.0.1:8080";
+
+class StartOptionsTest : public ::testing::Test {
+  protected:
+    StartPlan plan(std::vector<std::string> arguments,
+                   std::map<std::string, std::string> environment = {}) {
+        arguments.insert(arguments.begin(), "/opt/elsewhere/vorpa-sms");
+        environment.emplace("XDG_CONFIG_HOME", scratch.path("config"));
+        return planStart(arguments, {fakeEnvironment(environment), bin, kBuiltIn});
+    }
+
+    // pz.ini beside the executable, with [服务] 地址 set to `url`.
+    void writeServiceSetting(const std::string& url) {
+        std::ofstream(bin + "/pz.ini", std::ios::binary)
+            << utf8ToLocal("[服务]\r\n地址=") << url << "\r\n";
+    }
+
+    ScratchFolder scratch;
+    const std::string bin = scratch.folder("build/app");
+};
+
+TEST_F(StartOptionsTest, NoArgumentsRunsWithTheBuiltInAddressBesideTheExecutable) {
+    const StartPlan p = plan({});
+    ASSERT_FALSE(p.exitStatus);
+    EXPECT_EQ(p.settings.endpoint.baseUrl(), kBuiltIn);
+    EXPECT_EQ(p.settings.settingsFilePath, bin + "/pz.ini");
+    EXPECT_FALSE(p.settings.makeSettingsFolderOnSave);
+    EXPECT_EQ(p.standardOutput + p.standardError, "");
+}
+
+TEST_F(StartOptionsTest, HelpStatesTheOptionsTheOrderAndTheLocationRule) {
+    for (const char* option : {"--help", "-h"}) {
+        const StartPlan p = plan({option});
+        ASSERT_EQ(p.exitStatus, 0);
+        EXPECT_EQ(p.standardError, "");
+        const std::string& out = p.standardOutput;
+        EXPECT_TRUE(out.starts_with("Usage: vorpa-sms [options]\n")) << out;
+        for (const char* expected :
+             {"--service-url <URL>", "--settings <FILE>", "--version", "VORPA_SERVICE_URL",
+              "[服务]", "地址", "not a system folder", "$XDG_CONFIG_HOME/vorpa-sms/pz.ini",
+              "~/.config/vorpa-sms/pz.ini", kBuiltIn}) {
+            EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+        }
+        EXPECT_NE(out.find("This run uses: " + bin + "/pz.ini"), std::string::npos) << out;
+        // The toolkit's options pass silently; the help does not list them.
+        EXPECT_EQ(out.find("platform"), std::string::npos) << out;
+    }
+}
+
+TEST_F(StartOptionsTest, VersionComesFromTheProject) {
+    for (const char* option : {"--version", "-v"}) {
+        const StartPlan p = plan({option});
+        ASSERT_EQ(p.exitStatus, 0);
+        EXPECT_EQ(p.standardOutput, std::string("vorpa-sms ") + kVersion + "\n");
+    }
+    EXPECT_STRNE(kVersion, "");
+}
+
+struct RefusedCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+    const char* iniAddress;  // written to pz.ini beside the executable; nullptr for none
+    std::vector<std::string> messageParts;
+};
+
+class RefusedStartTest : public StartOptionsTest,
+                         public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedStartTest, EndsWithStatusTwoAndAClearMessage) {
+    const RefusedCase& c = GetParam();
+    if (c.iniAddress != nullptr) {
+        writeServiceSetting(c.iniAddress);
+    }
+    const StartPlan p = plan(c.arguments, c.environment);
+    ASSERT_EQ(p.exitStatus, kUsageExitStatus);
+    EXPECT_EQ(p.standardOutput, "");
+    EXPECT_TRUE(p.standardError.starts_with("vorpa-sms: ")) << p.standardError;
+    EXPECT_NE(p.standardError.find("--help"), std::string::npos) << p.standardError;
+    for (const std::string& part : c.messageParts) {
+        EXPECT_NE(p.standardError.find(part), std::string::npos) << part << "\n" << p.standardError;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedStartTest,
+    ::testing::Values(
+        RefusedCase{"FtpOnTheCommandLine",
+                    {"--service-url", "ftp://example.com"},
+                    {},
+                    nullptr,
+                    {"\"ftp://example.com\"", "--service-url", "not an http"}},
+        RefusedCase{"NoHostAfterEquals", {"--service-url=http://"}, {}, nullptr, {"no host"}},
+        RefusedCase{"EmptyUrl", {"--service-url", ""}, {}, nullptr, {"needs a URL"}},
+        RefusedCase{"MissingValue", {"--service-url"}, {}, nullptr, {"service-url"}},
+        RefusedCase{"BadEnvironment",
+                    {},
+                    {{"VORPA_SERVICE_URL", "localhost:8080"}},
+                    nullptr,
+                    {"VORPA_SERVICE_URL", "not an http"}},
+        RefusedCase{"BadSettingsFile", {}, {}, "www.example.com", {"[服务] 地址 in ", "pz.ini"}},
+        RefusedCase{"ControlBytesShownEscaped",
+                    {"--service-url", "http://a\x1b[2Jb"},
+                    {},
+                    nullptr,
+                    {"http://a\\x1B[2Jb"}},
+        RefusedCase{"UnknownOption", {"--servce-url", "http://x"}, {}, nullptr, {"servce-url"}},
+        RefusedCase{"StrayArgument", {"http://x"}, {}, nullptr, {"unexpected argument"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(StartOptionsTest, TheThreeSourcesInOrder) {
+    writeServiceSetting("http://from-ini:1");
+    EXPECT_EQ(plan({}).settings.endpoint.baseUrl(), "http://from-ini:1");
+    EXPECT_EQ(plan({}, {{"VORPA_SERVICE_URL", "http://from-env:2"}}).settings.endpoint.baseUrl(),
+              "http://from-env:2");
+    EXPECT_EQ(
+        plan({"--service-url", "https://from-cli:3"}, {{"VORPA_SERVICE_URL", "http://from-env:2"}})
+            .settings.endpoint.baseUrl(),
+        "https://from-cli:3");
+}
+
+TEST_F(StartOptionsTest, AGoodCommandLineOverridesABadLowerSource) {
+    writeServiceSetting("not a url");
+    const StartPlan p =
+        plan({"--service-url", "http://127.0.0.1:9000"}, {{"VORPA_SERVICE_URL", "gopher://x"}});
+    ASSERT_FALSE(p.exitStatus) << p.standardError;
+    EXPECT_EQ(p.settings.endpoint.baseUrl(), "http://127.0.0.1:9000");
+}
+
+TEST_F(StartOptionsTest, SettingsOptionNamesTheFileAndItsAddress) {
+    const std::string other = scratch.folder("elsewhere") + "/my.ini";
+    std::ofstream(other, std::ios::binary)
+        << utf8ToLocal("[服务]\r\n地址=https://other.example\r\n");
+    writeServiceSetting("http://beside-the-program");
+
+    const StartPlan p = plan({"--settings", other});
+
+    ASSERT_FALSE(p.exitStatus) << p.standardError;
+    EXPECT_EQ(p.settings.settingsFilePath, other);
+    EXPECT_FALSE(p.settings.makeSettingsFolderOnSave);
+    EXPECT_EQ(p.settings.endpoint.baseUrl(), "https://other.example");
+}
+
+TEST_F(StartOptionsTest, RelativeSettingsFileIsTakenFromTheCurrentFolder) {
+    const StartPlan p = plan({"--settings=some/pz.ini"});
+    ASSERT_FALSE(p.exitStatus) << p.standardError;
+    EXPECT_EQ(p.settings.settingsFilePath,
+              (std::filesystem::current_path() / "some/pz.ini").lexically_normal().string());
+}
+
+TEST_F(StartOptionsTest, SettingsThatNameAFolderAreRefused) {
+    const StartPlan p = plan({"--settings", scratch.path()});
+    ASSERT_EQ(p.exitStatus, kUsageExitStatus);
+    EXPECT_NE(p.standardError.find("is a folder"), std::string::npos) << p.standardError;
+}
+
+TEST_F(StartOptionsTest, InstalledProgramUsesThePerUserFile) {
+    std::filesystem::create_directories(scratch.path("config/vorpa-sms"));
+    std::ofstream(scratch.path("config/vorpa-sms/pz.ini"), std::ios::binary)
+        << utf8ToLocal("[服务]\r\n地址=https://per-user\r\n");
+    // The scratch folder stands for /usr: the executable's folder is a system folder.
+    const std::string usr = scratch.path("build");
+    const std::string_view systemFolders[] = {usr};
+    const auto environment = fakeEnvironment({{"XDG_CONFIG_HOME", scratch.path("config")}});
+
+    const StartPlan p = planStart({"vorpa-sms"}, {environment, bin, kBuiltIn, systemFolders});
+
+    ASSERT_FALSE(p.exitStatus) << p.standardError;
+    EXPECT_EQ(p.settings.settingsFilePath, scratch.path("config/vorpa-sms/pz.ini"));
+    EXPECT_TRUE(p.settings.makeSettingsFolderOnSave);
+    EXPECT_EQ(p.settings.endpoint.baseUrl(), "https://per-user");
+    EXPECT_FALSE(std::filesystem::exists(bin + "/pz.ini"));
+}
+
+TEST_F(StartOptionsTest, HelpNamesThePerUserFileOfAnInstalledProgram) {
+    const std::string usr = scratch.path("build");
+    const std::string_view systemFolders[] = {usr};
+    const auto environment = fakeEnvironment({{"XDG_CONFIG_HOME", scratch.path("config")}});
+
+    const StartPlan p =
+        planStart({"vorpa-sms", "--help"}, {environment, bin, kBuiltIn, systemFolders});
+
+    ASSERT_EQ(p.exitStatus, 0);
+    EXPECT_NE(p.standardOutput.find("This run uses: " + scratch.path("config/vorpa-sms/pz.ini")),
+              std::string::npos)
+        << p.standardOutput;
+    EXPECT_FALSE(std::filesystem::exists(scratch.path("config"))) << "--help makes nothing";
+}
+
+TEST_F(StartOptionsTest, PerUserLocationIsMarkedForTheFirstSave) {
+    // An executable folder that does not exist cannot be written: the per-user file applies.
+    const StartPlan p =
+        planStart({"vorpa-sms"}, {fakeEnvironment({{"XDG_CONFIG_HOME", scratch.path("config")}}),
+                                  scratch.path("gone/bin"), kBuiltIn});
+    ASSERT_FALSE(p.exitStatus) << p.standardError;
+    EXPECT_EQ(p.settings.settingsFilePath, scratch.path("config/vorpa-sms/pz.ini"));
+    EXPECT_TRUE(p.settings.makeSettingsFolderOnSave);
+    EXPECT_FALSE(std::filesystem::exists(scratch.path("config"))) << "nothing is made at start";
+}
+
+TEST_F(StartOptionsTest, ToolkitOptionsPassThrough) {
+    const StartPlan p = plan({"-platform", "offscreen", "--style=Fusion", "-reverse"});
+    ASSERT_FALSE(p.exitStatus) << p.standardError;
+    EXPECT_EQ(p.settings.endpoint.baseUrl(), kBuiltIn);
+}
+
+}  // namespace
+}  // namespace vorpa
