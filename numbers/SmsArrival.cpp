@@ -9,9 +9,10 @@
 namespace vorpa {
 
 bool readSmsAnnouncementSwitch(const std::string& settingsFilePath) {
-    // The file is GBK like every text of the program; the names are written in UTF-8 here.
+    // The file is GBK like every text of the program: "提醒" and "通知" written out in GBK, as
+    // start-up converts nothing (the code-page tables are built on their first use).
     const std::string value =
-        readIniValue(settingsFilePath, utf8ToLocal("提醒"), utf8ToLocal("通知"));
+        readIniValue(settingsFilePath, "\xCC\xE1\xD0\xD1", "\xCD\xA8\xD6\xAA");
     return value != "0";
 }
 

@@ -11,8 +11,9 @@ namespace vorpa {
 namespace {
 
 // One project object of the reply: group 1 is the ID, group 2 the title. The leading brace is
-// an ordinary character and the dots stop at a line feed. The pattern is ASCII, so it reads
-// the same in GBK.
+// an ordinary character and the dots stop at a line feed. Its literals are ASCII (no "?", no
+// k or s) at both ends of lazy dots, so it reads the same in GBK and may run over the reply's
+// bytes as they arrived: only the texts it captures need to be well-formed.
 constexpr std::string_view kProjectPattern = R"re({"ID":(.*?),"Money":.*?,"Title":"(.*?)",)re";
 
 }  // namespace
@@ -26,12 +27,12 @@ void loadProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher)
 void fillProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher,
                      std::string_view utf8Reply) {
     // Both read the reply as it arrived, with the same outcome as over its GBK form: the
-    // keywords are ASCII, and the pattern's literals are ASCII while its dots count characters.
+    // keywords are ASCII, and so are the pattern's literals (see kProjectPattern).
     showResultMessageForUtf8(window, utf8Reply);
 
     window.clearComboItems();
     window.clearTable();
-    matcher.compileUtf8Subject(kProjectPattern, utf8Reply);
+    matcher.compileUtf8SubjectAsBytes(kProjectPattern, utf8Reply);
     const int count = matcher.matchCount();
     std::string id;
     std::string title;

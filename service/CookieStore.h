@@ -4,13 +4,13 @@
 
 namespace vorpa {
 
-struct SharedTransferState;
+class SharedTransferState;
 
 // The one cookie store of the process: every ServiceClient attached to it sends the cookies
 // that any reply on any of them has set. The clients also keep their idle connections here,
 // so an action reuses the connection the previous one left open, whichever client made it.
-// It holds libcurl's process set-up too, so it must be created before and destroyed after the
-// clients that use it.
+// It holds libcurl's process set-up too, made when the first client opens its first exchange,
+// so it must be created before and destroyed after the clients that use it.
 class CookieStore {
   public:
     CookieStore();
@@ -20,6 +20,9 @@ class CookieStore {
 
     // What the clients share; defined in service/SharedTransferState.h.
     SharedTransferState& shared() const { return *shared_; }
+
+    // Whether libcurl has been set up: not before a client has opened its first exchange.
+    bool transfersStarted() const;
 
   private:
     std::unique_ptr<SharedTransferState> shared_;

@@ -69,6 +69,8 @@ struct ServiceClient::Impl {
 
     bool ensureHandles() {
         if (easy == nullptr) {
+            // Sets libcurl up on the first exchange of the process (and remembers the share).
+            share = shared.share();
             easy = curl_easy_init();
         }
         if (multi == nullptr) {
@@ -108,6 +110,7 @@ struct ServiceClient::Impl {
     ChannelLimits limits;
     ExchangeWaiter* waiter = nullptr;
     Observer observer;
+    CURLSH* share = nullptr;  // taken when the handles are made: libcurl is set up by then
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     // Set from the waiting thread, read by the transfer loop wherever that runs.
@@ -166,8 +169,8 @@ void ServiceClient::Impl::configure(const Hop& hop, std::string_view body, curl_
     // of ours goes to it.
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    if (shared.share != nullptr) {
-        curl_easy_setopt(h, CURLOPT_SHARE, shared.share);
+    if (share != nullptr) {
+        curl_easy_setopt(h, CURLOPT_SHARE, share);
     }
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // turns the cookie engine on
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);

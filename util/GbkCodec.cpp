@@ -188,6 +188,18 @@ std::size_t copyAsciiRun(const unsigned char* p, const unsigned char* end, char*
     return static_cast<std::size_t>(q - p);
 }
 
+// Whether [p, end) is ASCII throughout, eight bytes at a time where it can.
+bool isAscii(const unsigned char* p, const unsigned char* end) {
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        if ((word & 0x8080808080808080ULL) != 0) {
+            return false;
+        }
+    }
+    return std::all_of(p, end, [](unsigned char c) { return c < 0x80; });
+}
+
 // Room for 1.5 output bytes per input byte (what ASCII and pairs need at most) and for one
 // four-byte store past the last character.
 std::size_t roomFor(std::size_t inputLeft) {
@@ -288,7 +300,14 @@ char* toLocal(const Tables& t, const unsigned char* p, const unsigned char* end,
 
 }  // namespace
 
+// ASCII reads alike in both: such a text is appended as it is, without the tables, so that
+// nothing builds them before a text that needs them comes along.
+
 bool appendUtf8(std::string_view local, std::string& out) {
+    if (isAscii(bytesOf(local), bytesOf(local) + local.size())) {
+        out.append(local);
+        return true;
+    }
     const Tables& t = tables();
     const auto* p = bytesOf(local);
     const auto* end = p + local.size();
@@ -310,6 +329,10 @@ bool appendUtf8(std::string_view local, std::string& out) {
 }
 
 bool appendLocal(std::string_view utf8, std::string& out) {
+    if (isAscii(bytesOf(utf8), bytesOf(utf8) + utf8.size())) {
+        out.append(utf8);
+        return true;
+    }
     const Tables& t = tables();
     bool clean = true;
     const std::size_t old = out.size();
@@ -320,6 +343,9 @@ bool appendLocal(std::string_view utf8, std::string& out) {
 }
 
 std::string toLocal(std::string_view utf8) {
+    if (isAscii(bytesOf(utf8), bytesOf(utf8) + utf8.size())) {
+        return std::string(utf8);
+    }
     std::string out(utf8.size(), '\0');
     bool clean = true;
     char* end = toLocal(tables(), bytesOf(utf8), bytesOf(utf8) + utf8.size(), out.data(), clean);

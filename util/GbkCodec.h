@@ -2,9 +2,10 @@
 
 // Table-driven conversion between GBK (code page 936) and UTF-8 for hot paths.
 //
-// The tables are filled once per process from the system's CP936 converter, so the results are
-// those of CodePageConverter; only the per-call cost differs (no converter handle, ASCII runs
-// copied as they are). Neither function stops at a NUL byte: callers cut their texts first.
+// The tables are filled once per process from the system's CP936 converter, when the first text
+// that is not ASCII comes along, so the results are those of CodePageConverter; only the
+// per-call cost differs (no converter handle, ASCII copied as it is). No function stops at a
+// NUL byte: callers cut their texts first.
 
 #include <string>
 #include <string_view>

@@ -108,14 +108,16 @@ std::string withScriptLineAnchors(std::string_view pattern) {
 
 // `.` stops only at a line feed whatever the options; `\C` could cut a character in two, so
 // it is refused; `\u` and backreferences to unset groups behave as in script engines.
-CompiledPattern compilePattern(std::string_view patternUtf8, bool caseSensitive, bool multiline) {
+// Without `utf` the engine reads bytes (compileUtf8SubjectAsBytes).
+CompiledPattern compilePattern(std::string_view patternUtf8, bool caseSensitive, bool multiline,
+                               bool utf) {
     CompileContext context(pcre2_compile_context_create(nullptr));
     if (!context) {
         return {};
     }
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
-    uint32_t options =
-        PCRE2_UTF | PCRE2_NEVER_BACKSLASH_C | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF;
+    uint32_t options = PCRE2_NEVER_BACKSLASH_C | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF;
+    options |= utf ? PCRE2_UTF : 0;
     options |= caseSensitive ? 0 : PCRE2_CASELESS;
     options |= multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
     int error = 0;
@@ -191,6 +193,7 @@ void RegexMatcher::reset() {
     groupCount_ = 0;
     matchCount_ = 0;
     executed_ = false;
+    bytes_ = false;
 }
 
 bool RegexMatcher::compile(std::string_view pattern, std::string_view subject, bool caseSensitive,
@@ -225,6 +228,20 @@ bool RegexMatcher::compileUtf8Subject(std::string_view pattern, std::string_view
     return execute(patternUtf8, caseSensitive, multiline);
 }
 
+bool RegexMatcher::compileUtf8SubjectAsBytes(std::string_view pattern,
+                                             std::string_view utf8Subject) {
+    reset();
+    global_ = true;
+    std::string patternUtf8;
+    if (!takePattern(pattern, false, patternUtf8)) {
+        return false;
+    }
+    // The GBK form ends at the first NUL too.
+    subject_.assign(text::untilNul(utf8Subject));
+    bytes_ = true;
+    return execute(patternUtf8, false, true);
+}
+
 bool RegexMatcher::takePattern(std::string_view pattern, bool quotePlaceholder,
                                std::string& patternUtf8) {
     const std::string_view rawPattern = text::untilNul(pattern);
@@ -248,7 +265,7 @@ bool RegexMatcher::execute(std::string_view patternUtf8, bool caseSensitive, boo
 }
 
 bool RegexMatcher::runMatches(std::string_view patternUtf8, bool caseSensitive, bool multiline) {
-    const CompiledPattern compiled = compilePattern(patternUtf8, caseSensitive, multiline);
+    const CompiledPattern compiled = compilePattern(patternUtf8, caseSensitive, multiline, !bytes_);
     const Code& code = compiled.code;
     if (!code) {
         return false;
@@ -268,7 +285,8 @@ bool RegexMatcher::runMatches(std::string_view patternUtf8, bool caseSensitive, 
     const std::size_t pairs = static_cast<std::size_t>(captures) + 1;
     std::size_t start = 0;
     while (start <= subject_.size()) {
-        // The subject is well-formed UTF-8: it came out of the GBK table or was checked.
+        // The subject is well-formed UTF-8 (it came out of the GBK table or was checked), or
+        // the engine reads bytes.
         int rc = compiled.jit ? pcre2_jit_match(code.get(), subject, subject_.size(), start, 0,
                                                 matchData.get(), matchContext.get())
                               : PCRE2_ERROR_JIT_BADOPTION;
@@ -296,11 +314,15 @@ bool RegexMatcher::runMatches(std::string_view patternUtf8, bool caseSensitive, 
         } else if (end >= subject_.size()) {
             break;
         } else {
-            start = nextCharacter(subject_, std::max(end, start));
+            start = nextStart(std::max(end, start));
         }
     }
     groupCount_ = static_cast<int>(captures);
     return true;
+}
+
+std::size_t RegexMatcher::nextStart(std::size_t pos) const {
+    return bytes_ ? pos + 1 : nextCharacter(subject_, pos);
 }
 
 std::string RegexMatcher::pattern() const {
@@ -359,9 +381,16 @@ int RegexMatcher::subMatchCount() const {
 
 void RegexMatcher::expandReplacement(std::string_view replacement, int match,
                                      std::string& out) const {
+    // The replacement's own text is gathered and converted in runs between the spans.
+    std::string literal;
+    const auto appendLiteral = [&] {
+        appendLocal(literal, out);
+        literal.clear();
+    };
     const auto appendSpan = [&](std::size_t start, std::size_t end) {
         if (start != PCRE2_UNSET && end != PCRE2_UNSET && start < end && end <= subject_.size()) {
-            out.append(subject_, start, end - start);
+            appendLiteral();
+            appendLocal(std::string_view(subject_).substr(start, end - start), out);
         }
     };
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
@@ -369,13 +398,13 @@ void RegexMatcher::expandReplacement(std::string_view replacement, int match,
     while (i < replacement.size()) {
         const char c = replacement[i];
         if (c != '$' || i + 1 == replacement.size()) {
-            out.push_back(c);
+            literal.push_back(c);
             ++i;
             continue;
         }
         const char next = replacement[i + 1];
         if (next == '$') {
-            out.push_back('$');
+            literal.push_back('$');
             i += 2;
         } else if (next == '&') {
             appendSpan(spanStart(match, 0), spanEnd(match, 0));
@@ -398,38 +427,41 @@ void RegexMatcher::expandReplacement(std::string_view replacement, int match,
                 appendSpan(spanStart(match, one), spanEnd(match, one));
                 i += 2;
             } else {
-                out.push_back('$');
+                literal.push_back('$');
                 ++i;
             }
         } else {
-            out.push_back('$');
+            literal.push_back('$');
             ++i;
         }
     }
+    appendLiteral();
 }
 
+// The result is converted piece by piece (the subject between the matches, each expansion):
+// for a well-formed subject that is the conversion of the whole, and a subject read as bytes
+// converts as its pieces do in its GBK form.
 std::string RegexMatcher::replace(std::string_view replacement) const {
     std::string replacementUtf8;
     if (!executed_ || !gbk::appendUtf8(text::untilNul(replacement), replacementUtf8)) {
         return {};
     }
-    std::string resultUtf8;
-    resultUtf8.reserve(subject_.size());
+    const std::string_view subject(subject_);
+    std::string result;
+    result.reserve(subject_.size());
     std::size_t copied = 0;
     for (int match = 0; match < matchCount_; ++match) {
         const std::size_t start = spanStart(match, 0);
         if (start < copied || start > subject_.size()) {
             continue;  // a match reported before the previous end (\K): leave it out
         }
-        resultUtf8.append(subject_, copied, start - copied);
-        expandReplacement(replacementUtf8, match, resultUtf8);
+        appendLocal(subject.substr(copied, start - copied), result);
+        expandReplacement(replacementUtf8, match, result);
         copied = std::max(start, spanEnd(match, 0));
     }
     if (copied < subject_.size()) {
-        resultUtf8.append(subject_, copied);
+        appendLocal(subject.substr(copied), result);
     }
-    std::string result;
-    appendLocal(resultUtf8, result);
     return result;
 }
 

@@ -39,6 +39,16 @@ class RegexMatcher {
     bool compileUtf8Subject(std::string_view pattern, std::string_view utf8Subject,
                             bool caseSensitive = false, bool multiline = true, bool global = true,
                             bool quotePlaceholder = false);
+    // compileUtf8Subject without reading the subject as characters at all: the engine runs over
+    // its bytes as they arrived (up to the first NUL), unchecked, and only the texts asked for
+    // are converted, each as utf8ToLocal converts it. That gives what compileUtf8Subject gives
+    // for every subject, well-formed or not, when the pattern is made of ASCII literals other
+    // than "?" (none of them a letter whose caseless form reaches beyond ASCII: k, s), groups
+    // and lazy `.*?`, and starts and ends with a literal: then a match can begin and end only
+    // at ASCII bytes, which stand at the same places in the GBK form, and no character of the
+    // subject, whatever the round trip makes of it, can stand in for a literal. The caller
+    // vouches for the pattern; the project pattern is one such.
+    bool compileUtf8SubjectAsBytes(std::string_view pattern, std::string_view utf8Subject);
     // The pattern as compiled (placeholders replaced); empty before the first compile.
     std::string pattern() const;
     // The subject with the collected matches replaced; `$1`..`$99`, `$&`, `` $` ``, `$'` and
@@ -60,7 +70,7 @@ class RegexMatcher {
     std::size_t spanEnd(int match, int group) const;
     // GBK text of a span into `out`; empty for a group that took no part.
     void readSpanText(std::size_t start, std::size_t end, std::string& out) const;
-    // Appends the UTF-8 expansion of `replacement` for match `match` to `out`.
+    // Appends the GBK expansion of `replacement` (UTF-8) for match `match` to `out`.
     void expandReplacement(std::string_view replacement, int match, std::string& out) const;
     // Keeps the pattern (placeholders replaced) and gives its UTF-8 form; false when it is
     // not GBK.
@@ -68,15 +78,19 @@ class RegexMatcher {
     // Runs the pattern over subject_ and keeps the outcome.
     bool execute(std::string_view patternUtf8, bool caseSensitive, bool multiline);
     bool runMatches(std::string_view patternUtf8, bool caseSensitive, bool multiline);
+    // Offset of the next place to try after an empty match at `pos`.
+    std::size_t nextStart(std::size_t pos) const;
     void reset();
 
     std::string pattern_;               // GBK, placeholder replaced; empty before a compile
-    std::string subject_;               // UTF-8 form of the last subject, well-formed
+    std::string subject_;               // UTF-8 form of the last subject, well-formed unless
+                                        // bytes_
     std::vector<std::size_t> offsets_;  // per match: start, end of groups 0..groupCount_
     int groupCount_ = 0;
     int matchCount_ = 0;
     bool global_ = true;
     bool executed_ = false;  // the last compile produced a match collection
+    bool bytes_ = false;     // the engine read subject_ as bytes (compileUtf8SubjectAsBytes)
 };
 
 }  // namespace vorpa

@@ -64,7 +64,9 @@ ServiceAddress chooseServiceAddress(const std::optional<std::string>& commandLin
 }
 
 std::optional<std::string> readServiceAddressSetting(const std::string& settingsPath) {
-    const std::string value = readIniValue(settingsPath, utf8ToLocal("服务"), utf8ToLocal("地址"));
+    // "服务" and "地址" in GBK, written out: start-up converts nothing (the code-page tables
+    // are built on their first use, after the window is up).
+    const std::string value = readIniValue(settingsPath, "\xB7\xFE\xCE\xF1", "\xB5\xD8\xD6\xB7");
     if (value.empty()) {
         return std::nullopt;
     }

@@ -233,7 +233,7 @@ QWidget* QtMainWindow::createStatusBar(QWidget* parent) {
     auto* bar = new QStatusBar(parent);
     bar->setSizeGripEnabled(false);
     const QString label = QString::fromUtf8(layout::kStatusLabelText);
-    statusBytes_[0] = toLocal(label);
+    statusBytes_[0] = layout::kStatusLabelLocal;
     statusParts_[0] = createStatusPart(label, bar);
     statusParts_[0]->setGeometry(0, 0, layout::kStatusLabelWidth, layout::kStatusBarHeight);
     statusParts_[1] = createStatusPart(QString(), bar);

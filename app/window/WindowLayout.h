@@ -62,6 +62,8 @@ inline constexpr int kStatusBarHeight = 20;
 // Right edge of status part 0, the fixed label.
 inline constexpr int kStatusLabelWidth = 50;
 inline constexpr char kStatusLabelText[] = "状态：";
+// The same in GBK, written out so that showing the window converts nothing.
+inline constexpr char kStatusLabelLocal[] = "\xD7\xB4\xCC\xAC\xA3\xBA";
 
 // The project chooser's drop-down list never opens lower than this.
 inline constexpr int kComboDropDownMinHeight = 160;

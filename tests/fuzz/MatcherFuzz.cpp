@@ -1,5 +1,6 @@
 // The regular-expression matcher. The project pattern over a reply answers the same through the
-// UTF-8 route (compileUtf8Subject) as through the GBK route (compile over the GBK form), read
+// UTF-8 route (compileUtf8Subject), the byte route (compileUtf8SubjectAsBytes) and the GBK
+// route (compile over the GBK form), read
 // either way round; the quote placeholder is replaced wherever it starts a character as the
 // engine reads the pattern; a literal pattern replaces what the text replacement replaces in
 // GBK text that both read alike (no 0x80 byte, whose one-byte "€" the text walk does not know).
@@ -50,11 +51,14 @@ void checkRoutes(std::string_view utf8Subject, std::string_view localSubject) {
     RegexMatcher viaLocal;
     const Answers a = answersOf(viaUtf8, viaUtf8.compileUtf8Subject(kProjectPattern, utf8Subject));
     const Answers b = answersOf(viaLocal, viaLocal.compile(kProjectPattern, localSubject));
-    if (!(a == b)) {
+    RegexMatcher viaBytes;
+    const Answers c =
+        answersOf(viaBytes, viaBytes.compileUtf8SubjectAsBytes(kProjectPattern, utf8Subject));
+    if (!(a == b) || !(c == b)) {
         dump("utf8 subject", utf8Subject);
         dump("local subject", localSubject);
-        std::fprintf(stderr, "utf8 route: %d matches, local route: %d\n", a.matchCount,
-                     b.matchCount);
+        std::fprintf(stderr, "utf8 route: %d matches, bytes: %d, local route: %d\n", a.matchCount,
+                     c.matchCount, b.matchCount);
         FUZZ_CHECK(!"the project pattern answers alike on both routes");
     }
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <string>
+#include <thread>
 
 #include "tests/service/ChannelTest.h"
 
@@ -21,6 +23,38 @@ TEST_F(KeepAliveTest, FiveActionsOnBothClientsUseOneConnection) {
         ASSERT_EQ(postAction(client, endpoint, kBody), "reply") << "action " << i;
     }
     EXPECT_EQ(server.requestCount(), 5u);
+    EXPECT_EQ(server.connectionCount(), 1);
+}
+
+TEST_F(KeepAliveTest, LibcurlIsSetUpByTheFirstOpenNotBefore) {
+    server.script({ScriptedReply::ok("reply")});
+    EXPECT_FALSE(cookies.transfersStarted());
+
+    ASSERT_TRUE(projectListClient.open("POST", endpoint.actionUrl()));
+    EXPECT_TRUE(cookies.transfersStarted());
+    EXPECT_TRUE(projectListClient.send(kBody));
+    EXPECT_EQ(projectListClient.responseText(), "reply");
+}
+
+// Both clients open their first exchange at the same moment on two threads: libcurl is set up
+// once, and both then share one store and one connection.
+TEST_F(KeepAliveTest, FirstOpensOnTwoThreadsShareOneSetUp) {
+    server.script({ScriptedReply::ok("reply")});
+    std::latch ready(2);
+    bool opened[2] = {false, false};
+    auto openAt = [&](ServiceClient& client, bool& result) {
+        ready.arrive_and_wait();
+        result = client.open("POST", endpoint.actionUrl());
+    };
+    std::thread first(openAt, std::ref(projectListClient), std::ref(opened[0]));
+    std::thread second(openAt, std::ref(actionClient), std::ref(opened[1]));
+    first.join();
+    second.join();
+    ASSERT_TRUE(opened[0] && opened[1]);
+
+    EXPECT_TRUE(projectListClient.send(kBody));
+    EXPECT_TRUE(actionClient.send(kBody));
+    EXPECT_EQ(actionClient.responseText(), "reply");
     EXPECT_EQ(server.connectionCount(), 1);
 }
 

@@ -111,6 +111,38 @@ TEST(RegexUtf8Subject, AnswersAsTheGbkFormDoes) {
     }
 }
 
+Answers asBytes(std::string_view pattern, std::string_view utf8Subject) {
+    RegexMatcher matcher;
+    const bool ok = matcher.compileUtf8SubjectAsBytes(pattern, utf8Subject);
+    return answersOf(matcher, ok);
+}
+
+// The byte route for the patterns it is meant for (ASCII literals at both ends, lazy dots in
+// between), over every subject above and over ill-formed bytes right beside the literals,
+// where a reading by characters and one by bytes could part.
+TEST(RegexUtf8Subject, BytesAnswerAsTheGbkFormDoes) {
+    std::vector<std::string> subjects(std::begin(kSubjects), std::end(kSubjects));
+    const std::string object = R"({"ID":7,"Money":1,"Title":"t",)";
+    for (const std::string& odd :
+         {"\xE4"s, "\xE4\xB8"s, "\xFF"s, "\x80"s, "\xF0\x9F\x98"s, "\xED\xA0\x80"s, "\xC0\xAF"s}) {
+        subjects.push_back(odd + object + odd);
+        subjects.push_back(R"({"ID":)" + odd + R"(,"Money":)" + odd + R"(,"Title":")" + odd +
+                           "\",");
+        subjects.push_back(R"({"ID":1)" + odd + R"(2,"Money":1,"Title":"a)" + odd + "b\",x" + odd);
+    }
+    subjects.push_back(object + "\n" + object + "\r\n" + object);  // a line feed inside one
+    subjects.push_back(R"({"ID":1,"Money":1,)" + "\n"s + R"("Title":"t",)" + object);
+    const std::string patterns[] = {std::string(kProjectPattern), "a(.*?)b", R"re(x(.*?)",)re"};
+    for (const std::string& subject : subjects) {
+        for (const std::string& pattern : patterns) {
+            EXPECT_EQ(asBytes(pattern, subject), throughGbk(pattern, subject, {}))
+                << "pattern " << pattern << " subject " << ::testing::PrintToString(subject);
+            EXPECT_EQ(asBytes(pattern, subject), asUtf8(pattern, subject, {}))
+                << "pattern " << pattern << " subject " << ::testing::PrintToString(subject);
+        }
+    }
+}
+
 // The one difference the route makes: a character GBK lacks is itself to the pattern, not a
 // "?", while every text still reads "?".
 TEST(RegexUtf8Subject, CharacterGbkLacksStaysItselfForThePattern) {

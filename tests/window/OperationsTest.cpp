@@ -229,6 +229,12 @@ void OperationsTest::editTextRoundTrip_data() {
     QTest::newRow("SMS bytes no GBK reader takes")
         << 编辑框_短信内容 << QByteArray("\x81\xff") << QString();
     QTest::newRow("project ID") << 编辑框_项目ID << QByteArray("1001") << QStringLiteral("1001");
+    QTest::newRow("ASCII up to a NUL") << 编辑框_项目ID
+                                       << QByteArray(
+                                              "10\0"
+                                              "01",
+                                              5)
+                                       << QStringLiteral("10");
     QTest::newRow("number") << 编辑框_手机号码 << QByteArray("13800138000")
                             << QStringLiteral("13800138000");
     QTest::newRow("number with CR LF") << 编辑框_手机号码 << QByteArray("1380\r\n") << QString();
