@@ -15,6 +15,7 @@
 #include "app/StartupSettings.h"
 #include "app/startup/StartOptions.h"
 #include "app/startup/Version.h"
+#include "app/window/AfterFirstPaint.h"
 #include "app/window/QtMainWindow.h"
 #include "numbers/SmsArrival.h"
 
@@ -46,7 +47,6 @@ int main(int argc, char* argv[]) {
     // Ties the window to the desktop entry and its icon (a Wayland compositor and the
     // notification service go by the name).
     QGuiApplication::setDesktopFileName(QString::fromUtf8(vorpa::kAppId));
-    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(vorpa::kAppId)));
 
     // Creates projectListClient, then actionClient. Nothing is sent before the user asks for
     // it; of pz.ini only the service address and the notice switch are read at start-up.
@@ -68,6 +68,11 @@ int main(int argc, char* argv[]) {
     });
     // Requests run off the UI thread while the window waits for them, alive.
     state.setExchangeWaiter(window.get());
+    // The icon is looked up in the desktop's icon themes, a walk through many folders: the
+    // window is shown first and the icon follows within moments.
+    vorpa::afterFirstPaint(*window, [] {
+        QApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(vorpa::kAppId)));
+    });
     window->show();
 
     app.exec();

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/window/AfterFirstPaint.h"
 #include "tests/window/OperationsTest.h"
 #include "tests/window/WindowTestSupport.h"
 
@@ -326,6 +327,25 @@ void OperationsTest::processPendingEventsDispatches() {
         Qt::QueuedConnection);
     window->processPendingEvents();
     QCOMPARE(log.events, QStringList{eventText(按钮_取号码列表, ControlEvent::Clicked)});
+}
+
+void OperationsTest::workAfterFirstPaintWaitsForThePaint() {
+    QtMainWindow window;
+    int runs = 0;
+    bool painted = false;
+    afterFirstPaint(window, [&] {
+        ++runs;
+        painted = window.testAttribute(Qt::WA_WState_ExplicitShowHide) && window.isVisible();
+    });
+    QCoreApplication::processEvents();
+    QCOMPARE(runs, 0);  // nothing painted while hidden
+
+    window.show();
+    QTRY_COMPARE(runs, 1);
+    QVERIFY(painted);
+    window.repaint();
+    QCoreApplication::processEvents();
+    QCOMPARE(runs, 1);  // once only
 }
 
 QTEST_MAIN(OperationsTest)

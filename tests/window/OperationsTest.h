@@ -21,4 +21,5 @@ class OperationsTest : public QObject {
     void showMessageBox();
     void copyToClipboard();
     void processPendingEventsDispatches();
+    void workAfterFirstPaintWaitsForThePaint();
 };
