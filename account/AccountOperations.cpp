@@ -1,18 +1,13 @@
 #include "account/AccountOperations.h"
 
 #include "account/TextBetween.h"
+#include "app/core/WindowRules.h"
+#include "app/state/StatusMessage.h"
 #include "service/FormBody.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 
 namespace vorpa {
-namespace {
-
-// The status bar part that carries messages; part 0 holds the fixed label.
-constexpr int kMessagePart = 1;
-
-}  // namespace
-
 void showBalance(AppState& state, MainWindow& window) {
     const auto body =
         FormBody("getUserInfo").field("uid", state.login.userId).field("token", state.login.token);
@@ -27,8 +22,7 @@ void checkDownline(AppState& state, MainWindow& window) {
     const auto body =
         FormBody("checkUserRefer").field("u", account).field("r_u", state.login.userId);
     const bool isDownline = text::equal(state.requestAction(body.text()), "1");
-    window.setStatusText(kMessagePart,
-                         utf8ToLocal(isDownline ? "对方是你的下线" : "对方不是你的下线"));
+    showStatus(window, isDownline ? "对方是你的下线" : "对方不是你的下线");
 }
 
 void transferBalance(AppState& state, MainWindow& window) {
@@ -40,7 +34,7 @@ void transferBalance(AppState& state, MainWindow& window) {
                           .field("transfer_amount", amount)
                           .field("transfer_uid", account);
     const bool transferred = text::equal(state.requestAction(body.text()), "1");
-    window.setStatusText(kMessagePart, utf8ToLocal(transferred ? "恭喜你转帐成功" : "转帐失败"));
+    showStatus(window, transferred ? "恭喜你转帐成功" : "转帐失败");
 }
 
 void openRegistrationPage(AppState& state, MainWindow& window) {
@@ -52,7 +46,7 @@ void openRegistrationPage(AppState& state, MainWindow& window) {
     // No browser: the user still gets the address, to open it by other means.
     const bool copied = window.copyToClipboard(url);
     window.setStatusText(
-        kMessagePart,
+        window_rules::kMessagePart,
         utf8ToLocal(copied ? "未能打开浏览器，已复制：" : "未能打开浏览器，请访问：") + url);
 }
 

@@ -3,16 +3,14 @@
 namespace vorpa {
 
 // The lookup goes by title, not by position: every row whose title equals the chosen item's
-// text byte for byte writes its ID, so the last such row wins; without one the box is left
-// as it is.
+// text byte for byte writes its ID, so the last such row decides; without one the box is left
+// as it is. Writing only that last ID leaves the box as writing each in turn would (a write
+// raises no event), and the window compares the titles where they stand.
 void applySelectedProject(MainWindow& window) {
-    // Nothing in the scan changes the chooser, so its text is taken once, not per row.
     const std::string chosenTitle = window.comboItemText(window.comboSelection());
-    const int rows = window.tableRowCount();
-    for (int row = 0; row < rows; ++row) {
-        if (window.tableCell(row, 1) == chosenTitle) {
-            window.setEditText(ControlId::编辑框_项目ID, window.tableCell(row, 0));
-        }
+    const int row = window.lastTableRowWith(1, chosenTitle);
+    if (row >= 0) {
+        window.setEditText(ControlId::编辑框_项目ID, window.tableCell(row, 0));
     }
 }
 

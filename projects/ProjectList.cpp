@@ -1,11 +1,12 @@
 #include "projects/ProjectList.h"
 
 #include <string>
+#include <utility>
 
+#include "app/state/StatusMessage.h"
 #include "projects/DefaultProject.h"
 #include "service/FormBody.h"
 #include "service/PostAction.h"
-#include "service/ResultKeywordSearch.h"
 
 namespace vorpa {
 namespace {
@@ -30,22 +31,21 @@ void fillProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher,
     // keywords are ASCII, and so are the pattern's literals (see kProjectPattern).
     showResultMessageForUtf8(window, utf8Reply);
 
-    window.clearComboItems();
-    window.clearTable();
+    // Chooser item i and table row i are the same project; both are filled at once, which
+    // empties them first.
     matcher.compileUtf8SubjectAsBytes(kProjectPattern, utf8Reply);
     const int count = matcher.matchCount();
+    TextRows projects(2);
+    projects.reserve(static_cast<std::size_t>(count), 0);
     std::string id;
     std::string title;
     for (int match = 1; match <= count; ++match) {
-        const int position = match - 1;
-        // Chooser item i and table row i are the same project.
         matcher.readSubMatchText(match, 1, id);
         matcher.readSubMatchText(match, 2, title);
-        window.insertComboItem(position, title);
-        const int row = window.insertTableRow(position);
-        window.setTableCell(row, 0, id);
-        window.setTableCell(row, 1, title);
+        projects.appendRow({id, title});
     }
+    projects.shrinkToFit();  // the window keeps them as they are
+    window.setProjectRows(std::move(projects));
 
     // Setting the selection raises no item-selected event, hence the explicit apply.
     window.setComboSelection(readDefaultProjectIndex(state.settingsFilePath()));

@@ -35,8 +35,4 @@ std::string toLocal(const QString& text) {
     return utf8ToLocal(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
-QByteArray localBytes(std::string_view local) {
-    return QByteArray(local.data(), static_cast<qsizetype>(local.size()));
-}
-
 }  // namespace vorpa

@@ -19,20 +19,22 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <memory>
 #include <thread>
 
-#include "app/WindowRules.h"
+#include "app/core/WindowRules.h"
 #include "app/window/DesktopNotifier.h"
 #include "app/window/HeldInput.h"
 #include "app/window/LocalText.h"
 #include "app/window/PressableLabel.h"
 #include "app/window/ProjectChooser.h"
+#include "app/window/TextRowsModel.h"
 #include "app/window/WindowLayout.h"
 
 namespace vorpa {
@@ -41,9 +43,9 @@ namespace {
 using layout::ControlKind;
 using window_rules::isValidIndex;
 
-// Item data role under which combo items and table cells keep the GBK bytes they were given.
-constexpr int kLocalBytesRole = Qt::UserRole + 1;
-constexpr int kTableColumns = 2;
+constexpr int kTableColumns = TextRowsModel::kColumns;
+// The chooser's items are the titles, column 1 of the rows it shares with the table.
+constexpr int kTitleColumn = 1;
 
 void setTextColour(QWidget* widget, const layout::Rgb& rgb) {
     QPalette palette = widget->palette();
@@ -96,10 +98,11 @@ QPlainTextEdit* createMultiLineEdit(QWidget* parent) {
     return edit;
 }
 
-QTableWidget* createTable(QWidget* parent) {
-    auto* table = new QTableWidget(0, kTableColumns, parent);
-    table->setHorizontalHeaderLabels(
-        {QString::fromUtf8(layout::kTableIdHeader), QString::fromUtf8(layout::kTableTitleHeader)});
+// The table is never on screen (it lies outside the window's visible area): a plain view of
+// the shared rows, with no widget item per cell.
+QTableView* createTable(TextRowsModel* model, QWidget* parent) {
+    auto* table = new QTableView(parent);
+    table->setModel(model);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table->horizontalHeader()->setStretchLastSection(false);
     table->setColumnWidth(0, layout::kTableIdColumnWidth);
@@ -217,11 +220,17 @@ QWidget* QtMainWindow::createControl(const layout::ControlLayout& entry, QWidget
             return new QCheckBox(QString::fromUtf8(entry.text), parent);
         case ControlKind::ComboBox:
             chooser_ = new ProjectChooser(layout::kComboDropDownMinHeight, parent);
+            chooserModel_ = new TextRowsModel({kTitleColumn}, {}, chooser_);
+            chooser_->setModel(chooserModel_);
             connect(chooser_, &ProjectChooser::itemChosen, this,
                     [this, id] { emitControlEvent(id, ControlEvent::ItemSelected); });
             return chooser_;
         case ControlKind::ListView:
-            table_ = createTable(parent);
+            tableModel_ = new TextRowsModel({0, 1},
+                                            {QString::fromUtf8(layout::kTableIdHeader),
+                                             QString::fromUtf8(layout::kTableTitleHeader)},
+                                            this);
+            table_ = createTable(tableModel_, parent);
             return table_;
         case ControlKind::StatusBar:
             return createStatusBar(parent);
@@ -346,7 +355,8 @@ void QtMainWindow::setComboSelection(int position) {
 
 void QtMainWindow::clearComboItems() {
     if (open_) {
-        chooser_->clear();
+        chooserModel_->reset(std::make_shared<TextRows>(kTableColumns));
+        chooser_->setCurrentIndex(-1);
         chooser_->clearEditText();
     }
 }
@@ -359,11 +369,10 @@ int QtMainWindow::insertComboItem(int position, std::string_view text) {
     const int at = std::min(position, count);
     const int selectedBefore = chooser_->currentIndex();
     const QString typedBefore = chooser_->currentText();
-    chooser_->insertItem(at, fromLocal(text), 0);
+    chooserModel_->insertRow(at, {{kTitleColumn, text}});
     if (chooser_->count() != count + 1) {
         return -1;
     }
-    chooser_->setItemData(at, localBytes(text), kLocalBytesRole);
     // Qt selects the first item put into an empty list; the list keeps having no selection.
     if (selectedBefore < 0 && chooser_->currentIndex() >= 0) {
         chooser_->setCurrentIndex(-1);
@@ -380,14 +389,12 @@ std::string QtMainWindow::comboItemText(int position) const {
     if (!open_ || !isValidIndex(position, chooser_->count())) {
         return {};
     }
-    const QVariant bytes = chooser_->itemData(position, kLocalBytesRole);
-    return bytes.isValid() ? bytes.toByteArray().toStdString()
-                           : toLocal(chooser_->itemText(position));
+    return std::string(chooserModel_->rows().cell(position, kTitleColumn));
 }
 
 void QtMainWindow::clearTable() {
     if (open_) {
-        table_->setRowCount(0);
+        tableModel_->reset(std::make_shared<TextRows>(kTableColumns));
     }
 }
 
@@ -395,35 +402,55 @@ int QtMainWindow::insertTableRow(int position) {
     if (!open_) {
         return -1;
     }
-    const int count = table_->rowCount();
+    const int count = tableModel_->rowCount();
     const int at = (position < 0 || position > count) ? count : position;
-    table_->insertRow(at);
-    return table_->rowCount() == count + 1 ? at : -1;
+    tableModel_->insertRow(at, {});
+    return tableModel_->rowCount() == count + 1 ? at : -1;
 }
 
 void QtMainWindow::setTableCell(int row, int column, std::string_view text) {
-    if (!open_ || !isValidIndex(row, table_->rowCount()) || !isValidIndex(column, kTableColumns)) {
+    if (!open_ || !isValidIndex(row, tableModel_->rowCount()) ||
+        !isValidIndex(column, kTableColumns)) {
         return;
     }
-    auto* item = new QTableWidgetItem(fromLocal(text));
-    item->setData(kLocalBytesRole, localBytes(text));
-    table_->setItem(row, column, item);
+    tableModel_->setText(row, column, text);
 }
 
 int QtMainWindow::tableRowCount() const {
-    return open_ ? table_->rowCount() : 0;
+    return open_ ? tableModel_->rowCount() : 0;
 }
 
 std::string QtMainWindow::tableCell(int row, int column) const {
-    if (!open_ || !isValidIndex(row, table_->rowCount()) || !isValidIndex(column, kTableColumns)) {
+    if (!open_) {
         return {};
     }
-    const QTableWidgetItem* item = table_->item(row, column);
-    if (item == nullptr) {
-        return {};
+    return std::string(tableModel_->rows().cell(row, column));
+}
+
+int QtMainWindow::lastTableRowWith(int column, std::string_view text) const {
+    if (!open_ || !isValidIndex(column, kTableColumns)) {
+        return -1;
     }
-    const QVariant bytes = item->data(kLocalBytesRole);
-    return bytes.isValid() ? bytes.toByteArray().toStdString() : toLocal(item->text());
+    const TextRows& rows = tableModel_->rows();
+    int row = rows.rows() - 1;
+    while (row >= 0 && rows.cell(row, column) != text) {
+        --row;
+    }
+    return row;
+}
+
+// One reset of each model over the same rows: the chooser and the table share them.
+void QtMainWindow::setProjectRows(TextRows projects) {
+    if (!open_ || projects.columns() != kTableColumns) {
+        return;
+    }
+    const auto rows = std::make_shared<TextRows>(std::move(projects));
+    chooserModel_->reset(rows);
+    tableModel_->reset(rows);
+    // A reset makes Qt select the first item (without an item-selected event); the chooser
+    // starts with no selection and an empty edit field, as after clearing and inserting.
+    chooser_->setCurrentIndex(-1);
+    chooser_->clearEditText();
 }
 
 void QtMainWindow::setStatusText(int part, std::string_view text) {

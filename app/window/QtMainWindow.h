@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/ControlId.h"
-#include "app/EventTable.h"
-#include "app/MainWindow.h"
+#include "app/core/ControlEvent.h"
+#include "app/core/ControlId.h"
+#include "app/core/MainWindow.h"
 #include "service/ExchangeWaiter.h"
 
 class QCheckBox;
@@ -27,7 +27,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QStyle;
-class QTableWidget;
+class QTableView;
 
 namespace vorpa {
 
@@ -39,6 +39,7 @@ struct ControlLayout;
 
 class DesktopNotifier;
 class ProjectChooser;
+class TextRowsModel;
 
 // No Q_OBJECT here or in any header that includes app/ControlId.h: moc cannot parse the
 // Chinese enumerators. Widgets that need signals of their own live in headers without it.
@@ -67,6 +68,8 @@ class QtMainWindow : public QWidget, public MainWindow, public ExchangeWaiter {
     void setTableCell(int row, int column, std::string_view text) override;
     int tableRowCount() const override;
     std::string tableCell(int row, int column) const override;
+    int lastTableRowWith(int column, std::string_view text) const override;
+    void setProjectRows(TextRows projects) override;
     void setStatusText(int part, std::string_view text) override;
     std::string statusText(int part) const override;
     void showMessage(std::string_view text) override;
@@ -114,7 +117,9 @@ class QtMainWindow : public QWidget, public MainWindow, public ExchangeWaiter {
     QStyle* groupStyle_ = nullptr;
     ProjectChooser* chooser_ = nullptr;
     QPlainTextEdit* smsBox_ = nullptr;
-    QTableWidget* table_ = nullptr;
+    TextRowsModel* chooserModel_ = nullptr;
+    QTableView* table_ = nullptr;
+    TextRowsModel* tableModel_ = nullptr;
     std::array<QLabel*, 2> statusParts_{};
     std::array<std::string, 2> statusBytes_{};
     DesktopNotifier* notifier_ = nullptr;

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/WindowRules.h"
+#include "app/core/WindowRules.h"
 
 namespace vorpa::testing {
 
@@ -27,8 +27,15 @@ void InMemoryWindow::setComboSelection(int position) {
     selection_ = window_rules::boundComboSelection(position, comboItemCount());
 }
 
+TextRows& InMemoryWindow::own(std::shared_ptr<TextRows>& rows) {
+    if (rows.use_count() > 1) {
+        rows = std::make_shared<TextRows>(*rows);
+    }
+    return *rows;
+}
+
 void InMemoryWindow::clearComboItems() {
-    items_.clear();
+    items_ = std::make_shared<TextRows>(2);
     selection_ = -1;
 }
 
@@ -37,7 +44,9 @@ int InMemoryWindow::insertComboItem(int position, std::string_view text) {
         return -1;
     }
     const int at = position > comboItemCount() ? comboItemCount() : position;
-    items_.insert(items_.begin() + at, std::string(text));
+    TextRows& items = own(items_);
+    items.insertRow(at);
+    items.setCell(at, 1, text);
     if (selection_ >= at) {
         ++selection_;
     }
@@ -45,27 +54,41 @@ int InMemoryWindow::insertComboItem(int position, std::string_view text) {
 }
 
 std::string InMemoryWindow::comboItemText(int position) const {
-    return isValidIndex(position, comboItemCount()) ? items_[static_cast<std::size_t>(position)]
-                                                    : std::string();
+    return std::string(items_->cell(position, 1));
 }
 
 int InMemoryWindow::insertTableRow(int position) {
     const int at = (position < 0 || position > tableRowCount()) ? tableRowCount() : position;
-    rows_.insert(rows_.begin() + at, std::vector<std::string>(2));
+    own(rows_).insertRow(at);
     return at;
 }
 
 void InMemoryWindow::setTableCell(int row, int column, std::string_view text) {
     if (isValidIndex(row, tableRowCount()) && isValidIndex(column, 2)) {
-        rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
+        own(rows_).setCell(row, column, text);
     }
 }
 
 std::string InMemoryWindow::tableCell(int row, int column) const {
-    if (!isValidIndex(row, tableRowCount()) || !isValidIndex(column, 2)) {
-        return {};
+    return std::string(rows_->cell(row, column));
+}
+
+int InMemoryWindow::lastTableRowWith(int column, std::string_view text) const {
+    int row = isValidIndex(column, 2) ? tableRowCount() - 1 : -1;
+    while (row >= 0 && rows_->cell(row, column) != text) {
+        --row;
     }
-    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    return row;
+}
+
+// The rows become the chooser's and the table's at once, shared, not copied.
+void InMemoryWindow::setProjectRows(TextRows projects) {
+    if (projects.columns() != 2) {
+        return;
+    }
+    rows_ = std::make_shared<TextRows>(std::move(projects));
+    items_ = rows_;
+    selection_ = -1;
 }
 
 void InMemoryWindow::setStatusText(int part, std::string_view text) {

@@ -6,10 +6,11 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/MainWindow.h"
+#include "app/core/MainWindow.h"
 #include "service/ExchangeWaiter.h"
 
 namespace vorpa::testing {
@@ -23,13 +24,15 @@ class InMemoryWindow : public MainWindow, public ExchangeWaiter {
     void setComboSelection(int position) override;
     void clearComboItems() override;
     int insertComboItem(int position, std::string_view text) override;
-    int comboItemCount() const override { return static_cast<int>(items_.size()); }
+    int comboItemCount() const override { return items_->rows(); }
     std::string comboItemText(int position) const override;
-    void clearTable() override { rows_.clear(); }
+    void clearTable() override { rows_ = std::make_shared<TextRows>(2); }
     int insertTableRow(int position) override;
     void setTableCell(int row, int column, std::string_view text) override;
-    int tableRowCount() const override { return static_cast<int>(rows_.size()); }
+    int tableRowCount() const override { return rows_->rows(); }
     std::string tableCell(int row, int column) const override;
+    int lastTableRowWith(int column, std::string_view text) const override;
+    void setProjectRows(TextRows projects) override;
     void setStatusText(int part, std::string_view text) override;
     std::string statusText(int part) const override;
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
@@ -83,9 +86,14 @@ class InMemoryWindow : public MainWindow, public ExchangeWaiter {
   private:
     std::map<ControlId, std::string> edits_;
     std::map<ControlId, bool> checked_;
-    std::vector<std::string> items_;
+    // Rows are shared by the chooser and the table after setProjectRows, until either changes
+    // on its own: then it takes a copy first.
+    static TextRows& own(std::shared_ptr<TextRows>& rows);
+
+    // The chooser's items in column 1 (the column of the titles); the table's rows.
+    std::shared_ptr<TextRows> items_ = std::make_shared<TextRows>(2);
     int selection_ = -1;
-    std::vector<std::vector<std::string>> rows_;
+    std::shared_ptr<TextRows> rows_ = std::make_shared<TextRows>(2);
     std::string status_[2] = {"\xD7\xB4\xCC\xAC\xA3\xBA", ""};  // "状态：" in GBK, and empty
     bool open_ = true;
 };

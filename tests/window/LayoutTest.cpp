@@ -16,7 +16,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <memory>
 #include <optional>
@@ -401,10 +401,11 @@ void LayoutTest::chooserProperties() {
 
 void LayoutTest::projectTable() {
     QtMainWindow window;
-    auto* table = find<QTableWidget>(window, 超级列表框1);
-    QCOMPARE(table->columnCount(), 2);
-    QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("ID"));
-    QCOMPARE(table->horizontalHeaderItem(1)->text(), QString::fromUtf8("项目名称"));
+    auto* table = find<QTableView>(window, 超级列表框1);
+    QCOMPARE(table->model()->columnCount(), 2);
+    QCOMPARE(table->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ID"));
+    QCOMPARE(table->model()->headerData(1, Qt::Horizontal).toString(),
+             QString::fromUtf8("项目名称"));
     QCOMPARE(table->columnWidth(0), 80);
     QCOMPARE(table->columnWidth(1), 100);
     QVERIFY(!table->horizontalHeader()->isHidden());

@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <functional>
 
@@ -157,7 +157,7 @@ void OperationsTest::comboItemTextAndClear() {
 
 void OperationsTest::tableRowsAndCells() {
     QtMainWindow window;
-    auto* table = find<QTableWidget>(window, 超级列表框1);
+    const QAbstractItemModel* table = find<QTableView>(window, 超级列表框1)->model();
     QCOMPARE(window.insertTableRow(-1), 0);
     QCOMPARE(window.insertTableRow(-7), 1);
     QCOMPARE(window.insertTableRow(0), 0);
@@ -170,7 +170,7 @@ void OperationsTest::tableRowsAndCells() {
     window.setTableCell(1, 1, longTitle);
     QCOMPARE(window.tableCell(0, 0), std::string("1001"));
     QCOMPARE(window.tableCell(0, 1), gbk("微信"));
-    QCOMPARE(table->item(0, 1)->text(), QString::fromUtf8("微信"));
+    QCOMPARE(table->index(0, 1).data().toString(), QString::fromUtf8("微信"));
     QCOMPARE(window.tableCell(1, 1), longTitle);
     QCOMPARE(window.tableCell(1, 0), std::string());  // a cell never written
 

@@ -2,12 +2,13 @@
 
 // The main window as the program's logic sees it. Every text passing through it is a GBK byte
 // string; every returned text is the caller's own copy. The Qt window and the in-memory window
-// of the tests implement it with the same bounds rules (app/WindowRules.h).
+// of the tests implement it with the same bounds rules (app/core/WindowRules.h).
 
 #include <string>
 #include <string_view>
 
-#include "app/ControlId.h"
+#include "app/core/ControlId.h"
+#include "app/core/TextRows.h"
 
 namespace vorpa {
 
@@ -37,6 +38,16 @@ class MainWindow {
     virtual void setTableCell(int row, int column, std::string_view text) = 0;
     virtual int tableRowCount() const = 0;
     virtual std::string tableCell(int row, int column) const = 0;
+    // The last row whose cell in `column` holds exactly `text`, compared in place; -1 for none.
+    virtual int lastTableRowWith(int column, std::string_view text) const = 0;
+
+    // Chooser and table at once: `projects` has two columns, ID and title. The chooser's items
+    // become the titles and the table's rows the projects, in order, replacing what both held;
+    // nothing is selected and the chooser's edit field is empty. The outcome of clearComboItems,
+    // clearTable and, per project, insertComboItem of its title, insertTableRow and
+    // setTableCell of both columns, in one step: no signal per row, no item-selected event.
+    // Rows of any other width change nothing.
+    virtual void setProjectRows(TextRows projects) = 0;
 
     // The status bar 状态条1: part 0 is the fixed label, part 1 the message part.
     virtual void setStatusText(int part, std::string_view text) = 0;

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "app/AppState.h"
+#include "app/state/AppState.h"
 
 namespace vorpa {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "account/LoginState.h"
+#include "app/state/LoginState.h"
 #include "service/CookieStore.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceEndpoint.h"
