@@ -13,6 +13,9 @@
 #include <QTableView>
 #include <QTimer>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/window/AfterFirstPaint.h"
 #include "tests/window/OperationsTest.h"
@@ -188,6 +191,131 @@ void OperationsTest::tableRowsAndCells() {
     QCOMPARE(window.tableRowCount(), 0);
     QCOMPARE(window.tableCell(0, 0), std::string());
     QCOMPARE(table->columnCount(), 2);
+}
+
+namespace {
+
+using ProjectList = std::vector<std::pair<std::string, std::string>>;  // ID, title (GBK)
+
+// Clears both and inserts project by project, as the operations did before the batch.
+void fillOneByOne(QtMainWindow& window, const ProjectList& projects) {
+    window.clearComboItems();
+    window.clearTable();
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        const int position = static_cast<int>(i);
+        window.insertComboItem(position, projects[i].second);
+        const int row = window.insertTableRow(position);
+        window.setTableCell(row, 0, projects[i].first);
+        window.setTableCell(row, 1, projects[i].second);
+    }
+}
+
+// Everything the chooser and the table show, through the window and through the widgets.
+QStringList shownBy(QtMainWindow& window) {
+    const auto* combo = find<QComboBox>(window, 组合框1);
+    const QAbstractItemModel* table = find<QTableView>(window, 超级列表框1)->model();
+    QStringList shown{QStringLiteral("selection %1, edit field \"%2\"")
+                          .arg(window.comboSelection())
+                          .arg(combo->currentText())};
+    for (int i = 0; i < window.comboItemCount(); ++i) {
+        shown << QStringLiteral("item %1: %2 = %3, data %4")
+                     .arg(i)
+                     .arg(QString::fromLatin1(bytes(window.comboItemText(i)).toHex()))
+                     .arg(combo->itemText(i))
+                     .arg(combo->itemData(i).toString());
+    }
+    for (int r = 0; r < window.tableRowCount(); ++r) {
+        shown << QStringLiteral("row %1: %2 %3 = %4 %5")
+                     .arg(r)
+                     .arg(QString::fromLatin1(bytes(window.tableCell(r, 0)).toHex()))
+                     .arg(QString::fromLatin1(bytes(window.tableCell(r, 1)).toHex()))
+                     .arg(table->index(r, 0).data().toString())
+                     .arg(table->index(r, 1).data().toString());
+    }
+    shown << QStringLiteral("%1 model rows").arg(table->rowCount());
+    return shown;
+}
+
+TextRows rowsOf(const ProjectList& projects) {
+    TextRows rows(2);
+    for (const auto& [id, title] : projects) {
+        rows.appendRow({id, title});
+    }
+    return rows;
+}
+
+}  // namespace
+
+void OperationsTest::projectRowsFillBoth_data() {
+    QTest::addColumn<ProjectList>("before");  // item 1 selected when there is one, text typed
+    QTest::addColumn<ProjectList>("projects");
+    QTest::newRow("empty list") << ProjectList{} << ProjectList{};
+    QTest::newRow("empty list replaces one") << ProjectList{{"1", "old"}} << ProjectList{};
+    QTest::newRow("three projects")
+        << ProjectList{} << ProjectList{{"1001", gbk("微信注册")}, {"\"A7\"", "x"}, {"1003", ""}};
+    QTest::newRow("replaces a longer list")
+        << ProjectList{{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}}
+        << ProjectList{{"9", gbk("新")}, {"8", "b"}};
+    QTest::newRow("bytes no GBK reader takes, equal titles")
+        << ProjectList{{"1", "x"}}
+        << ProjectList{{"7", "\x81\x20\xff"}, {"8", "same"}, {"9", "same"}};
+}
+
+// The batch shows exactly what clearing and inserting one by one shows, with no selection, an
+// empty edit field and no item-selected event.
+void OperationsTest::projectRowsFillBoth() {
+    QFETCH(ProjectList, before);
+    QFETCH(ProjectList, projects);
+    QtMainWindow batch;
+    QtMainWindow oneByOne;
+    for (QtMainWindow* window : {&batch, &oneByOne}) {
+        window->show();
+        fillOneByOne(*window, before);
+        window->setComboSelection(1);
+        find<QComboBox>(*window, 组合框1)->setEditText(QStringLiteral("typed"));
+    }
+    EventLog log(batch);
+
+    batch.setProjectRows(rowsOf(projects));
+    fillOneByOne(oneByOne, projects);
+    QCoreApplication::processEvents();
+
+    const QStringList shown = shownBy(batch);
+    QCOMPARE(shown, shownBy(oneByOne));
+    QCOMPARE(shown.first(), QStringLiteral("selection -1, edit field \"\""));
+    QCOMPARE(batch.comboItemCount(), static_cast<int>(projects.size()));
+    QCOMPARE(log.events, QStringList());
+
+    // The two controls share the rows, yet each changes on its own afterwards.
+    batch.insertComboItem(0, "first");
+    QCOMPARE(batch.tableRowCount(), static_cast<int>(projects.size()));
+    batch.clearTable();
+    QCOMPARE(batch.comboItemCount(), static_cast<int>(projects.size()) + 1);
+    QCOMPARE(batch.comboItemText(0), std::string("first"));
+}
+
+void OperationsTest::projectRowsOfAnotherWidthChangeNothing() {
+    QtMainWindow window;
+    window.setProjectRows(rowsOf({{"1", "a"}}));
+    window.setComboSelection(0);
+    const QStringList before = shownBy(window);
+    TextRows wide(3);
+    wide.appendRow({"1", "2", "3"});
+    window.setProjectRows(std::move(wide));
+    QCOMPARE(shownBy(window), before);
+}
+
+void OperationsTest::lastTableRowWith() {
+    QtMainWindow window;
+    window.setProjectRows(rowsOf({{"1", "ab"}, {"2", "a"}, {"3", "ab"}, {"4", ""}}));
+    QCOMPARE(window.lastTableRowWith(1, "ab"), 2);
+    QCOMPARE(window.lastTableRowWith(1, "a"), 1);
+    QCOMPARE(window.lastTableRowWith(1, ""), 3);
+    QCOMPARE(window.lastTableRowWith(1, "b"), -1);
+    QCOMPARE(window.lastTableRowWith(0, "3"), 2);
+    QCOMPARE(window.lastTableRowWith(2, "ab"), -1);
+    window.close();
+    QCOMPARE(window.lastTableRowWith(1, "ab"), -1);
 }
 
 void OperationsTest::statusParts() {

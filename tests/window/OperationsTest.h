@@ -13,6 +13,10 @@ class OperationsTest : public QObject {
     void insertComboItem();
     void comboItemTextAndClear();
     void tableRowsAndCells();
+    void projectRowsFillBoth_data();
+    void projectRowsFillBoth();
+    void projectRowsOfAnotherWidthChangeNothing();
+    void lastTableRowWith();
     void statusParts();
     void editTextRoundTrip_data();
     void editTextRoundTrip();
