@@ -21,19 +21,19 @@ constexpr std::string_view kProjectPattern = R"re({"ID":(.*?),"Money":.*?,"Title
 
 void loadProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher) {
     const auto body = FormBody("getAllProjectToBind").field("key", "");
-    const std::string reply = postAction(state.projectListClient(), state.endpoint(), body.text());
-    fillProjectList(state, window, matcher, reply);
+    std::string reply = postAction(state.projectListClient(), state.endpoint(), body.text());
+    fillProjectList(state, window, matcher, std::move(reply));
 }
 
 void fillProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher,
-                     std::string_view utf8Reply) {
+                     std::string utf8Reply) {
     // Both read the reply as it arrived, with the same outcome as over its GBK form: the
     // keywords are ASCII, and so are the pattern's literals (see kProjectPattern).
     showResultMessageForUtf8(window, utf8Reply);
 
     // Chooser item i and table row i are the same project; both are filled at once, which
     // empties them first.
-    matcher.compileUtf8SubjectAsBytes(kProjectPattern, utf8Reply);
+    matcher.compileUtf8SubjectAsBytes(kProjectPattern, std::move(utf8Reply));
     const int count = matcher.matchCount();
     TextRows projects(2);
     projects.reserve(static_cast<std::size_t>(count), 0);

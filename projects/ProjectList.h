@@ -15,7 +15,7 @@ void loadProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher)
 // Everything loadProjectList does once the reply is in: `utf8Reply` is the service's reply as
 // received. Kept apart so the loading can be measured and tested without a request.
 void fillProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher,
-                     std::string_view utf8Reply);
+                     std::string utf8Reply);
 
 // 组合框1 item selected: put the ID of the project whose title is selected into 编辑框_项目ID.
 void applySelectedProject(MainWindow& window);

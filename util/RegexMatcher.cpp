@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <memory>
+#include <utility>
 
 #include "util/Encoding.h"
 #include "util/GbkCodec.h"
@@ -228,8 +229,7 @@ bool RegexMatcher::compileUtf8Subject(std::string_view pattern, std::string_view
     return execute(patternUtf8, caseSensitive, multiline);
 }
 
-bool RegexMatcher::compileUtf8SubjectAsBytes(std::string_view pattern,
-                                             std::string_view utf8Subject) {
+bool RegexMatcher::compileUtf8SubjectAsBytes(std::string_view pattern, std::string utf8Subject) {
     reset();
     global_ = true;
     std::string patternUtf8;
@@ -237,7 +237,8 @@ bool RegexMatcher::compileUtf8SubjectAsBytes(std::string_view pattern,
         return false;
     }
     // The GBK form ends at the first NUL too.
-    subject_.assign(text::untilNul(utf8Subject));
+    utf8Subject.resize(text::untilNul(utf8Subject).size());
+    subject_ = std::move(utf8Subject);
     bytes_ = true;
     return execute(patternUtf8, false, true);
 }

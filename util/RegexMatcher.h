@@ -48,7 +48,8 @@ class RegexMatcher {
     // at ASCII bytes, which stand at the same places in the GBK form, and no character of the
     // subject, whatever the round trip makes of it, can stand in for a literal. The caller
     // vouches for the pattern; the project pattern is one such.
-    bool compileUtf8SubjectAsBytes(std::string_view pattern, std::string_view utf8Subject);
+    // The subject is taken over, not copied: a reply of megabytes costs no second buffer.
+    bool compileUtf8SubjectAsBytes(std::string_view pattern, std::string utf8Subject);
     // The pattern as compiled (placeholders replaced); empty before the first compile.
     std::string pattern() const;
     // The subject with the collected matches replaced; `$1`..`$99`, `$&`, `` $` ``, `$'` and

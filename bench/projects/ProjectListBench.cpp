@@ -1,7 +1,9 @@
-// Loading a project list of 10,000 projects, next to what PCRE2 alone needs for the same scan.
-// Prints figures and the ratio of the loading to the bare scan; asserts nothing.
+// Loading a project list of 100 to 100,000 projects into the in-memory and the Qt window, next
+// to what PCRE2 alone needs for the same scan, and the memory the loaded list keeps per project.
+// Prints figures and the ratios of the loading to the bare scan; asserts nothing.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <QApplication>
@@ -12,6 +14,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "app/state/StatusMessage.h"
@@ -26,12 +30,18 @@
 namespace vorpa::bench {
 namespace {
 
-constexpr int kProjectCount = 10000;
+// The sizes measured; the stages are shown at kStageCount.
+constexpr int kProjectCounts[] = {100, 1000, 10000, 100000};
+constexpr int kStageCount = 10000;
 constexpr std::string_view kProjectPattern = R"re({"ID":(.*?),"Money":.*?,"Title":"(.*?)",)re";
 
-const std::string& projectReply() {
-    static const std::string reply = makeProjectReply(kProjectCount);
-    return reply;
+const std::string& projectReply(int count = kStageCount) {
+    static std::map<int, std::string> replies;
+    auto [it, inserted] = replies.try_emplace(count);
+    if (inserted) {
+        it->second = makeProjectReply(count);
+    }
+    return it->second;
 }
 
 // A directory holding a pz.ini that selects a project in the middle of the list.
@@ -60,7 +70,7 @@ class SettingsDir {
 // PCRE2 alone: compile, JIT and every match with both groups' offsets, over the reply taken
 // as valid UTF-8 (`checked`: PCRE2 checks it first, as for a text from outside).
 void scanAlone(benchmark::State& st, bool checked) {
-    const std::string& reply = projectReply();
+    const std::string& reply = projectReply(static_cast<int>(st.range(0)));
     std::size_t found = 0;
     bool jit = false;
     std::vector<GroupSpans> spans;
@@ -85,16 +95,17 @@ void bareScanCheckingUtf8(benchmark::State& st) {
 }
 
 void loadIntoMemoryWindow(benchmark::State& st) {
-    const std::string& reply = projectReply();
+    const std::string& reply = projectReply(static_cast<int>(st.range(0)));
     SettingsDir dir;
     AppState state(AppSettings{ServiceEndpoint("http://127.0.0.1:9"), dir.iniPath(), {}, 20});
     std::unique_ptr<testing::InMemoryWindow> window;
     for (auto _ : st) {
         st.PauseTiming();
         window = std::make_unique<testing::InMemoryWindow>();
+        std::string received = reply;  // the reply as the channel hands it over
         st.ResumeTiming();
         RegexMatcher matcher;  // one per login, as the login handler has it
-        fillProjectList(state, *window, matcher, reply);
+        fillProjectList(state, *window, matcher, std::move(received));
         benchmark::ClobberMemory();
     }
     st.counters["projects"] = window ? window->comboItemCount() : 0;
@@ -104,7 +115,7 @@ void loadIntoMemoryWindow(benchmark::State& st) {
 
 // The same loading into the real window, shown on the offscreen platform.
 void loadIntoQtWindow(benchmark::State& st) {
-    const std::string& reply = projectReply();
+    const std::string& reply = projectReply(static_cast<int>(st.range(0)));
     SettingsDir dir;
     AppState state(AppSettings{ServiceEndpoint("http://127.0.0.1:9"), dir.iniPath(), {}, 20});
     std::unique_ptr<QtMainWindow> window;
@@ -114,9 +125,10 @@ void loadIntoQtWindow(benchmark::State& st) {
         window = std::make_unique<QtMainWindow>();
         window->show();
         QApplication::processEvents();
+        std::string received = reply;
         st.ResumeTiming();
         RegexMatcher matcher;
-        fillProjectList(state, *window, matcher, reply);
+        fillProjectList(state, *window, matcher, std::move(received));
         QApplication::processEvents();  // what the window does with the new items, too
     }
     st.counters["projects"] = window ? window->comboItemCount() : 0;
@@ -141,14 +153,14 @@ void stageResultKeywords(benchmark::State& st) {
 void stageMatcher(benchmark::State& st) {
     for (auto _ : st) {
         RegexMatcher matcher;
-        matcher.compileUtf8Subject(kProjectPattern, projectReply());
+        matcher.compileUtf8SubjectAsBytes(kProjectPattern, std::string(projectReply()));
         benchmark::DoNotOptimize(matcher.matchCount());
     }
 }
 
 void stageMatcherTexts(benchmark::State& st) {
     RegexMatcher matcher;
-    matcher.compileUtf8Subject(kProjectPattern, projectReply());
+    matcher.compileUtf8SubjectAsBytes(kProjectPattern, std::string(projectReply()));
     const int count = matcher.matchCount();
     std::string id;
     std::string title;
@@ -162,40 +174,86 @@ void stageMatcherTexts(benchmark::State& st) {
     }
 }
 
-// What the in-memory window itself costs: the same calls with the texts ready.
+// What the in-memory window itself costs: the batch with the texts ready, and the lookup.
 void stageWindowFill(benchmark::State& st) {
     RegexMatcher matcher;
-    matcher.compileUtf8Subject(kProjectPattern, projectReply());
-    std::vector<std::pair<std::string, std::string>> projects;
+    matcher.compileUtf8SubjectAsBytes(kProjectPattern, std::string(projectReply()));
+    TextRows projects(2);
     for (int match = 1; match <= matcher.matchCount(); ++match) {
-        projects.emplace_back(matcher.subMatchText(match, 1), matcher.subMatchText(match, 2));
+        projects.appendRow({matcher.subMatchText(match, 1), matcher.subMatchText(match, 2)});
     }
     std::unique_ptr<testing::InMemoryWindow> window;
     for (auto _ : st) {
         st.PauseTiming();
         window = std::make_unique<testing::InMemoryWindow>();
+        TextRows rows = projects;
         st.ResumeTiming();
-        for (std::size_t i = 0; i < projects.size(); ++i) {
-            const int position = static_cast<int>(i);
-            window->insertComboItem(position, projects[i].second);
-            const int row = window->insertTableRow(position);
-            window->setTableCell(row, 0, projects[i].first);
-            window->setTableCell(row, 1, projects[i].second);
-        }
-        window->setComboSelection(5000);
+        window->setProjectRows(std::move(rows));
+        window->setComboSelection(kStageCount / 2);
         applySelectedProject(*window);
     }
 }
 
-BENCHMARK(bareScan)->Unit(benchmark::kMillisecond);
-BENCHMARK(bareScanCheckingUtf8)->Unit(benchmark::kMillisecond);
-BENCHMARK(loadIntoMemoryWindow)->Unit(benchmark::kMillisecond);
-BENCHMARK(loadIntoQtWindow)->Unit(benchmark::kMillisecond);
+void everyCount(benchmark::internal::Benchmark* b) {
+    for (const int count : kProjectCounts) {
+        b->Arg(count);
+    }
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(bareScan)->Apply(everyCount);
+BENCHMARK(bareScanCheckingUtf8)->Apply(everyCount);
+BENCHMARK(loadIntoMemoryWindow)->Apply(everyCount);
+BENCHMARK(loadIntoQtWindow)->Apply(everyCount);
 BENCHMARK(stageCheckUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(stageResultKeywords)->Unit(benchmark::kMillisecond);
 BENCHMARK(stageMatcher)->Unit(benchmark::kMillisecond);
 BENCHMARK(stageMatcherTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(stageWindowFill)->Unit(benchmark::kMillisecond);
+
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return -1;
+}
+
+// Resident memory the loaded list keeps: the growth of the process from a fresh, shown window
+// to the same window holding the list, once the loading's own buffers are gone, per project.
+template <typename Window>
+double residentBytesPerProject(int count) {
+    const std::string& reply = projectReply(count);
+    SettingsDir dir;
+    AppState state(AppSettings{ServiceEndpoint("http://127.0.0.1:9"), dir.iniPath(), {}, 20});
+    Window window;
+    if constexpr (std::is_same_v<Window, QtMainWindow>) {
+        window.show();
+        QApplication::processEvents();
+    }
+    malloc_trim(0);
+    const long before = residentKiB();
+    {
+        RegexMatcher matcher;
+        fillProjectList(state, window, matcher, reply);
+    }
+    QApplication::processEvents();
+    malloc_trim(0);
+    const long after = residentKiB();
+    return static_cast<double>(after - before) * 1024 / count;
+}
+
+void printResidentMemory() {
+    std::printf("resident memory kept per loaded project (goal at 100,000: at most 300 bytes):\n");
+    for (const int count : kProjectCounts) {
+        std::printf("  %6d projects: Qt window %7.1f bytes, in-memory window %7.1f bytes\n", count,
+                    residentBytesPerProject<QtMainWindow>(count),
+                    residentBytesPerProject<testing::InMemoryWindow>(count));
+    }
+}
 
 // Keeps the time of every benchmark so the ratios can be printed after the console output: the
 // median of the repetitions when there are several, else the mean time per iteration.
@@ -208,23 +266,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 continue;
             }
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            Times& times = times_[run.run_name.function_name];
+            Times& times = times_[run.run_name.function_name + "/" + run.run_name.args];
             if (median || (run.run_type == Run::RT_Iteration && !times.median)) {
                 times = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median};
             }
         }
     }
 
-    void printRatio(const char* label, const std::string& measured,
+    void printRatio(const std::string& label, const std::string& measured,
                     const std::string& reference) const {
         const auto m = times_.find(measured);
         const auto r = times_.find(reference);
         if (m == times_.end() || r == times_.end() || r->second.real <= 0 || r->second.cpu <= 0) {
             return;
         }
-        std::printf("%-38s %6.2f by wall time, %6.2f by CPU time  (%s / %s)\n", label,
-                    m->second.real / r->second.real, m->second.cpu / r->second.cpu,
-                    measured.c_str(), reference.c_str());
+        std::printf("%-46s %6.2f by wall time, %6.2f by CPU time\n", label.c_str(),
+                    m->second.real / r->second.real, m->second.cpu / r->second.cpu);
     }
 
   private:
@@ -249,16 +306,26 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    std::printf("reply: %d projects, %zu bytes of UTF-8\n", vorpa::bench::kProjectCount,
-                vorpa::bench::projectReply().size());
+    for (const int count : vorpa::bench::kProjectCounts) {
+        std::printf("reply of %d projects: %zu bytes of UTF-8\n", count,
+                    vorpa::bench::projectReply(count).size());
+    }
     vorpa::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("target for the in-memory window: at most 1.5\n");
-    reporter.printRatio("in-memory window / bare PCRE2 scan:", "loadIntoMemoryWindow", "bareScan");
-    reporter.printRatio("Qt window (offscreen) / bare PCRE2 scan:", "loadIntoQtWindow", "bareScan");
-    // The loading checks the reply's UTF-8 itself; next to a scan that has PCRE2 check it.
-    reporter.printRatio("in-memory window / scan checking UTF-8:", "loadIntoMemoryWindow",
-                        "bareScanCheckingUtf8");
+    std::printf(
+        "\nratios to the bare PCRE2 scan (goals at 10,000: Qt window at most 10, "
+        "in-memory window at most 1.5):\n");
+    for (const int count : vorpa::bench::kProjectCounts) {
+        const std::string n = std::to_string(count);
+        reporter.printRatio("  " + n + ", in-memory window / bare scan:",
+                            "loadIntoMemoryWindow/" + n, "bareScan/" + n);
+        reporter.printRatio("  " + n + ", Qt window (offscreen) / bare scan:",
+                            "loadIntoQtWindow/" + n, "bareScan/" + n);
+        reporter.printRatio("  " + n + ", in-memory window / scan checking UTF-8:",
+                            "loadIntoMemoryWindow/" + n, "bareScanCheckingUtf8/" + n);
+    }
+    std::printf("\n");
+    vorpa::bench::printResidentMemory();
     benchmark::Shutdown();
     return 0;
 }

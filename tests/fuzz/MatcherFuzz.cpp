@@ -53,7 +53,7 @@ void checkRoutes(std::string_view utf8Subject, std::string_view localSubject) {
     const Answers b = answersOf(viaLocal, viaLocal.compile(kProjectPattern, localSubject));
     RegexMatcher viaBytes;
     const Answers c =
-        answersOf(viaBytes, viaBytes.compileUtf8SubjectAsBytes(kProjectPattern, utf8Subject));
+        answersOf(viaBytes, viaBytes.compileUtf8SubjectAsBytes(kProjectPattern, std::string(utf8Subject)));
     if (!(a == b) || !(c == b)) {
         dump("utf8 subject", utf8Subject);
         dump("local subject", localSubject);

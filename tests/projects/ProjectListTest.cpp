@@ -38,7 +38,7 @@ class ProjectListTest : public ::testing::Test {
 
     void load(std::string_view utf8Reply) {
         RegexMatcher matcher;
-        fillProjectList(state, window, matcher, utf8Reply);
+        fillProjectList(state, window, matcher, std::string(utf8Reply));
     }
 
     std::vector<std::string> comboItems() const {

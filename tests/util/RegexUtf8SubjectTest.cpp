@@ -113,7 +113,7 @@ TEST(RegexUtf8Subject, AnswersAsTheGbkFormDoes) {
 
 Answers asBytes(std::string_view pattern, std::string_view utf8Subject) {
     RegexMatcher matcher;
-    const bool ok = matcher.compileUtf8SubjectAsBytes(pattern, utf8Subject);
+    const bool ok = matcher.compileUtf8SubjectAsBytes(pattern, std::string(utf8Subject));
     return answersOf(matcher, ok);
 }
 
