@@ -1,6 +1,7 @@
 #include "app/window/ProjectChooser.h"
 
 #include <QAbstractItemView>
+#include <QListView>
 #include <QWheelEvent>
 
 namespace vorpa {
@@ -14,6 +15,11 @@ ProjectChooser::ProjectChooser(int dropDownMinHeight, QWidget* parent)
     // Not Qt::WheelFocus: a wheel turn over the chooser must not take the focus (and with it
     // the wheel) from the control the user is working in.
     setFocusPolicy(Qt::StrongFocus);
+    // Every item is one line in the same font: the list opens without measuring each of
+    // perhaps 100,000 titles.
+    if (auto* list = qobject_cast<QListView*>(view())) {
+        list->setUniformItemSizes(true);
+    }
     // Every change of the selection by the user reaches QComboBox::activated: the list, the
     // keys, the wheel, and an exact title typed into the edit field once the edit is finished.
     connect(this, &QComboBox::activated, this, [this](int index) {
