@@ -21,7 +21,9 @@ constexpr std::string_view kProjectPattern = R"re({"ID":(.*?),"Money":.*?,"Title
 
 void loadProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher) {
     const auto body = FormBody("getAllProjectToBind").field("key", "");
-    std::string reply = postAction(state.projectListClient(), state.endpoint(), body.text());
+    // The reply of a long list is large: it is handed over, not kept twice.
+    std::string reply =
+        postActionHandingOver(state.projectListClient(), state.endpoint(), body.text());
     fillProjectList(state, window, matcher, std::move(reply));
 }
 

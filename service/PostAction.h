@@ -13,4 +13,10 @@ namespace vorpa {
 std::string postAction(ServiceClient& client, const ServiceEndpoint& endpoint,
                        std::string_view body);
 
+// postAction for a reply that only the caller keeps: it is handed over, not copied, and the
+// client holds no copy of it afterwards (its response text is empty). For replies that may run
+// to megabytes, such as the project list.
+std::string postActionHandingOver(ServiceClient& client, const ServiceEndpoint& endpoint,
+                                  std::string_view body);
+
 }  // namespace vorpa

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include "service/RedirectRule.h"
 #include "service/SharedTransferState.h"
@@ -413,6 +414,10 @@ bool ServiceClient::exchange(std::string_view body) {
 
 std::string ServiceClient::responseText() const {
     return impl_->response;
+}
+
+std::string ServiceClient::takeResponseText() {
+    return std::exchange(impl_->response, std::string());
 }
 
 long ServiceClient::statusCode() const {

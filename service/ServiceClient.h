@@ -52,6 +52,9 @@ class ServiceClient {
 
     // The body read by the last send since the last open; empty when there is none.
     std::string responseText() const;
+    // The same body handed over rather than copied; the client holds none afterwards (its
+    // response text is then empty).
+    std::string takeResponseText();
 
     // The HTTP status of the last answer, 0 when there was none.
     long statusCode() const;

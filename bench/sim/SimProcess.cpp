@@ -47,7 +47,7 @@ bool accepting(int port) {
 
 }  // namespace
 
-SimProcess::SimProcess(const std::string& program) {
+SimProcess::SimProcess(const std::string& program, const std::vector<std::string>& arguments) {
     const int port = freePort();
     const std::string portText = std::to_string(port);
     pid_ = ::fork();
@@ -55,8 +55,13 @@ SimProcess::SimProcess(const std::string& program) {
         // Its log (a line per request) goes to /dev/null, as cheap as a terminal nobody reads.
         const int sink = ::open("/dev/null", O_WRONLY);
         ::dup2(sink, STDOUT_FILENO);
-        ::execl(program.c_str(), program.c_str(), "--port", portText.c_str(), "--sms-delay", "1",
-                static_cast<char*>(nullptr));
+        std::vector<const char*> argv{program.c_str(), "--port", portText.c_str(), "--sms-delay",
+                                      "1"};
+        for (const std::string& argument : arguments) {
+            argv.push_back(argument.c_str());
+        }
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }
     awaitAccepting(port);

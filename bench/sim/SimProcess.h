@@ -6,14 +6,15 @@
 #include <sys/types.h>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vorpa::bench {
 
 class SimProcess {
   public:
-    // Starts `program --port N --sms-delay 1` on a free port N and waits (at most 10 s) until
-    // it accepts connections.
-    explicit SimProcess(const std::string& program);
+    // Starts `program --port N --sms-delay 1` and `arguments` on a free port N and waits (at
+    // most 10 s) until it accepts connections.
+    explicit SimProcess(const std::string& program, const std::vector<std::string>& arguments = {});
     // Forks and runs `serve(port)` in the child instead, for a floor server to compare with.
     explicit SimProcess(const std::function<void(int port)>& serve);
     ~SimProcess();  // SIGTERM, then waits

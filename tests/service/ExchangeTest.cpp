@@ -136,6 +136,17 @@ TEST_F(ExchangeTest, OpenDropsThePreviousReply) {
     EXPECT_EQ(actionClient.responseText(), "second");  // reading does not consume
 }
 
+TEST_F(ExchangeTest, HandingOverLeavesTheClientWithoutTheReply) {
+    server.script({ScriptedReply::ok("a long list"), ScriptedReply::ok("next")});
+
+    EXPECT_EQ(postActionHandingOver(projectListClient, endpoint, kBody), "a long list");
+    EXPECT_EQ(projectListClient.responseText(), "");
+    EXPECT_TRUE(projectListClient.completed());
+    EXPECT_EQ(projectListClient.statusCode(), 200);
+    EXPECT_EQ(postAction(projectListClient, endpoint, kBody), "next");
+    EXPECT_EQ(projectListClient.responseText(), "next");
+}
+
 TEST_F(ExchangeTest, ClientsNeverDisturbEachOther) {
     server.script({ScriptedReply::ok("project list"), ScriptedReply::ok("login reply"),
                    ScriptedReply::status(500, "project list again")});
