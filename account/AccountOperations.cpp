@@ -13,20 +13,37 @@ constexpr int kMessagePart = 1;
 
 }  // namespace
 
-void showBalance(AppState& state, MainWindow& window) {
+std::string requestBalance(AppState& state) {
     const auto body =
         FormBody("getUserInfo").field("uid", state.login.userId).field("token", state.login.token);
     const std::string reply = utf8ToLocal(state.requestAction(body.text()));
+    return textBetween(reply, "<strong>", "</strong>");
+}
+
+bool requestDownlineCheck(AppState& state, std::string_view account) {
+    const auto body =
+        FormBody("checkUserRefer").field("u", account).field("r_u", state.login.userId);
+    return text::equal(state.requestAction(body.text()), "1");
+}
+
+bool requestTransfer(AppState& state, std::string_view amount, std::string_view account) {
+    const auto body = FormBody("transfer")
+                          .field("uid", state.login.userId)
+                          .field("token", state.login.token)
+                          .field("transfer_amount", amount)
+                          .field("transfer_uid", account);
+    return text::equal(state.requestAction(body.text()), "1");
+}
+
+void showBalance(AppState& state, MainWindow& window) {
     // Whatever the reply holds, the box is shown: an empty amount when the markers are missing.
-    const std::string amount = textBetween(reply, "<strong>", "</strong>");
+    const std::string amount = requestBalance(state);
     window.showMessage(utf8ToLocal("当前余额为:") + amount + utf8ToLocal("元"));
 }
 
 void checkDownline(AppState& state, MainWindow& window) {
     const std::string account = window.editText(ControlId::编辑框_对方账号);
-    const auto body =
-        FormBody("checkUserRefer").field("u", account).field("r_u", state.login.userId);
-    const bool isDownline = text::equal(state.requestAction(body.text()), "1");
+    const bool isDownline = requestDownlineCheck(state, account);
     window.setStatusText(kMessagePart,
                          utf8ToLocal(isDownline ? "对方是你的下线" : "对方不是你的下线"));
 }
@@ -34,12 +51,7 @@ void checkDownline(AppState& state, MainWindow& window) {
 void transferBalance(AppState& state, MainWindow& window) {
     const std::string amount = window.editText(ControlId::编辑框_转帐金额);
     const std::string account = window.editText(ControlId::编辑框_对方账号);
-    const auto body = FormBody("transfer")
-                          .field("uid", state.login.userId)
-                          .field("token", state.login.token)
-                          .field("transfer_amount", amount)
-                          .field("transfer_uid", account);
-    const bool transferred = text::equal(state.requestAction(body.text()), "1");
+    const bool transferred = requestTransfer(state, amount, account);
     window.setStatusText(kMessagePart, utf8ToLocal(transferred ? "恭喜你转帐成功" : "转帐失败"));
 }
 
