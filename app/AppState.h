@@ -60,6 +60,9 @@ class AppState {
     // Posts an action body on actionClient; the reply becomes lastResponse, which is returned.
     const std::string& requestAction(std::string_view body);
 
+    // The cookies both clients share (the service's session cookie among them).
+    CookieStore& cookies() { return cookies_; }
+
     // Carries only the project-list request.
     ServiceClient& projectListClient() { return *projectListClient_; }
     // Carries the login and every other action.
