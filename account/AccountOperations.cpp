@@ -1,17 +1,13 @@
 #include "account/AccountOperations.h"
 
 #include "account/TextBetween.h"
+#include "app/core/WindowRules.h"
+#include "app/state/StatusMessage.h"
 #include "service/FormBody.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 
 namespace vorpa {
-namespace {
-
-// The status bar part that carries messages; part 0 holds the fixed label.
-constexpr int kMessagePart = 1;
-
-}  // namespace
 
 std::string requestBalance(AppState& state) {
     const auto body =
@@ -44,15 +40,14 @@ void showBalance(AppState& state, MainWindow& window) {
 void checkDownline(AppState& state, MainWindow& window) {
     const std::string account = window.editText(ControlId::编辑框_对方账号);
     const bool isDownline = requestDownlineCheck(state, account);
-    window.setStatusText(kMessagePart,
-                         utf8ToLocal(isDownline ? "对方是你的下线" : "对方不是你的下线"));
+    showStatus(window, isDownline ? "对方是你的下线" : "对方不是你的下线");
 }
 
 void transferBalance(AppState& state, MainWindow& window) {
     const std::string amount = window.editText(ControlId::编辑框_转帐金额);
     const std::string account = window.editText(ControlId::编辑框_对方账号);
     const bool transferred = requestTransfer(state, amount, account);
-    window.setStatusText(kMessagePart, utf8ToLocal(transferred ? "恭喜你转帐成功" : "转帐失败"));
+    showStatus(window, transferred ? "恭喜你转帐成功" : "转帐失败");
 }
 
 void openRegistrationPage(AppState& state, MainWindow& window) {
@@ -64,7 +59,7 @@ void openRegistrationPage(AppState& state, MainWindow& window) {
     // No browser: the user still gets the address, to open it by other means.
     const bool copied = window.copyToClipboard(url);
     window.setStatusText(
-        kMessagePart,
+        window_rules::kMessagePart,
         utf8ToLocal(copied ? "未能打开浏览器，已复制：" : "未能打开浏览器，请访问：") + url);
 }
 

@@ -10,13 +10,14 @@
 #include <memory>
 #include <utility>
 
-#include "app/AppState.h"
-#include "app/EventTable.h"
-#include "app/StartupSettings.h"
+#include "app/events/EventTable.h"
 #include "app/startup/StartOptions.h"
+#include "app/startup/StartupSettings.h"
 #include "app/startup/Version.h"
+#include "app/state/AppState.h"
 #include "app/window/QtMainWindow.h"
 #include "numbers/SmsArrival.h"
+#include "service/ServiceEndpoint.h"
 
 namespace {
 
@@ -33,9 +34,10 @@ void showStartFailure() {
 int main(int argc, char* argv[]) {
     // Decided before QApplication exists, so that --help, --version and a refused address
     // need no display.
-    vorpa::StartPlan plan = vorpa::planStart(
-        std::vector<std::string>(argv, argv + argc),
-        {vorpa::processEnvironment(), vorpa::executableFolder(), VORPA_DEFAULT_SERVICE_URL});
+    vorpa::StartPlan plan =
+        vorpa::planStart(std::vector<std::string>(argv, argv + argc),
+                         {vorpa::processEnvironment(), vorpa::executableFolder(),
+                          std::string(vorpa::ServiceEndpoint::defaultBaseUrl())});
     if (plan.exitStatus) {
         std::cout << plan.standardOutput << std::flush;
         std::cerr << plan.standardError << std::flush;

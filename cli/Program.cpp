@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/AppState.h"
+#include "app/state/AppState.h"
 #include "cli/Commands.h"
 #include "numbers/CodePolling.h"
 #include "service/ServiceAddress.h"
@@ -55,7 +55,7 @@ int runProgram(const std::vector<std::string>& arguments) {
     const std::string settings = settingsPath(inv, environment);
     const std::string sessionPath = sessionFilePath(environment);
     if (inv.help) {
-        std::fputs(helpText(VORPA_DEFAULT_SERVICE_URL, sessionPath, settings).c_str(), stdout);
+        std::fputs(helpText(std::string(ServiceEndpoint::defaultBaseUrl()), sessionPath, settings).c_str(), stdout);
         return kExitOk;
     }
     if (inv.version) {
@@ -73,7 +73,7 @@ int runProgram(const std::vector<std::string>& arguments) {
     const ServiceAddress address =
         chooseServiceAddress(inv.serviceUrl, environment("VORPA_SERVICE_URL"),
                              readServiceAddressSetting(settings), settings,
-                             VORPA_DEFAULT_SERVICE_URL);
+                             std::string(ServiceEndpoint::defaultBaseUrl()));
     if (const std::string problem = serviceUrlProblem(address.url); !problem.empty()) {
         return usageError(out, "the service address \"" + address.url + "\" from " +
                                    address.source + " " + problem);

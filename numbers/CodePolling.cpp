@@ -1,9 +1,10 @@
 #include "numbers/CodePolling.h"
 
+#include "app/core/WindowRules.h"
+#include "app/state/StatusMessage.h"
 #include "numbers/SmsArrival.h"
 #include "service/FormBody.h"
 #include "service/PostAction.h"
-#include "service/ResultKeywords.h"
 #include "service/ServiceEndpoint.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
@@ -40,7 +41,7 @@ void pollVerificationCode(AppState& state, MainWindow& window) {
     std::string reply;
     for (int requests = 1;; ++requests) {
         progress = utf8ToLocal(codePollingProgress(requests));
-        window.setStatusText(1, progress);
+        window.setStatusText(window_rules::kMessagePart, progress);
         // The project ID box and currentNumber are read afresh for every request, since a
         // command run during the wait may have changed either.
         const std::string projectId = hold ? window.editText(ControlId::编辑框_项目ID) : "";
@@ -60,8 +61,8 @@ void pollVerificationCode(AppState& state, MainWindow& window) {
     showResultMessage(window, window.editText(ControlId::编辑框_短信内容));
     // Without a keyword message the progress goes, unless a command run during the last wait
     // has put a message of its own there.
-    if (window.statusText(1) == progress) {
-        window.setStatusText(1, "");
+    if (window.statusText(window_rules::kMessagePart) == progress) {
+        window.setStatusText(window_rules::kMessagePart, "");
     }
     announceArrivedSms(state, window, number, reply);
 }

@@ -3,16 +3,16 @@
 #include <string>
 #include <string_view>
 
-#include "app/AppState.h"
-#include "app/MainWindow.h"
+#include "app/core/MainWindow.h"
+#include "app/state/AppState.h"
 #include "numbers/ResponsiveWait.h"
 
 namespace vorpa {
 
-// The polling rule: ask, and while the reply is exactly "not_receive" ask again after a pause,
-// at most this many times; there is no pause after the last request.
+// The polling rule: ask, and while the reply is exactly "not_receive" ask again after a pause
+// (AppState::pollWaitMs, in the product kCodePollWaitMs), at most this many times; there is no
+// pause after the last request.
 inline constexpr int kCodePollMaxRequests = 37;
-inline constexpr long long kCodePollWaitMs = 5000;
 
 // Whether a code reply (converted or not: the text is ASCII) asks for another request: it is
 // exactly "not_receive", nothing before or after.

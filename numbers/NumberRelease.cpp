@@ -1,5 +1,6 @@
 #include "numbers/NumberRelease.h"
 
+#include "app/state/StatusMessage.h"
 #include "numbers/ReplyNumber.h"
 #include "service/FormBody.h"
 #include "util/Encoding.h"
@@ -10,10 +11,6 @@ namespace {
 
 // The two release commands share their failure message.
 constexpr std::string_view kNothingToRelease = "无需释放,当前已无号码可释放";
-
-void showStatus(MainWindow& window, std::string_view utf8Message) {
-    window.setStatusText(1, utf8ToLocal(utf8Message));
-}
 
 }  // namespace
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/AppState.h"
-#include "app/MainWindow.h"
+#include "app/core/MainWindow.h"
+#include "app/state/AppState.h"
 
 namespace vorpa {
 

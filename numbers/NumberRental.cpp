@@ -1,7 +1,7 @@
 #include "numbers/NumberRental.h"
 
+#include "app/state/StatusMessage.h"
 #include "service/FormBody.h"
-#include "service/ResultKeywords.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 
@@ -28,7 +28,7 @@ void getNumber(AppState& state, MainWindow& window) {
     if (window.isChecked(ControlId::选择框_自动复制手机号)) {
         // The outcome of the copy is not reported; the message follows the user's choice.
         window.copyToClipboard(window.editText(ControlId::编辑框_手机号码));
-        window.setStatusText(1, utf8ToLocal("手机号已自动复制到剪贴板"));
+        showStatus(window, "手机号已自动复制到剪贴板");
     }
     showResultMessage(window, window.editText(ControlId::编辑框_手机号码));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainWindow.h"
+#include "app/core/MainWindow.h"
 
 namespace vorpa {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/AppState.h"
-#include "app/MainWindow.h"
+#include "app/core/MainWindow.h"
+#include "app/state/AppState.h"
 
 namespace vorpa {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "app/state/StatusMessage.h"
 #include "projects/DefaultProject.h"
 #include "service/FormBody.h"
 #include "service/PostAction.h"
-#include "service/ResultKeywordSearch.h"
 
 namespace vorpa {
 namespace {

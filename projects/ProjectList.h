@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/AppState.h"
-#include "app/MainWindow.h"
+#include "app/core/MainWindow.h"
+#include "app/state/AppState.h"
 #include "util/RegexMatcher.h"
 
 namespace vorpa {

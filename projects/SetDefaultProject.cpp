@@ -1,3 +1,4 @@
+#include "app/state/StatusMessage.h"
 #include "projects/DefaultProject.h"
 #include "projects/ProjectList.h"
 #include "util/Encoding.h"
@@ -12,11 +13,10 @@ void setDefaultProject(AppState& state, MainWindow& window) {
     const bool folderReady =
         !state.makeSettingsFolderOnSave() || makeSettingsFolder(state.settingsFilePath());
     if (!folderReady || !writeDefaultProjectIndex(state.settingsFilePath(), selection)) {
-        window.setStatusText(1, utf8ToLocal("设置默认项目失败"));
+        showStatus(window, "设置默认项目失败");
         return;
     }
-    window.setStatusText(
-        1, utf8ToLocal("已设置\"") + std::to_string(selection) + utf8ToLocal("\"为默认"));
+    showStatus(window, "已设置\"" + std::to_string(selection) + "\"为默认");
 }
 
 }  // namespace vorpa

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/MainWindow.h"
+#include "service/ResultKeywords.h"
 
 namespace vorpa {
 
@@ -25,8 +25,5 @@ std::optional<std::size_t> findResultKeyword(std::string_view localText);
 // form is decided on the GBK form of the non-ASCII run before them, since a character such as
 // "€" becomes a single byte that takes the keyword's first letter into a pair.
 std::optional<std::size_t> findResultKeywordInUtf8(std::string_view utf8Text);
-
-// showResultMessage(window, utf8ToLocal(utf8Text)) without converting the text.
-void showResultMessageForUtf8(MainWindow& window, std::string_view utf8Text);
 
 }  // namespace vorpa

@@ -5,8 +5,6 @@
 #include <array>
 #include <string_view>
 
-#include "app/MainWindow.h"
-
 namespace vorpa {
 
 struct ResultKeyword {
@@ -42,10 +40,5 @@ inline constexpr std::array<ResultKeyword, 12> kResultKeywords = {{
     {"max_count_disable", "已经达到了可以获取手机号的最大数量",
      "the greatest number of numbers you may hold has been reached"},
 }};
-
-// Shows the message of the first keyword of the table that `text` contains (case-sensitive,
-// never starting inside a two-byte character) in the status bar's message part. Without a
-// keyword the status bar keeps what it showed.
-void showResultMessage(MainWindow& window, std::string_view text);
 
 }  // namespace vorpa

@@ -3,6 +3,8 @@
 #include <strings.h>
 #include <cstdlib>
 
+#include "service/DefaultServiceUrl.h"
+
 namespace vorpa {
 
 ServiceEndpoint::ServiceEndpoint(std::string_view baseUrl) : base_(baseUrl) {
@@ -16,7 +18,11 @@ ServiceEndpoint ServiceEndpoint::fromEnvironment() {
     if (fromEnv != nullptr && *fromEnv != '\0') {
         return ServiceEndpoint(fromEnv);
     }
-    return ServiceEndpoint(VORPA_DEFAULT_SERVICE_URL);
+    return ServiceEndpoint(defaultBaseUrl());
+}
+
+std::string_view ServiceEndpoint::defaultBaseUrl() {
+    return build_settings::kDefaultServiceUrl;
 }
 
 bool ServiceEndpoint::isWebUrl() const {

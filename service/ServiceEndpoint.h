@@ -17,6 +17,8 @@ class ServiceEndpoint {
 
     // VORPA_SERVICE_URL when set and not empty, else the default fixed at build time.
     static ServiceEndpoint fromEnvironment();
+    // The address fixed at build time (-DVORPA_DEFAULT_SERVICE_URL).
+    static std::string_view defaultBaseUrl();
 
     const std::string& baseUrl() const { return base_; }
 

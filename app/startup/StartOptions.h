@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/AppState.h"
+#include "app/state/AppState.h"
 #include "util/SettingsLocation.h"
 
 namespace vorpa {

@@ -27,7 +27,7 @@
 #include <limits>
 #include <thread>
 
-#include "app/WindowRules.h"
+#include "app/core/WindowRules.h"
 #include "app/window/DesktopNotifier.h"
 #include "app/window/HeldInput.h"
 #include "app/window/LocalText.h"

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/ControlId.h"
-#include "app/EventTable.h"
-#include "app/MainWindow.h"
+#include "app/core/ControlEvent.h"
+#include "app/core/ControlId.h"
+#include "app/core/MainWindow.h"
 #include "service/ExchangeWaiter.h"
 
 class QCheckBox;

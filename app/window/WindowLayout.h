@@ -7,7 +7,7 @@
 #include <array>
 #include <optional>
 
-#include "app/ControlId.h"
+#include "app/core/ControlId.h"
 
 namespace vorpa::layout {
 

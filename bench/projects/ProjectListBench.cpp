@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "app/state/StatusMessage.h"
 #include "app/window/QtMainWindow.h"
 #include "bench/projects/BareScan.h"
 #include "bench/projects/ProjectReplyGenerator.h"
 #include "projects/ProjectList.h"
-#include "service/ResultKeywordSearch.h"
 #include "tests/support/InMemoryWindow.h"
 #include "util/Encoding.h"
 #include "util/Utf8Check.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "app/AppState.h"
-#include "app/EventTable.h"
+#include "app/events/EventTable.h"
+#include "app/state/AppState.h"
 #include "app/window/QtMainWindow.h"
 #include "service/CookieStore.h"
 #include "service/ServiceClient.h"

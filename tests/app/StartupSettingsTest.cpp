@@ -1,7 +1,7 @@
 // What the program starts with: pz.ini beside the executable, and 5 seconds between two code
 // requests, checked through the operations without waiting for them.
 
-#include "app/StartupSettings.h"
+#include "app/startup/StartupSettings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/AppState.h"
+#include "app/state/AppState.h"
 #include "util/Encoding.h"
 
 namespace vorpa::testing {

@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "account/Login.h"
-#include "app/AppState.h"
-#include "app/EventTable.h"
+#include "app/events/EventTable.h"
+#include "app/state/AppState.h"
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
 #include "util/Encoding.h"

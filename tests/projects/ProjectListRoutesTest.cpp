@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/state/StatusMessage.h"
 #include "projects/DefaultProject.h"
 #include "projects/ProjectList.h"
-#include "service/ResultKeywords.h"
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/InMemoryWindow.h"
 #include "util/Encoding.h"

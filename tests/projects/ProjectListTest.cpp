@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/EventTable.h"
+#include "app/events/EventTable.h"
 #include "projects/ProjectList.h"
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/FakeService.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/EventTable.h"
+#include "app/events/EventTable.h"
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
 #include "tests/projects/ProjectReplies.h"

@@ -52,7 +52,7 @@ TEST(ServiceEndpointEnvironmentTest, TakesTheBaseFromTheEnvironment) {
     }
     {
         ScopedEnvironment env("VORPA_SERVICE_URL", "");
-        EXPECT_EQ(ServiceEndpoint::fromEnvironment().baseUrl(), VORPA_DEFAULT_SERVICE_URL);
+        EXPECT_EQ(ServiceEndpoint::fromEnvironment().baseUrl(), VORPA_EXPECTED_DEFAULT_URL);
     }
 }
 

@@ -25,8 +25,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppState.h"
-#include "app/EventTable.h"
+#include "app/events/EventTable.h"
+#include "app/state/AppState.h"
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
 #include "tests/support/WiredProgram.h"

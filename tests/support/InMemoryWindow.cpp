@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/WindowRules.h"
+#include "app/core/WindowRules.h"
 
 namespace vorpa::testing {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainWindow.h"
+#include "app/core/MainWindow.h"
 #include "service/ExchangeWaiter.h"
 
 namespace vorpa::testing {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
-#include "app/AppState.h"
-#include "app/EventTable.h"
+#include "app/events/EventTable.h"
+#include "app/state/AppState.h"
 #include "app/window/QtMainWindow.h"
 
 namespace vorpa::testing {

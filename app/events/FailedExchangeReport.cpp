@@ -1,11 +1,12 @@
-#include "app/FailedExchangeReport.h"
+#include "app/events/FailedExchangeReport.h"
 
+#include "app/core/WindowRules.h"
 #include "util/Encoding.h"
 
 namespace vorpa {
 
 StatusBeforeEvent noteStatusBeforeEvent(const AppState& state, const MainWindow& window) {
-    return {window.statusText(1), state.failedExchanges.count};
+    return {window.statusText(window_rules::kMessagePart), state.failedExchanges.count};
 }
 
 void reportFailedExchange(AppState& state, MainWindow& window, const StatusBeforeEvent& before) {
@@ -19,10 +20,11 @@ void reportFailedExchange(AppState& state, MainWindow& window, const StatusBefor
     if (reason.empty() || !window.isOpen()) {
         return;
     }
-    const std::string now = window.statusText(1);
+    const std::string now = window.statusText(window_rules::kMessagePart);
     // A message the handler wrote itself stays in front; an older one is replaced.
     const bool handlerWrote = !now.empty() && now != before.message;
-    window.setStatusText(1, handlerWrote ? now + utf8ToLocal("；") + reason : reason);
+    window.setStatusText(window_rules::kMessagePart,
+                         handlerWrote ? now + utf8ToLocal("；") + reason : reason);
 }
 
 }  // namespace vorpa

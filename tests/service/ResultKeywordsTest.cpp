@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state/StatusMessage.h"
 #include "service/ResultKeywordSearch.h"
 #include "service/ResultKeywords.h"
 #include "tests/support/InMemoryWindow.h"

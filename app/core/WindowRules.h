@@ -4,6 +4,9 @@
 
 namespace vorpa::window_rules {
 
+// The status bar's parts: the fixed label, then the part the operations write their messages to.
+inline constexpr int kLabelPart = 0;
+inline constexpr int kMessagePart = 1;
 inline constexpr int kStatusParts = 2;
 
 // The selection a requested position ends up as: above the last item the last item, below -1

@@ -1,8 +1,8 @@
-#include "app/EventTable.h"
+#include "app/events/EventTable.h"
 
 #include "account/AccountOperations.h"
 #include "account/Login.h"
-#include "app/FailedExchangeReport.h"
+#include "app/events/FailedExchangeReport.h"
 #include "numbers/CodePolling.h"
 #include "numbers/NumberRelease.h"
 #include "numbers/NumberRental.h"

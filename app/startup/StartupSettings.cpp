@@ -1,4 +1,4 @@
-#include "app/StartupSettings.h"
+#include "app/startup/StartupSettings.h"
 
 #include <string>
 

@@ -7,20 +7,24 @@
 #include <string>
 #include <string_view>
 
-#include "account/LoginState.h"
+#include "app/state/LoginState.h"
 #include "service/CookieStore.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceEndpoint.h"
 
 namespace vorpa {
 
+// The pause between two code requests of the product, desktop and command line alike (the
+// window's label says every 5 seconds); numbers/CodePolling.h has the rest of the rule.
+inline constexpr long long kCodePollWaitMs = 5000;
+
 struct AppSettings {
     ServiceEndpoint endpoint = ServiceEndpoint::fromEnvironment();
     // Where the default project is kept (pz.ini; util/SettingsLocation.h says where).
     std::string settingsFilePath = "pz.ini";
     ChannelLimits limits = {};
-    // The pause between two code requests; the product waits kPollWaitMs (StartupSettings.h).
-    long long pollWaitMs = 5000;
+    // The pause between two code requests; tests shorten it.
+    long long pollWaitMs = kCodePollWaitMs;
     // pz.ini [提醒] 通知, read at start-up: whether an arrived SMS is announced on the desktop.
     bool announceSms = true;
     // The per-user settings file: its folder is made on the first save, not before.

@@ -1,9 +1,8 @@
-#include "service/ResultKeywords.h"
+#include "service/ResultKeywordSearch.h"
 
 #include <cstring>
 #include <string>
 
-#include "service/ResultKeywordSearch.h"
 #include "util/CharacterStart.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
@@ -81,12 +80,6 @@ bool startsCharacterInLocalForm(std::string_view utf8Text, std::size_t start) {
     return text::startsCharacter(local, 0, local.size() - 1);
 }
 
-void showRow(MainWindow& window, std::optional<std::size_t> row) {
-    if (row) {
-        window.setStatusText(1, utf8ToLocal(kResultKeywords[*row].message));
-    }
-}
-
 }  // namespace
 
 std::optional<std::size_t> findResultKeyword(std::string_view localText) {
@@ -99,14 +92,6 @@ std::optional<std::size_t> findResultKeywordInUtf8(std::string_view utf8Text) {
     return firstKeyword(utf8Text, [](std::string_view text, std::size_t start) {
         return startsCharacterInLocalForm(text, start);
     });
-}
-
-void showResultMessage(MainWindow& window, std::string_view text) {
-    showRow(window, findResultKeyword(text));
-}
-
-void showResultMessageForUtf8(MainWindow& window, std::string_view utf8Text) {
-    showRow(window, findResultKeywordInUtf8(utf8Text));
 }
 
 }  // namespace vorpa

@@ -6,17 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/AppState.h"
-#include "app/ControlId.h"
-#include "app/MainWindow.h"
+#include "app/core/ControlEvent.h"
+#include "app/core/ControlId.h"
+#include "app/core/MainWindow.h"
+#include "app/state/AppState.h"
 
 namespace vorpa {
-
-enum class ControlEvent {
-    Clicked,       // a button's click
-    ItemSelected,  // the user accepted an item of 组合框1
-    Pressed,       // left mouse button down on 标签3
-};
 
 struct EventBinding {
     ControlId control;

@@ -5,12 +5,12 @@
 
 #include <string_view>
 
-#include "app/AppState.h"
+#include "app/state/AppState.h"
 
 namespace vorpa {
 
 // The product waits this long between two code requests (the label says every 5 seconds).
-inline constexpr long long kPollWaitMs = 5000;
+inline constexpr long long kPollWaitMs = kCodePollWaitMs;
 
 // The settings of a client whose executable lies in `executableDir` (a file-system path).
 AppSettings startupSettings(std::string_view executableDir);

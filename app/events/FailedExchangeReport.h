@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/AppState.h"
-#include "app/MainWindow.h"
+#include "app/core/MainWindow.h"
+#include "app/state/AppState.h"
 
 namespace vorpa {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ControlId.h"
+#include "app/core/ControlId.h"
 
 namespace vorpa {
 

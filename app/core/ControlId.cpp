@@ -1,4 +1,4 @@
-#include "app/ControlId.h"
+#include "app/core/ControlId.h"
 
 namespace vorpa {
 namespace {
