@@ -224,6 +224,10 @@ struct PasswordCase {
     int exitStatus;
 };
 
+void PrintTo(const PasswordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CliPassword : public ::testing::TestWithParam<PasswordCase> {};
 
 TEST_P(CliPassword, NeverAppearsInAnyOutput) {
@@ -261,6 +265,10 @@ struct BodyCase {
     std::string body;
     std::string input = {};
 };
+
+void PrintTo(const BodyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CliBody : public ::testing::TestWithParam<BodyCase> {};
 
@@ -383,6 +391,10 @@ struct ReplyCase {
     std::string err;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CliReply : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(CliReply, JudgesTheReplyAsTheDesktopDoes) {
@@ -441,6 +453,10 @@ struct UsageCase {
     std::string err;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CliUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CliUsage, RefusesWithStatusTwo) {
@@ -496,6 +512,10 @@ struct InterruptCase {
     const char* name;
     bool releaseOnAbort;
 };
+
+void PrintTo(const InterruptCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CliInterrupt : public ::testing::TestWithParam<InterruptCase> {};
 
