@@ -52,11 +52,13 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"help", 0, false},          {"version", 0, false},      {"json", 0, false},
-    {"lang", 0, true},           {"service-url", 0, true},   {"settings", 0, true},
-    {"project", kProject, true}, {"hold", kHold, true},      {"tries", kTries, true},
-    {"release-on-abort", kReleaseOnAbort, false},            {"code", kCode, false},
-    {"to", kTo, true},           {"amount", kAmount, true},
+    {"help", 0, false},          {"version", 0, false},
+    {"json", 0, false},          {"lang", 0, true},
+    {"service-url", 0, true},    {"settings", 0, true},
+    {"project", kProject, true}, {"hold", kHold, true},
+    {"tries", kTries, true},     {"release-on-abort", kReleaseOnAbort, false},
+    {"code", kCode, false},      {"to", kTo, true},
+    {"amount", kAmount, true},
 };
 
 // The greatest --tries: an hour of polling at the desktop's pace.
@@ -122,8 +124,8 @@ std::string apply(Invocation& inv, std::string_view name, const std::string& val
     } else if (name == "tries") {
         int tries = 0;
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), tries);
-        if (value.empty() || ec != std::errc() || end != value.data() + value.size() ||
-            tries < 1 || tries > kMaxTries) {
+        if (value.empty() || ec != std::errc() || end != value.data() + value.size() || tries < 1 ||
+            tries > kMaxTries) {
             return "--tries takes a number from 1 to " + std::to_string(kMaxTries) + ", not '" +
                    value + "'";
         }

@@ -12,10 +12,10 @@ namespace vorpa::cli {
 
 // Exit statuses a script can branch on; --help and the man page list them.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitRefused = 1;      // the service refused, or the outcome was not kept
-inline constexpr int kExitUsage = 2;        // bad command line, address or session file
-inline constexpr int kExitUnreachable = 3;  // no answer from the service
-inline constexpr int kExitNoSms = 4;        // wait: every try answered "not_receive"
+inline constexpr int kExitRefused = 1;        // the service refused, or the outcome was not kept
+inline constexpr int kExitUsage = 2;          // bad command line, address or session file
+inline constexpr int kExitUnreachable = 3;    // no answer from the service
+inline constexpr int kExitNoSms = 4;          // wait: every try answered "not_receive"
 inline constexpr int kExitInterrupted = 130;  // Ctrl+C (SIGINT) or SIGTERM, as shells count it
 
 enum class Command {

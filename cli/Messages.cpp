@@ -48,6 +48,16 @@ constexpr bool inOrder() {
 }
 static_assert(inOrder(), "kMessages must list every Message in its order");
 
+constexpr bool everyKeywordHasEnglish() {
+    for (const ResultKeyword& row : kResultKeywords) {
+        if (row.english.empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(everyKeywordHasEnglish(), "--lang en needs an English text for every keyword");
+
 }  // namespace
 
 std::string_view messageText(Message message, Language language) {

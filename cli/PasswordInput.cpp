@@ -66,8 +66,9 @@ PasswordInput fromStandardInput(const Interrupt& interrupt) {
             return input;
         case LineEnd::EndOfInput:
             if (line.empty()) {
-                input.problem = "no password: standard input is empty (give it on standard "
-                                "input, at the prompt, or in VORPA_PASSWORD)";
+                input.problem =
+                    "no password: standard input is empty (give it on standard "
+                    "input, at the prompt, or in VORPA_PASSWORD)";
                 return input;
             }
             break;
@@ -83,8 +84,9 @@ PasswordInput fromTerminal(const Interrupt& interrupt, std::string_view prompt) 
     PasswordInput input;
     const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (tty < 0) {
-        input.problem = "no password: no terminal to ask on (give it on standard input or in "
-                        "VORPA_PASSWORD)";
+        input.problem =
+            "no password: no terminal to ask on (give it on standard input or in "
+            "VORPA_PASSWORD)";
         return input;
     }
     termios saved{};

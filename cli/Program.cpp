@@ -55,7 +55,9 @@ int runProgram(const std::vector<std::string>& arguments) {
     const std::string settings = settingsPath(inv, environment);
     const std::string sessionPath = sessionFilePath(environment);
     if (inv.help) {
-        std::fputs(helpText(std::string(ServiceEndpoint::defaultBaseUrl()), sessionPath, settings).c_str(), stdout);
+        std::fputs(
+            helpText(std::string(ServiceEndpoint::defaultBaseUrl()), sessionPath, settings).c_str(),
+            stdout);
         return kExitOk;
     }
     if (inv.version) {
@@ -70,10 +72,9 @@ int runProgram(const std::vector<std::string>& arguments) {
     }
 
     // The same address rules as the desktop client.
-    const ServiceAddress address =
-        chooseServiceAddress(inv.serviceUrl, environment("VORPA_SERVICE_URL"),
-                             readServiceAddressSetting(settings), settings,
-                             std::string(ServiceEndpoint::defaultBaseUrl()));
+    const ServiceAddress address = chooseServiceAddress(
+        inv.serviceUrl, environment("VORPA_SERVICE_URL"), readServiceAddressSetting(settings),
+        settings, std::string(ServiceEndpoint::defaultBaseUrl()));
     if (const std::string problem = serviceUrlProblem(address.url); !problem.empty()) {
         return usageError(out, "the service address \"" + address.url + "\" from " +
                                    address.source + " " + problem);
@@ -119,9 +120,9 @@ int runProgram(const std::vector<std::string>& arguments) {
     // a cookie the service set.
     const bool loggedIn = !session.service.empty();
     const std::vector<std::string> cookiesAfter = state.cookies().cookieLines();
-    const bool changed = *inv.command == Command::Login ? status == kExitOk
-                                                        : session.number != numberBefore ||
-                                                              cookiesAfter != cookiesBefore;
+    const bool changed = *inv.command == Command::Login
+                             ? status == kExitOk
+                             : session.number != numberBefore || cookiesAfter != cookiesBefore;
     state.setExchangeWaiter(nullptr);
     if (loggedIn && changed) {
         session.cookies = cookiesAfter;

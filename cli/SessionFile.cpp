@@ -221,7 +221,8 @@ std::string saveSession(const std::string& path, const Session& session) {
     }
     // The rename itself reaches the disk with the folder's entry.
     const std::string folder = fs::path(path).parent_path().string();
-    if (const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (const int dir =
+            open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         dir >= 0) {
         fsync(dir);
         close(dir);

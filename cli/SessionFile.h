@@ -19,8 +19,8 @@ namespace vorpa::cli {
 struct Session {
     // The base URL the login was made against: its token is never sent anywhere else.
     std::string service;
-    LoginState login;          // GBK
-    std::string number;        // GBK; the number rented last
+    LoginState login;                  // GBK
+    std::string number;                // GBK; the number rented last
     std::vector<std::string> cookies;  // Netscape cookie-file lines (service/CookieStore.h)
 };
 

@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <signal.h>
 
 #include "cli/SessionFile.h"
 #include "sim/SimServer.h"
@@ -416,7 +416,11 @@ TEST_P(CliReply, JudgesTheReplyAsTheDesktopDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, CliReply,
     ::testing::Values(
-        ReplyCase{"RentKeyword", {"rent", "--project", "1009"}, "project_state_error", 1, "",
+        ReplyCase{"RentKeyword",
+                  {"rent", "--project", "1009"},
+                  "project_state_error",
+                  1,
+                  "",
                   "项目状态不对,可能项目还没通过审核"},
         ReplyCase{"RentKeywordInEnglish",
                   {"--lang", "en", "rent", "--project", "1"},
@@ -424,24 +428,30 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   "",
                   "the greatest number of numbers you may hold has been reached"},
-        ReplyCase{"RentNumber", {"rent", "--project", "1"}, "13900000003|x|y", 0, "13900000003\n",
-                  ""},
-        ReplyCase{"WaitOutOfTries", {"wait", "--tries", "1"}, "not_receive", 4, "",
+        ReplyCase{
+            "RentNumber", {"rent", "--project", "1"}, "13900000003|x|y", 0, "13900000003\n", ""},
+        ReplyCase{"WaitOutOfTries",
+                  {"wait", "--tries", "1"},
+                  "not_receive",
+                  4,
+                  "",
                   "还没有接收到验证码,请等待几秒后再次尝"},
         // Not exactly "not_receive": the wait ends at once, with the keyword's message.
-        ReplyCase{"WaitNotReceiveAndMore", {"wait"}, "not_receive\n", 1, "",
-                  "还没有接收到验证码"},
-        ReplyCase{"WaitKeyword", {"wait"}, "mobile_state_error", 1, "",
-                  "手机号状态不对,立即放弃该号码"},
-        ReplyCase{"WaitCodeOnly", {"wait", "--code"}, "您的验证码是 482913，尾号5678", 0,
-                  "482913\n", ""},
-        ReplyCase{"ReleaseNotExactlyOne", {"release"}, "1\r\n", 1, "",
-                  "无需释放,当前已无号码可释放"},
+        ReplyCase{"WaitNotReceiveAndMore", {"wait"}, "not_receive\n", 1, "", "还没有接收到验证码"},
+        ReplyCase{
+            "WaitKeyword", {"wait"}, "mobile_state_error", 1, "", "手机号状态不对,立即放弃该号码"},
+        ReplyCase{
+            "WaitCodeOnly", {"wait", "--code"}, "您的验证码是 482913，尾号5678", 0, "482913\n", ""},
+        ReplyCase{
+            "ReleaseNotExactlyOne", {"release"}, "1\r\n", 1, "", "无需释放,当前已无号码可释放"},
         // Any number but 0 blacklists, only one above 0 clears (-1 both ways).
         ReplyCase{"BlacklistMinusOne", {"blacklist", "--project", "1"}, "-1", 0, "", "加黑成功"},
-        ReplyCase{"ClearMinusOne", {"clear-blacklist", "--project", "1"}, "-1", 1, "",
-                  "清空失败"},
-        ReplyCase{"BalanceCaseFolded", {"balance"}, "<STRONG>12.50</Strong>", 0, "12.50\n",
+        ReplyCase{"ClearMinusOne", {"clear-blacklist", "--project", "1"}, "-1", 1, "", "清空失败"},
+        ReplyCase{"BalanceCaseFolded",
+                  {"balance"},
+                  "<STRONG>12.50</Strong>",
+                  0,
+                  "12.50\n",
                   "当前余额为:12.50元"},
         ReplyCase{"DownlineNo", {"downline", "x"}, "0", 1, "no\n", "对方不是你的下线"},
         ReplyCase{"ReceivingNoData", {"receiving"}, "no_data", 1, "", "没有数据"}),
@@ -470,18 +480,19 @@ TEST_P(CliUsage, RefusesWithStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, CliUsage,
-    ::testing::Values(UsageCase{"NoCommand", {}, "no command given"},
-                      UsageCase{"UnknownCommand", {"rnt"}, "unknown command 'rnt'"},
-                      UsageCase{"RentWithoutProject", {"rent"}, "rent needs --project"},
-                      UsageCase{"OptionOfAnotherCommand", {"balance", "--tries", "3"},
-                                "balance does not take --tries"},
-                      UsageCase{"ZeroTries", {"wait", "--tries", "0"}, "--tries takes"},
-                      UsageCase{"UnknownLanguage", {"--lang", "fr", "balance"}, "--lang takes"},
-                      UsageCase{"TransferWithoutAmount", {"transfer", "--to", "x"},
-                                "transfer needs --amount"},
-                      UsageCase{"ExtraArgument", {"release", "1", "2"}, "unexpected argument '2'"},
-                      UsageCase{"BadAddress", {"--service-url", "ftp://x", "balance"},
-                                "is not an http:// or https:// URL"}),
+    ::testing::Values(
+        UsageCase{"NoCommand", {}, "no command given"},
+        UsageCase{"UnknownCommand", {"rnt"}, "unknown command 'rnt'"},
+        UsageCase{"RentWithoutProject", {"rent"}, "rent needs --project"},
+        UsageCase{
+            "OptionOfAnotherCommand", {"balance", "--tries", "3"}, "balance does not take --tries"},
+        UsageCase{"ZeroTries", {"wait", "--tries", "0"}, "--tries takes"},
+        UsageCase{"UnknownLanguage", {"--lang", "fr", "balance"}, "--lang takes"},
+        UsageCase{"TransferWithoutAmount", {"transfer", "--to", "x"}, "transfer needs --amount"},
+        UsageCase{"ExtraArgument", {"release", "1", "2"}, "unexpected argument '2'"},
+        UsageCase{"BadAddress",
+                  {"--service-url", "ftp://x", "balance"},
+                  "is not an http:// or https:// URL"}),
     ByName());
 
 TEST(CliHelp, DocumentsTheExitStatuses) {
