@@ -9,9 +9,10 @@
 
 namespace vorpa {
 void showBalance(AppState& state, MainWindow& window) {
-    const auto body =
-        FormBody("getUserInfo").field("uid", state.login.userId).field("token", state.login.token);
-    const std::string reply = utf8ToLocal(state.requestAction(body.text()));
+    FormBody body("getUserInfo");
+    withLogin(body, state.login());
+    const std::string reply = utf8ToLocal(
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text);
     // Whatever the reply holds, the box is shown: an empty amount when the markers are missing.
     const std::string amount = textBetween(reply, "<strong>", "</strong>");
     window.showMessage(utf8ToLocal("当前余额为:") + amount + utf8ToLocal("元"));
@@ -20,20 +21,19 @@ void showBalance(AppState& state, MainWindow& window) {
 void checkDownline(AppState& state, MainWindow& window) {
     const std::string account = window.editText(ControlId::编辑框_对方账号);
     const auto body =
-        FormBody("checkUserRefer").field("u", account).field("r_u", state.login.userId);
-    const bool isDownline = text::equal(state.requestAction(body.text()), "1");
+        FormBody("checkUserRefer").field("u", account).field("r_u", state.login().userId);
+    const bool isDownline = text::equal(
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text, "1");
     showStatus(window, isDownline ? "对方是你的下线" : "对方不是你的下线");
 }
 
 void transferBalance(AppState& state, MainWindow& window) {
     const std::string amount = window.editText(ControlId::编辑框_转帐金额);
     const std::string account = window.editText(ControlId::编辑框_对方账号);
-    const auto body = FormBody("transfer")
-                          .field("uid", state.login.userId)
-                          .field("token", state.login.token)
-                          .field("transfer_amount", amount)
-                          .field("transfer_uid", account);
-    const bool transferred = text::equal(state.requestAction(body.text()), "1");
+    FormBody body("transfer");
+    withLogin(body, state.login()).field("transfer_amount", amount).field("transfer_uid", account);
+    const bool transferred = text::equal(
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text, "1");
     showStatus(window, transferred ? "恭喜你转帐成功" : "转帐失败");
 }
 

@@ -5,7 +5,6 @@
 #include "app/state/StatusMessage.h"
 #include "projects/DefaultProject.h"
 #include "service/FormBody.h"
-#include "service/PostAction.h"
 
 namespace vorpa {
 namespace {
@@ -19,8 +18,9 @@ constexpr std::string_view kProjectPattern = R"re({"ID":(.*?),"Money":.*?,"Title
 
 void loadProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher) {
     const auto body = FormBody("getAllProjectToBind").field("key", "");
-    const std::string reply = postAction(state.projectListClient(), state.endpoint(), body.text());
-    fillProjectList(state, window, matcher, reply);
+    const ServiceReply reply =
+        state.request(ClientName::ProjectList, body.text(), ReplyKeeping::ToItself);
+    fillProjectList(state, window, matcher, reply.text);
 }
 
 void fillProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher,
