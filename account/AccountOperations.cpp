@@ -10,25 +10,25 @@
 namespace vorpa {
 
 std::string requestBalance(AppState& state) {
-    const auto body =
-        FormBody("getUserInfo").field("uid", state.login.userId).field("token", state.login.token);
-    const std::string reply = utf8ToLocal(state.requestAction(body.text()));
+    FormBody body("getUserInfo");
+    withLogin(body, state.login());
+    const std::string reply = utf8ToLocal(
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text);
     return textBetween(reply, "<strong>", "</strong>");
 }
 
 bool requestDownlineCheck(AppState& state, std::string_view account) {
     const auto body =
-        FormBody("checkUserRefer").field("u", account).field("r_u", state.login.userId);
-    return text::equal(state.requestAction(body.text()), "1");
+        FormBody("checkUserRefer").field("u", account).field("r_u", state.login().userId);
+    return text::equal(
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text, "1");
 }
 
 bool requestTransfer(AppState& state, std::string_view amount, std::string_view account) {
-    const auto body = FormBody("transfer")
-                          .field("uid", state.login.userId)
-                          .field("token", state.login.token)
-                          .field("transfer_amount", amount)
-                          .field("transfer_uid", account);
-    return text::equal(state.requestAction(body.text()), "1");
+    FormBody body("transfer");
+    withLogin(body, state.login()).field("transfer_amount", amount).field("transfer_uid", account);
+    return text::equal(
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text, "1");
 }
 
 void showBalance(AppState& state, MainWindow& window) {

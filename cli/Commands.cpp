@@ -27,29 +27,36 @@ std::string terminal(std::string_view gbk) {
     return localToUtf8(gbk);
 }
 
-// How the exchange just made on `client` ended, as an exit status: 0 when an answer came back
-// (an error status with a body counts: the body is the reply), else the failure is reported.
-int exchangeStatus(CommandContext& c, const ServiceClient& client) {
+// How the exchanges just made ended, as an exit status: 0 when each brought an answer (one with
+// an error status counts: its body is the reply), else the failure is reported.
+int exchangeStatus(CommandContext& c) {
+    c.errorStatus = nullptr;
+    const FailedExchanges& failed = c.state.failedExchanges;
+    const bool newFailure = failed.count != c.failuresSeen;
+    c.failuresSeen = failed.count;
     if (c.interrupt.raised()) {
         c.out.status(Message::Interrupted);
         c.out.field("interrupted", true);
         return kExitInterrupted;
     }
-    const ExchangeFailure& failure = client.failure();
-    if (!failure.failed() || failure.kind == ExchangeFailure::Kind::ErrorStatus) {
+    if (!newFailure) {
         return kExitOk;
     }
-    c.out.error(failureMessage(failure, c.out.language()));
+    if (failed.last.kind == ExchangeFailure::Kind::ErrorStatus) {
+        c.errorStatus = &failed.last;
+        return kExitOk;
+    }
+    c.out.error(failureMessage(failed.last, c.out.language()));
     return kExitUnreachable;
 }
 
 // A reply that is not a success: its keyword's message when it holds one, else the reply
 // itself (or, for an error page, the status), so that the user sees what the service said.
-int refused(CommandContext& c, std::string_view gbkReply, const ServiceClient& client) {
+int refused(CommandContext& c, std::string_view gbkReply) {
     if (const auto row = findResultKeyword(gbkReply)) {
         c.out.keyword(*row);
-    } else if (client.failure().kind == ExchangeFailure::Kind::ErrorStatus) {
-        c.out.status(failureMessage(client.failure(), c.out.language()));
+    } else if (c.errorStatus != nullptr) {
+        c.out.status(failureMessage(*c.errorStatus, c.out.language()));
     } else {
         // Its first line, enough to tell what came back without flooding the terminal.
         std::string_view shown = text::untilNul(gbkReply);
@@ -62,7 +69,7 @@ int refused(CommandContext& c, std::string_view gbkReply, const ServiceClient& c
 
 // A command judged by a fixed success rule, with its own two messages.
 int judged(CommandContext& c, bool success, Message good, Message bad) {
-    if (const int status = exchangeStatus(c, c.state.actionClient()); status != kExitOk) {
+    if (const int status = exchangeStatus(c); status != kExitOk) {
         return status;
     }
     c.out.status(success ? good : bad);
@@ -88,7 +95,7 @@ int login(CommandContext& c) {
     std::fill(password.begin(), password.end(), '\0');
     std::fill(input.password->begin(), input.password->end(), '\0');
 
-    if (const int status = exchangeStatus(c, c.state.actionClient()); status != kExitOk) {
+    if (const int status = exchangeStatus(c); status != kExitOk) {
         return status;
     }
     if (!accepted) {
@@ -97,18 +104,17 @@ int login(CommandContext& c) {
     }
     // A new login starts a new session: the number of an earlier one is not carried over.
     c.session.service = c.state.endpoint().baseUrl();
-    c.session.login = c.state.login;
+    c.session.login = c.state.login();
     c.session.number.clear();
-    c.out.value(terminal(c.state.login.userId));
-    c.out.field("uid", terminal(c.state.login.userId));
+    c.out.value(terminal(c.state.login().userId));
+    c.out.field("uid", terminal(c.state.login().userId));
     c.out.status(Message::LoginAccepted);
     return kExitOk;
 }
 
 int projects(CommandContext& c) {
     const std::string reply = requestProjectList(c.state);
-    const ServiceClient& client = c.state.projectListClient();
-    if (const int status = exchangeStatus(c, client); status != kExitOk) {
+    if (const int status = exchangeStatus(c); status != kExitOk) {
         return status;
     }
     if (const auto row = findResultKeywordInUtf8(reply)) {
@@ -117,8 +123,8 @@ int projects(CommandContext& c) {
     }
     RegexMatcher matcher;
     const std::vector<Project> list = readProjects(matcher, reply);
-    if (list.empty() && client.failure().kind == ExchangeFailure::Kind::ErrorStatus) {
-        return refused(c, {}, client);
+    if (list.empty() && c.errorStatus != nullptr) {
+        return refused(c, {});
     }
     nlohmann::json items = nlohmann::json::array();
     for (const Project& project : list) {
@@ -131,14 +137,14 @@ int projects(CommandContext& c) {
 
 int rent(CommandContext& c) {
     const std::string number = requestNumber(c.state, local(*c.invocation.project));
-    if (const int status = exchangeStatus(c, c.state.actionClient()); status != kExitOk) {
+    if (const int status = exchangeStatus(c); status != kExitOk) {
         return status;
     }
-    if (text::find(c.state.lastResponse, "|") == -1) {
-        return refused(c, c.state.lastResponse, c.state.actionClient());
+    if (text::find(c.state.lastResponse(), "|") == -1) {
+        return refused(c, c.state.lastResponse());
     }
     // requestNumber has made it the current number, as the desktop's rental does.
-    c.session.number = c.state.currentNumber;
+    c.session.number = c.state.currentNumber();
     if (number.empty()) {
         c.out.status(Message::NoNumber);
         return kExitRefused;
@@ -156,15 +162,12 @@ int interruptedWait(CommandContext& c) {
         return kExitInterrupted;
     }
     c.interrupt.clear();  // a second Ctrl+C still stops the release
+    c.failuresSeen = c.state.failedExchanges.count;
     const bool released = requestRelease(c.state);
-    const bool answered = !c.interrupt.raised() && !c.state.actionClient().failure().failed();
-    c.out.field("released", released && answered);
-    if (released && answered) {
-        c.out.status(Message::ReleasedAfterInterrupt);
-    } else if (!answered && !c.interrupt.raised()) {
-        c.out.error(failureMessage(c.state.actionClient().failure(), c.out.language()));
-    } else {
-        c.out.status(released ? Message::Interrupted : Message::NothingToRelease);
+    const int status = exchangeStatus(c);  // reports a second Ctrl+C or a lost service
+    c.out.field("released", released && status == kExitOk);
+    if (status == kExitOk) {
+        c.out.status(released ? Message::ReleasedAfterInterrupt : Message::NothingToRelease);
     }
     return kExitInterrupted;
 }
@@ -173,7 +176,7 @@ int wait(CommandContext& c) {
     const bool hold = c.invocation.holdProject.has_value();
     const std::string nextProject = hold ? local(*c.invocation.holdProject) : std::string();
     const int tries = c.invocation.tries;
-    const std::string number = c.state.currentNumber;
+    const std::string number = c.state.currentNumber();
     std::string reply;
     for (int request = 1;; ++request) {
         c.out.progress(waitProgress(request, tries, c.out.language()));
@@ -181,7 +184,7 @@ int wait(CommandContext& c) {
         if (c.interrupt.raised()) {
             return interruptedWait(c);
         }
-        if (const int status = exchangeStatus(c, c.state.actionClient()); status != kExitOk) {
+        if (const int status = exchangeStatus(c); status != kExitOk) {
             return status;
         }
         // The reply is judged at once: nothing can change it during the pause, unlike the
@@ -199,7 +202,7 @@ int wait(CommandContext& c) {
     }
     c.out.endProgress();
     if (text::untilNul(reply).empty() || findResultKeyword(reply)) {
-        return refused(c, reply, c.state.actionClient());
+        return refused(c, reply);
     }
     const std::string code = findVerificationCode(reply, number);
     c.out.field("number", terminal(number));
@@ -221,22 +224,22 @@ int wait(CommandContext& c) {
 // the rented one either way.
 void useNumberArgument(CommandContext& c) {
     if (!c.invocation.arguments.empty()) {
-        c.state.currentNumber = local(c.invocation.arguments[0]);
+        c.state.setCurrentNumber(local(c.invocation.arguments[0]));
     }
-    c.out.field("number", terminal(c.state.currentNumber));
+    c.out.field("number", terminal(c.state.currentNumber()));
 }
 
 int receiving(CommandContext& c) {
     const std::string reply = requestReceivingList(c.state, "0");
-    if (const int status = exchangeStatus(c, c.state.actionClient()); status != kExitOk) {
+    if (const int status = exchangeStatus(c); status != kExitOk) {
         return status;
     }
     if (const auto row = findResultKeyword(reply)) {
         c.out.keyword(*row);
         return kExitRefused;
     }
-    if (c.state.actionClient().failure().kind == ExchangeFailure::Kind::ErrorStatus) {
-        return refused(c, reply, c.state.actionClient());
+    if (c.errorStatus != nullptr) {
+        return refused(c, reply);
     }
     const std::string list = terminal(reply);
     if (!list.empty()) {
@@ -248,12 +251,12 @@ int receiving(CommandContext& c) {
 
 int balance(CommandContext& c) {
     const std::string amount = terminal(requestBalance(c.state));
-    if (const int status = exchangeStatus(c, c.state.actionClient()); status != kExitOk) {
+    if (const int status = exchangeStatus(c); status != kExitOk) {
         return status;
     }
     if (amount.empty()) {
         // The desktop shows the empty amount; a script gets a refusal instead of an empty line.
-        if (const auto row = findResultKeywordInUtf8(c.state.lastResponse)) {
+        if (const auto row = findResultKeywordInUtf8(c.state.lastResponse())) {
             c.out.keyword(*row);
         } else {
             c.out.status(balanceMessage(amount, c.out.language()));
@@ -268,7 +271,7 @@ int balance(CommandContext& c) {
 
 int downline(CommandContext& c) {
     const bool isDownline = requestDownlineCheck(c.state, local(c.invocation.arguments.at(0)));
-    if (const int status = exchangeStatus(c, c.state.actionClient()); status != kExitOk) {
+    if (const int status = exchangeStatus(c); status != kExitOk) {
         return status;
     }
     c.out.value(isDownline ? "yes" : "no");

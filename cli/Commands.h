@@ -21,6 +21,10 @@ struct CommandContext {
     // The saved session: read before the command (with its login state and cookies already in
     // `state`), updated by the command; written back by the caller when it changed.
     Session& session;
+    // The failed exchanges already looked at (AppState::failedExchanges), and the one the last
+    // look found: an error status (whose body is still the reply) or none.
+    unsigned long failuresSeen = 0;
+    const ExchangeFailure* errorStatus = nullptr;
 };
 
 // Runs the invocation's command (not logout, which needs no service); returns the exit status.

@@ -107,8 +107,8 @@ int runProgram(const std::vector<std::string>& arguments) {
     AppState state(std::move(appSettings));
     InterruptibleWaiter waiter(interrupt);
     state.setExchangeWaiter(&waiter);
-    state.login = session.login;
-    state.currentNumber = session.number;
+    state.acceptLogin(session.login);
+    state.setCurrentNumber(session.number);
     state.cookies().addCookieLines(session.cookies);
     const std::vector<std::string> cookiesBefore = state.cookies().cookieLines();
     const std::string numberBefore = session.number;

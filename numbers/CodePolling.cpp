@@ -4,7 +4,6 @@
 #include "app/state/StatusMessage.h"
 #include "numbers/SmsArrival.h"
 #include "service/FormBody.h"
-#include "service/PostAction.h"
 #include "service/ServiceEndpoint.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
@@ -20,17 +19,14 @@ std::string codePollingProgress(int request, int maxRequests) {
 }
 
 std::string requestCode(AppState& state, bool hold, std::string_view projectId) {
-    const LoginState& login = state.login;
     FormBody body(hold ? "getVcodeAndHoldMobilenum" : "getVcodeAndReleaseMobile");
-    body.field("mobile", state.currentNumber)
-        .field("uid", login.userId)
-        .field("token", login.token);
+    withLogin(body.field("mobile", state.currentNumber()), state.login());
     if (hold) {
         body.field("next_pid", projectId);
     }
     body.field("author_uid", ServiceEndpoint::kReferrerAccount);
     // The code reply stays with the polling; lastResponse is not involved.
-    return postAction(state.actionClient(), state.endpoint(), body.text());
+    return state.request(ClientName::Action, body.text(), ReplyKeeping::ToItself).text;
 }
 
 void pollVerificationCode(AppState& state, MainWindow& window) {
@@ -45,7 +41,7 @@ void pollVerificationCode(AppState& state, MainWindow& window) {
         // The project ID box and currentNumber are read afresh for every request, since a
         // command run during the wait may have changed either.
         const std::string projectId = hold ? window.editText(ControlId::编辑框_项目ID) : "";
-        number = state.currentNumber;
+        number = state.currentNumber();
         reply = utf8ToLocal(requestCode(state, hold, projectId));
         window.setEditText(ControlId::编辑框_短信内容, reply);
         if (requests >= kCodePollMaxRequests) {

@@ -5,7 +5,6 @@
 #include "app/state/StatusMessage.h"
 #include "projects/DefaultProject.h"
 #include "service/FormBody.h"
-#include "service/PostAction.h"
 
 namespace vorpa {
 namespace {
@@ -19,7 +18,7 @@ constexpr std::string_view kProjectPattern = R"re({"ID":(.*?),"Money":.*?,"Title
 
 std::string requestProjectList(AppState& state) {
     const auto body = FormBody("getAllProjectToBind").field("key", "");
-    return postAction(state.projectListClient(), state.endpoint(), body.text());
+    return state.request(ClientName::ProjectList, body.text(), ReplyKeeping::ToItself).text;
 }
 
 std::vector<Project> readProjects(RegexMatcher& matcher, std::string_view utf8Reply) {

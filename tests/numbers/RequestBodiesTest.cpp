@@ -26,8 +26,8 @@ TEST_P(RequestBodyTest, SendsTheFieldsInTheActionsOrder) {
     FakeService service;
     service.replyAlways("1");
     auto state = loggedInState(service.baseUrl());
-    state->login = {"u123", "tok456"};
-    state->currentNumber = "13812345678";
+    state->acceptLogin({"u123", "tok456"});
+    state->setCurrentNumber("13812345678");
 
     GetParam().request(*state);
 
