@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace vorpa::testing {
@@ -74,6 +75,13 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments,
     std::vector<std::string> envText;
     for (const auto& [name, value] : environment) {
         envText.push_back(name + "=" + value);
+    }
+    // A sanitizer build's settings (its leak suppressions) reach the child too.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name);
+            value != nullptr && !environment.contains(name)) {
+            envText.push_back(std::string(name) + "=" + value);
+        }
     }
     std::vector<char*> envp;
     for (std::string& e : envText) {
