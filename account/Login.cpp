@@ -12,25 +12,26 @@ namespace {
 // A login counts as accepted only when a whole answer arrived without an error status, holds no
 // "login_error" and has the "user id|token" form. Anything else would leave the program
 // "logged in" with an error page, an empty text or a token cut short.
-bool isAcceptedLoginReply(bool completed, const std::string& reply, long status) {
-    if (!completed || status == 0 || status >= 400 || text::untilNul(reply).empty()) {
+bool isAcceptedLoginReply(const ServiceReply& reply) {
+    if (!reply.completed || reply.status == 0 || reply.status >= 400 ||
+        text::untilNul(reply.text).empty()) {
         return false;
     }
-    return text::find(reply, "login_error") == -1 && text::find(reply, "|") != -1;
+    return text::find(reply.text, "login_error") == -1 && text::find(reply.text, "|") != -1;
 }
 
 }  // namespace
 
 bool login(AppState& state, std::string_view userId, std::string_view password) {
     const auto body = FormBody("loginIn").field("uid", userId).field("pwd", password);
-    state.requestAction(body.text());
-    const ServiceClient& client = state.actionClient();
-    if (!isAcceptedLoginReply(client.completed(), state.lastResponse, client.statusCode())) {
+    const ServiceReply reply =
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse);
+    if (!isAcceptedLoginReply(reply)) {
         return false;
     }
     const std::string separator = std::string(text::untilNul(userId)) + "|";
-    state.login.token = text::replace(state.lastResponse, separator, "");
-    state.login.userId = text::left(state.lastResponse, text::find(state.lastResponse, "|") - 1);
+    state.acceptLogin({.userId = text::left(reply.text, text::find(reply.text, "|") - 1),
+                       .token = text::replace(reply.text, separator, "")});
     return true;
 }
 

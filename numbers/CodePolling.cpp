@@ -4,62 +4,56 @@
 #include "app/state/StatusMessage.h"
 #include "numbers/SmsArrival.h"
 #include "service/FormBody.h"
-#include "service/PostAction.h"
 #include "service/ServiceEndpoint.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 
 namespace vorpa {
-namespace {
 
-// The reply that means "no SMS yet, ask again"; it must fill the whole box.
-constexpr std::string_view kNotReceived = "not_receive";
-// One click asks at most this often; there is no wait after the last request.
-constexpr int kMaxRequests = 37;
-
-// "等待短信 3/37": the status bar's message part while request `request` is made.
-std::string progressText(int request) {
-    return utf8ToLocal("等待短信 ") + std::to_string(request) + "/" + std::to_string(kMaxRequests);
+bool isAwaitingSms(std::string_view reply) {
+    return text::equal(reply, "not_receive");
 }
 
-}  // namespace
+std::string codePollingProgress(int request, int maxRequests) {
+    return "等待短信 " + std::to_string(request) + "/" + std::to_string(maxRequests);
+}
 
-std::string requestCode(AppState& state, bool hold, std::string_view projectId) {
-    const LoginState& login = state.login;
+std::string requestCode(AppState& state, AfterCode after, std::string_view projectId) {
+    const bool hold = after == AfterCode::Hold;
     FormBody body(hold ? "getVcodeAndHoldMobilenum" : "getVcodeAndReleaseMobile");
-    body.field("mobile", state.currentNumber)
-        .field("uid", login.userId)
-        .field("token", login.token);
+    withLogin(body.field("mobile", state.currentNumber()), state.login());
     if (hold) {
         body.field("next_pid", projectId);
     }
     body.field("author_uid", ServiceEndpoint::kReferrerAccount);
     // The code reply stays with the polling; lastResponse is not involved.
-    return postAction(state.actionClient(), state.endpoint(), body.text());
+    return state.request(ClientName::Action, body.text(), ReplyKeeping::ToItself).text;
 }
 
 void pollVerificationCode(AppState& state, MainWindow& window) {
     // Read once: ticking the box during the polling does not change this click.
-    const bool hold = window.isChecked(ControlId::选择框_接第二条);
+    const AfterCode after =
+        window.isChecked(ControlId::选择框_接第二条) ? AfterCode::Hold : AfterCode::Release;
     std::string progress;
     std::string number;
     std::string reply;
     for (int requests = 1;; ++requests) {
-        progress = progressText(requests);
+        progress = utf8ToLocal(codePollingProgress(requests));
         window.setStatusText(window_rules::kMessagePart, progress);
         // The project ID box and currentNumber are read afresh for every request, since a
         // command run during the wait may have changed either.
-        const std::string projectId = hold ? window.editText(ControlId::编辑框_项目ID) : "";
-        number = state.currentNumber;
-        reply = utf8ToLocal(requestCode(state, hold, projectId));
+        const std::string projectId =
+            after == AfterCode::Hold ? window.editText(ControlId::编辑框_项目ID) : "";
+        number = state.currentNumber();
+        reply = utf8ToLocal(requestCode(state, after, projectId));
         window.setEditText(ControlId::编辑框_短信内容, reply);
-        if (requests >= kMaxRequests) {
+        if (requests >= kCodePollMaxRequests) {
             break;
         }
         if (!responsiveWait(window, state.pollWaitMs())) {
             return;  // the window is gone: no further request, no control touched
         }
-        if (!text::equal(window.editText(ControlId::编辑框_短信内容), kNotReceived)) {
+        if (!isAwaitingSms(window.editText(ControlId::编辑框_短信内容))) {
             break;
         }
     }

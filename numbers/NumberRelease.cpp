@@ -17,35 +17,32 @@ constexpr std::string_view kNothingToRelease = "无需释放,当前已无号码�
 // Each action has its own field order; the service sees them exactly as built here.
 
 bool requestReleaseAll(AppState& state) {
-    const auto body = FormBody("cancelSMSRecvAll")
-                          .field("token", state.login.token)
-                          .field("uid", state.login.userId);
-    return text::equal(state.requestAction(body.text()), "1");
+    FormBody body("cancelSMSRecvAll");
+    withLogin(body, state.login(), LoginFieldOrder::TokenThenUid);
+    return text::equal(
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text, "1");
 }
 
 bool requestRelease(AppState& state) {
-    const auto body = FormBody("cancelSMSRecv")
-                          .field("mobile", state.currentNumber)
-                          .field("token", state.login.token)
-                          .field("uid", state.login.userId);
-    return text::equal(state.requestAction(body.text()), "1");
+    FormBody body("cancelSMSRecv");
+    withLogin(body.field("mobile", state.currentNumber()), state.login(),
+              LoginFieldOrder::TokenThenUid);
+    return text::equal(
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text, "1");
 }
 
 std::int32_t requestBlacklist(AppState& state, std::string_view projectId) {
-    const auto body = FormBody("addIgnoreList")
-                          .field("pid", projectId)
-                          .field("mobiles", state.currentNumber)
-                          .field("uid", state.login.userId)
-                          .field("token", state.login.token);
-    return readReplyNumber(state.requestAction(body.text()));
+    FormBody body("addIgnoreList");
+    withLogin(body.field("pid", projectId).field("mobiles", state.currentNumber()), state.login());
+    return readReplyNumber(
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text);
 }
 
 std::int32_t requestClearBlacklist(AppState& state, std::string_view projectId) {
-    const auto body = FormBody("clearIgnoreList")
-                          .field("pid", projectId)
-                          .field("uid", state.login.userId)
-                          .field("token", state.login.token);
-    return readReplyNumber(state.requestAction(body.text()));
+    FormBody body("clearIgnoreList");
+    withLogin(body.field("pid", projectId), state.login());
+    return readReplyNumber(
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text);
 }
 
 void releaseAllNumbers(AppState& state, MainWindow& window) {

@@ -8,18 +8,17 @@
 namespace vorpa {
 
 std::string requestNumber(AppState& state, std::string_view projectId) {
-    const auto body = FormBody("getMobilenum")
-                          .field("pid", projectId)
-                          .field("uid", state.login.userId)
-                          .field("token", state.login.token);
-    state.requestAction(body.text());
-    const int bar = text::find(state.lastResponse, "|");
+    FormBody body("getMobilenum");
+    withLogin(body.field("pid", projectId), state.login());
+    const ServiceReply reply =
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse);
+    const int bar = text::find(reply.text, "|");
     if (bar == -1) {
         // A result keyword or a failed exchange: shown as it is, the current number stays.
-        return std::string(text::untilNul(state.lastResponse));
+        return std::string(text::untilNul(reply.text));
     }
-    state.currentNumber = text::left(state.lastResponse, bar - 1);
-    return state.currentNumber;
+    state.setCurrentNumber(text::left(reply.text, bar - 1));
+    return state.currentNumber();
 }
 
 void getNumber(AppState& state, MainWindow& window) {
@@ -34,11 +33,9 @@ void getNumber(AppState& state, MainWindow& window) {
 }
 
 std::string requestReceivingList(AppState& state, std::string_view projectId) {
-    const auto body = FormBody("getRecvingInfo")
-                          .field("pid", projectId)
-                          .field("uid", state.login.userId)
-                          .field("token", state.login.token);
-    return state.requestAction(body.text());
+    FormBody body("getRecvingInfo");
+    withLogin(body.field("pid", projectId), state.login());
+    return state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text;
 }
 
 void showReceivingList(AppState& state, MainWindow& window) {

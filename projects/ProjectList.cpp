@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "app/state/StatusMessage.h"
+#include "projects/ApplySelectedProject.h"
 #include "projects/DefaultProject.h"
 #include "service/FormBody.h"
-#include "service/PostAction.h"
 
 namespace vorpa {
 namespace {
@@ -19,12 +19,27 @@ constexpr std::string_view kProjectPattern = R"re({"ID":(.*?),"Money":.*?,"Title
 
 }  // namespace
 
-void loadProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher) {
+std::string requestProjectList(AppState& state) {
     const auto body = FormBody("getAllProjectToBind").field("key", "");
-    // The reply of a long list is large: it is handed over, not kept twice.
-    std::string reply =
-        postActionHandingOver(state.projectListClient(), state.endpoint(), body.text());
-    fillProjectList(state, window, matcher, std::move(reply));
+    return state.request(ClientName::ProjectList, body.text(), ReplyKeeping::ToItself).text;
+}
+
+std::vector<Project> readProjects(RegexMatcher& matcher, std::string_view utf8Reply) {
+    // The pattern's literals are ASCII while its dots count characters, so it reads the reply
+    // as it arrived with the same outcome as over its GBK form.
+    matcher.compileUtf8Subject(kProjectPattern, utf8Reply);
+    const int count = matcher.matchCount();
+    std::vector<Project> projects(static_cast<std::size_t>(count > 0 ? count : 0));
+    for (int match = 1; match <= count; ++match) {
+        Project& project = projects[static_cast<std::size_t>(match - 1)];
+        matcher.readSubMatchText(match, 1, project.id);
+        matcher.readSubMatchText(match, 2, project.title);
+    }
+    return projects;
+}
+
+void loadProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher) {
+    fillProjectList(state, window, matcher, requestProjectList(state));
 }
 
 void fillProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher,
@@ -34,7 +49,7 @@ void fillProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher,
     showResultMessageForUtf8(window, utf8Reply);
 
     // Chooser item i and table row i are the same project; both are filled at once, which
-    // empties them first.
+    // empties them first. The matcher takes the reply over and reads its bytes.
     matcher.compileUtf8SubjectAsBytes(kProjectPattern, std::move(utf8Reply));
     const int count = matcher.matchCount();
     TextRows projects(2);

@@ -1,12 +1,27 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/core/MainWindow.h"
 #include "app/state/AppState.h"
 #include "util/RegexMatcher.h"
 
 namespace vorpa {
+
+// One project of the service's list, in GBK.
+struct Project {
+    std::string id;
+    std::string title;
+};
+
+// Sends getAllProjectToBind on projectListClient; returns the reply as received (UTF-8).
+std::string requestProjectList(AppState& state);
+
+// The projects of a project-list reply as received, in reply order: each object's ID (as
+// written, quotes and all) and its title.
+std::vector<Project> readProjects(RegexMatcher& matcher, std::string_view utf8Reply);
 
 // After an accepted login: fetch the projects, fill the chooser and the project table, select
 // the default project from the settings file and show its ID.
@@ -16,11 +31,5 @@ void loadProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher)
 // received. Kept apart so the loading can be measured and tested without a request.
 void fillProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher,
                      std::string utf8Reply);
-
-// 组合框1 item selected: put the ID of the project whose title is selected into 编辑框_项目ID.
-void applySelectedProject(MainWindow& window);
-
-// 按钮_设为默认项目: remember the chooser's position in the settings file.
-void setDefaultProject(AppState& state, MainWindow& window);
 
 }  // namespace vorpa

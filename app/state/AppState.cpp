@@ -32,17 +32,33 @@ AppState::~AppState() {
     releaseGlobals();
 }
 
-const std::string& AppState::requestAction(std::string_view body) {
-    lastResponse = postAction(*actionClient_, settings_.endpoint, body);
-    return lastResponse;
+ServiceClient* AppState::client(ClientName name) const {
+    return name == ClientName::ProjectList ? projectListClient_.get() : actionClient_.get();
+}
+
+ServiceReply AppState::request(ClientName name, std::string_view body, ReplyKeeping keeping) {
+    ServiceReply reply;
+    if (ServiceClient* const channel = client(name)) {
+        // A reply kept to itself (the project list may run to megabytes) is handed over by
+        // the client rather than copied and kept there too.
+        reply.text = keeping == ReplyKeeping::ToItself
+                         ? postActionHandingOver(*channel, settings_.endpoint, body)
+                         : postAction(*channel, settings_.endpoint, body);
+        reply.status = channel->statusCode();
+        reply.completed = channel->completed();
+    }
+    if (keeping == ReplyKeeping::AsLastResponse) {
+        lastResponse_ = reply.text;
+    }
+    return reply;
 }
 
 void AppState::releaseGlobals() {
     projectListClient_.reset();
     actionClient_.reset();
-    lastResponse.clear();
-    login = {};
-    currentNumber.clear();
+    lastResponse_.clear();
+    login_ = {};
+    currentNumber_.clear();
     announcedNumber.clear();
     announcedSms.clear();
 }

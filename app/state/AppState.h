@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/state/LoginState.h"
 #include "service/CookieStore.h"
@@ -14,17 +15,39 @@
 
 namespace vorpa {
 
+// The pause between two code requests of the product, desktop and command line alike (the
+// window's label says every 5 seconds); numbers/CodePolling.h has the rest of the rule.
+inline constexpr long long kCodePollWaitMs = 5000;
+
 struct AppSettings {
     ServiceEndpoint endpoint = ServiceEndpoint::fromEnvironment();
     // Where the default project is kept (pz.ini; util/SettingsLocation.h says where).
     std::string settingsFilePath = "pz.ini";
     ChannelLimits limits = {};
-    // The pause between two code requests; the product waits kPollWaitMs (StartupSettings.h).
-    long long pollWaitMs = 5000;
+    // The pause between two code requests; tests shorten it.
+    long long pollWaitMs = kCodePollWaitMs;
     // pz.ini [提醒] 通知, read at start-up: whether an arrived SMS is announced on the desktop.
     bool announceSms = true;
     // The per-user settings file: its folder is made on the first save, not before.
     bool makeSettingsFolderOnSave = false;
+};
+
+// The two service clients, by what they carry.
+enum class ClientName {
+    ProjectList,  // projectListClient: the project-list request alone
+    Action,       // actionClient: the login and every other action
+};
+
+// Whether a reply also becomes lastResponse. The project list and the code polling keep their
+// replies to themselves (the client that carried one keeps no copy either); every other
+// action's reply replaces lastResponse.
+enum class ReplyKeeping { AsLastResponse, ToItself };
+
+// One action's reply as the operations read it.
+struct ServiceReply {
+    std::string text;        // as received; empty or partial when the exchange failed
+    long status = 0;         // the HTTP status; 0 without an answer
+    bool completed = false;  // a whole answer arrived
 };
 
 // The exchanges that failed since start-up: how many, and the last one, so that the end of an
@@ -57,19 +80,25 @@ class AppState {
     // sending call).
     void setExchangeWaiter(ExchangeWaiter* waiter);
 
-    // Posts an action body on actionClient; the reply becomes lastResponse, which is returned.
-    const std::string& requestAction(std::string_view body);
+    // The one way a request reaches the service: posts `body` to the action endpoint on the
+    // named client and returns the reply; with AsLastResponse the reply also replaces
+    // lastResponse. After releaseGlobals nothing is sent and the reply is empty.
+    ServiceReply request(ClientName client, std::string_view body, ReplyKeeping keeping);
 
-    // Carries only the project-list request.
-    ServiceClient& projectListClient() { return *projectListClient_; }
-    // Carries the login and every other action.
-    ServiceClient& actionClient() { return *actionClient_; }
+    // The cookies both clients share (the service's session cookie among them).
+    CookieStore& cookies() { return cookies_; }
 
     // The reply the running request function has just received; not passed between operations.
-    std::string lastResponse;
-    LoginState login;
+    const std::string& lastResponse() const { return lastResponse_; }
+
+    // What the last accepted login returned; replaced by each accepted login, never cleared.
+    const LoginState& login() const { return login_; }
+    void acceptLogin(LoginState login) { login_ = std::move(login); }
+
     // The number rented last: sent by code retrieval, release and blacklisting.
-    std::string currentNumber;
+    const std::string& currentNumber() const { return currentNumber_; }
+    void setCurrentNumber(std::string number) { currentNumber_ = std::move(number); }
+
     FailedExchanges failedExchanges;
     // The SMS announced last and the number it came to: each arrival is announced once, however
     // many pollings end with it.
@@ -77,7 +106,12 @@ class AppState {
     std::string announcedSms;
 
   private:
+    ServiceClient* client(ClientName name) const;
+
     AppSettings settings_;
+    std::string lastResponse_;
+    LoginState login_;
+    std::string currentNumber_;
     CookieStore cookies_;
     std::unique_ptr<ServiceClient> projectListClient_;
     std::unique_ptr<ServiceClient> actionClient_;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "service/FormBody.h"
+
 namespace vorpa {
 
 // What the last accepted login returned: sent as uid and token by every later request.
@@ -10,5 +12,13 @@ struct LoginState {
     std::string userId;
     std::string token;
 };
+
+// The order in which an action sends the login's two fields; the service sees each action's
+// fields exactly in its own order.
+enum class LoginFieldOrder { UidThenToken, TokenThenUid };
+
+// Appends "uid" and "token" of `login` to `body` in `order`; returns `body`.
+FormBody& withLogin(FormBody& body, const LoginState& login,
+                    LoginFieldOrder order = LoginFieldOrder::UidThenToken);
 
 }  // namespace vorpa

@@ -24,7 +24,7 @@ QString fromLocal(std::string_view local) {
     return QString::fromStdString(localToUtf8(local));
 }
 
-std::string toLocal(const QString& text) {
+std::string localFromQt(const QString& text) {
     const bool ascii =
         std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
     if (ascii) {

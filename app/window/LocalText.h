@@ -13,6 +13,6 @@ namespace vorpa {
 QString fromLocal(std::string_view local);
 
 // A QString to GBK bytes (through UTF-8); characters GBK lacks become "?".
-std::string toLocal(const QString& text);
+std::string localFromQt(const QString& text);
 
 }  // namespace vorpa

@@ -319,9 +319,9 @@ std::string QtMainWindow::editText(ControlId edit) const {
     }
     if (widget(edit) == smsBox_) {
         // A multi-line box gives its line breaks as CR LF, as typed text on the platform reads.
-        return toLocal(QString(shown).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+        return localFromQt(QString(shown).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
     }
-    return toLocal(shown);
+    return localFromQt(shown);
 }
 
 void QtMainWindow::setEditText(ControlId edit, std::string_view text) {

@@ -49,7 +49,7 @@ TEST_P(BalanceReplyTest, MessageBoxShowsTheAmountBetweenStrongMarkers) {
 
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0], balanceMessage(c.amountUtf8));
-    EXPECT_EQ(state->lastResponse, c.replyUtf8);  // kept as received
+    EXPECT_EQ(state->lastResponse(), c.replyUtf8);  // kept as received
     EXPECT_EQ(window.statusText(1), "");
 }
 
@@ -74,14 +74,14 @@ TEST(ShowBalance, SendsLoginStateInGetUserInfo) {
     FakeService service;
     service.replyAlways("<strong>1</strong>");
     auto state = stateFor(service.baseUrl());
-    state->login = {"u1", "t&k=1"};
+    state->acceptLogin({"u1", "t&k=1"});
     InMemoryWindow window;
 
     showBalance(*state, window);
 
     EXPECT_EQ(service.bodies(),
               std::vector<std::string>{"action=getUserInfo&uid=u1&token=t%26k%3D1"});
-    EXPECT_EQ(state->login.userId, "u1");  // read, never changed
+    EXPECT_EQ(state->login().userId, "u1");  // read, never changed
 }
 
 TEST(ShowBalance, UnreachableServiceStillShowsTheBox) {
@@ -185,7 +185,7 @@ TEST_P(RequestBodyTest, FieldsGoOutInTheirOrder) {
     FakeService service;
     service.replyAlways("1");
     auto state = stateFor(service.baseUrl());
-    state->login = c.login;
+    state->acceptLogin(c.login);
     InMemoryWindow window;
     window.type(ControlId::编辑框_对方账号, c.account);
     window.type(ControlId::编辑框_转帐金额, c.amount);

@@ -190,7 +190,7 @@ void ExchangeWindowTest::closingDuringALongReplyEndsAtOnce() {
     QCOMPARE(server.answeredCount(), std::size_t{0});
     QCOMPARE(server.requestCount(), std::size_t{1});
     QVERIFY(boxes.texts.isEmpty());
-    QVERIFY(program->state.login.token.empty());
+    QVERIFY(program->state.login().token.empty());
 }
 
 void ExchangeWindowTest::fiveActionsShareOneConnection() {

@@ -49,8 +49,8 @@ class LoginFixture : public ::testing::Test {
     void loginAs(const std::string& userId, const std::string& token) {
         answerLoginWith({userId + "|" + token});
         clickLogin(userId, "pw");
-        ASSERT_EQ(state.login.userId, userId);
-        ASSERT_EQ(state.login.token, token);
+        ASSERT_EQ(state.login().userId, userId);
+        ASSERT_EQ(state.login().token, token);
     }
 
     std::vector<std::string> loginBodies() const {

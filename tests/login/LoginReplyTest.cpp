@@ -34,11 +34,11 @@ TEST_P(AcceptedLoginTest, FillsTheLoginStateAndReportsSuccess) {
 
     clickLogin(c.typedUserId, "pw");
 
-    EXPECT_EQ(state.login.userId, c.userId);
-    EXPECT_EQ(state.login.token, c.token);
+    EXPECT_EQ(state.login().userId, c.userId);
+    EXPECT_EQ(state.login().token, c.token);
     EXPECT_EQ(window.messages, std::vector<std::string>{succeeded});
     // The login went out on actionClient; projectListClient carries only the project list.
-    EXPECT_EQ(state.actionClient().responseText(), c.reply);
+    EXPECT_EQ(state.lastResponse(), c.reply);
     EXPECT_EQ(loginBodies().size(), 1u);
 }
 
@@ -76,8 +76,8 @@ TEST_P(RefusedLoginTest, KeepsThePreviousStateAndReportsFailure) {
 
     clickLogin("vorpa", "pw");
 
-    EXPECT_EQ(state.login.userId, "old");
-    EXPECT_EQ(state.login.token, "OLDTOKEN");
+    EXPECT_EQ(state.login().userId, "old");
+    EXPECT_EQ(state.login().token, "OLDTOKEN");
     EXPECT_EQ(window.messages, (std::vector<std::string>{succeeded, refused}));
     EXPECT_EQ(window.statusText(1), "");
     // Only the login itself went out: no project request follows a refusal.
@@ -102,15 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UnreachableLoginTest, IsRefusedAndLeavesTheStateAlone) {
     RefusingPort closed;
     AppState state(settingsFor(closed.baseUrl()));
-    state.login = {"old", "OLDTOKEN"};
+    state.acceptLogin({"old", "OLDTOKEN"});
     InMemoryWindow window;
     window.type(ControlId::编辑框_用户名, "vorpa");
     window.type(ControlId::编辑框_密码, "pw");
 
     onLoginClicked(state, window);
 
-    EXPECT_EQ(state.login.userId, "old");
-    EXPECT_EQ(state.login.token, "OLDTOKEN");
+    EXPECT_EQ(state.login().userId, "old");
+    EXPECT_EQ(state.login().token, "OLDTOKEN");
     EXPECT_EQ(window.messages, std::vector<std::string>{utf8ToLocal("登陆失败")});
 }
 
@@ -133,15 +133,15 @@ TEST_P(BrokenLoginReplyTest, IsRefusedWhateverTheStatus) {
     AppSettings settings = settingsFor(server.baseUrl());
     settings.limits.exchangeTimeoutMs = 300;
     AppState state(settings);
-    state.login = {"old", "OLDTOKEN"};
+    state.acceptLogin({"old", "OLDTOKEN"});
     InMemoryWindow window;
     window.type(ControlId::编辑框_用户名, "vorpa");
     window.type(ControlId::编辑框_密码, "pw");
 
     onLoginClicked(state, window);
 
-    EXPECT_EQ(state.login.userId, "old");
-    EXPECT_EQ(state.login.token, "OLDTOKEN");
+    EXPECT_EQ(state.login().userId, "old");
+    EXPECT_EQ(state.login().token, "OLDTOKEN");
     EXPECT_EQ(window.messages, std::vector<std::string>{utf8ToLocal("登陆失败")});
     // No project list is asked for after a refused login.
     EXPECT_EQ(server.requestCount(), 1u);
@@ -175,8 +175,8 @@ TEST_F(RepeatedLoginTest, SecondLoginReplacesBothFields) {
 
     clickLogin("second", "pw2");
 
-    EXPECT_EQ(state.login.userId, "second");
-    EXPECT_EQ(state.login.token, "T2");
+    EXPECT_EQ(state.login().userId, "second");
+    EXPECT_EQ(state.login().token, "T2");
     EXPECT_EQ(window.messages, (std::vector<std::string>{succeeded, succeeded}));
     EXPECT_EQ(loginBodies().back(), "action=loginIn&uid=second&pwd=pw2");
 }

@@ -30,7 +30,7 @@ class CodePollingTest : public ::testing::Test {
   protected:
     void SetUp() override {
         state = loggedInState(service.baseUrl());
-        state->currentNumber = "13812345678";
+        state->setCurrentNumber("13812345678");
         window.setStatusText(1, "previous status");
     }
 

@@ -26,7 +26,7 @@ TEST_P(ReleaseReplyTest, ShowsTheCommandsMessageAndEmptiesTheBoxAsDue) {
     FakeService service;
     service.replyAlways(c.reply);
     auto state = loggedInState(service.baseUrl());
-    state->currentNumber = "13812345678";
+    state->setCurrentNumber("13812345678");
     InMemoryWindow window;
     window.type(ControlId::编辑框_项目ID, "1001");
     window.type(ControlId::编辑框_手机号码, "13812345678");
@@ -35,8 +35,8 @@ TEST_P(ReleaseReplyTest, ShowsTheCommandsMessageAndEmptiesTheBoxAsDue) {
 
     EXPECT_EQ(window.statusText(1), gbk(c.statusUtf8));
     EXPECT_EQ(window.editText(ControlId::编辑框_手机号码), c.boxEmptied ? "" : "13812345678");
-    EXPECT_EQ(state->currentNumber, "13812345678");  // only renting changes it
-    EXPECT_EQ(state->lastResponse, c.reply);
+    EXPECT_EQ(state->currentNumber(), "13812345678");  // only renting changes it
+    EXPECT_EQ(state->lastResponse(), c.reply);
     EXPECT_EQ(service.requestCount(), 1u);
 }
 
@@ -83,7 +83,7 @@ TEST(ReleaseNumber, TwoClicksSendTheSameNumber) {
     FakeService service;
     service.replyAlways("1");
     auto state = loggedInState(service.baseUrl());
-    state->currentNumber = "13812345678";
+    state->setCurrentNumber("13812345678");
     InMemoryWindow window;
 
     releaseNumber(*state, window);

@@ -28,7 +28,7 @@ TEST_P(RentReplyTest, ShowsTheNumberOrTheWholeReply) {
     FakeService service;
     service.replyAlways(c.reply);
     auto state = loggedInState(service.baseUrl());
-    state->currentNumber = kPreviousNumber;
+    state->setCurrentNumber(kPreviousNumber);
     InMemoryWindow window;
     window.type(ControlId::编辑框_项目ID, "1001");
     window.type(ControlId::编辑框_手机号码, "old box text");
@@ -39,8 +39,8 @@ TEST_P(RentReplyTest, ShowsTheNumberOrTheWholeReply) {
     getNumber(*state, window);
 
     EXPECT_EQ(window.editText(ControlId::编辑框_手机号码), c.shown);
-    EXPECT_EQ(state->currentNumber, c.currentNumber);
-    EXPECT_EQ(state->lastResponse, c.reply);
+    EXPECT_EQ(state->currentNumber(), c.currentNumber);
+    EXPECT_EQ(state->lastResponse(), c.reply);
     EXPECT_EQ(window.statusText(1), gbk(c.statusUtf8));
     // The clipboard receives exactly what the box shows, and only when asked.
     EXPECT_EQ(window.clipboard, c.copyChecked ? c.shown : "old clipboard");
@@ -95,7 +95,7 @@ TEST(RentNumber, EmptyProjectBoxSendsAnEmptyPid) {
     FakeService service;
     service.replyAlways("no_data");
     auto state = loggedInState(service.baseUrl());
-    state->login = {};
+    state->acceptLogin({});
     InMemoryWindow window;
 
     getNumber(*state, window);
@@ -110,7 +110,7 @@ TEST(ReceivingList, SendsPidZeroAndShowsTheReplyUnconverted) {
     FakeService service;
     service.replyAlways(reply);
     auto state = loggedInState(service.baseUrl());
-    state->currentNumber = kPreviousNumber;
+    state->setCurrentNumber(kPreviousNumber);
     InMemoryWindow window;
     window.type(ControlId::编辑框_项目ID, "1001");
     window.type(ControlId::编辑框_手机号码, "13700000000");
@@ -120,10 +120,10 @@ TEST(ReceivingList, SendsPidZeroAndShowsTheReplyUnconverted) {
 
     EXPECT_EQ(service.bodies().at(0), "action=getRecvingInfo&pid=0&uid=vorpa&token=T0KEN");
     EXPECT_EQ(window.editText(ControlId::编辑框_短信内容), reply);
-    EXPECT_EQ(state->lastResponse, reply);
+    EXPECT_EQ(state->lastResponse(), reply);
     EXPECT_EQ(window.statusText(1), kPreviousStatus);
     // The list touches neither the current number nor the mobile-number box.
-    EXPECT_EQ(state->currentNumber, kPreviousNumber);
+    EXPECT_EQ(state->currentNumber(), kPreviousNumber);
     EXPECT_EQ(window.editText(ControlId::编辑框_手机号码), "13700000000");
 }
 

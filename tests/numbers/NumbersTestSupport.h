@@ -20,7 +20,7 @@ inline std::unique_ptr<AppState> loggedInState(const std::string& baseUrl,
                                                long long pollWaitMs = kTestPollWaitMs) {
     AppSettings settings{ServiceEndpoint(baseUrl), "pz.ini", {}, pollWaitMs};
     auto state = std::make_unique<AppState>(std::move(settings));
-    state->login = {"vorpa", "T0KEN"};
+    state->acceptLogin({"vorpa", "T0KEN"});
     return state;
 }
 

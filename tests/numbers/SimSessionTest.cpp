@@ -54,7 +54,7 @@ TEST_F(SimSessionTest, RentPollUntilTheCodeArrivesThenRelease) {
     getNumber(*state, window);
     const std::string number = window.editText(ControlId::编辑框_手机号码);
     ASSERT_TRUE(isElevenDigits(number)) << number;
-    EXPECT_EQ(state->currentNumber, number);
+    EXPECT_EQ(state->currentNumber(), number);
     EXPECT_EQ(window.clipboard, number);
     EXPECT_EQ(window.statusText(1), gbk("手机号已自动复制到剪贴板"));
 
@@ -91,7 +91,7 @@ TEST_F(SimSessionTest, CodeWithoutHoldingReleasesTheNumber) {
 TEST_F(SimSessionTest, ReceivingListNamesTheHeldNumbers) {
     startSim(simOptions(10s));
     getNumber(*state, window);
-    const std::string number = state->currentNumber;
+    const std::string number = state->currentNumber();
 
     showReceivingList(*state, window);
 
@@ -104,7 +104,7 @@ TEST_F(SimSessionTest, BlacklistedNumberIsNeverRentedAgainUntilTheListIsCleared)
     // Room to hold every number of the demo pool at once.
     startSim(simOptions(10s, 100));
     getNumber(*state, window);
-    const std::string blocked = state->currentNumber;
+    const std::string blocked = state->currentNumber();
     ASSERT_TRUE(isElevenDigits(blocked));
 
     blacklistNumber(*state, window);

@@ -40,8 +40,8 @@ class SmsArrivalTest : public ::testing::Test {
         AppSettings settings{ServiceEndpoint(service.baseUrl()), "pz.ini", {}, kTestPollWaitMs};
         settings.announceSms = announce;
         state = std::make_unique<AppState>(std::move(settings));
-        state->login = {"vorpa", "T0KEN"};
-        state->currentNumber = kNumber;
+        state->acceptLogin({"vorpa", "T0KEN"});
+        state->setCurrentNumber(kNumber);
         window.setStatusText(1, "previous status");
     }
 
@@ -185,7 +185,7 @@ TEST_F(SmsArrivalTest, TheSameSmsPolledAgainIsNotAnnouncedAgain) {
 
     pollVerificationCode(*state, window);
     pollVerificationCode(*state, window);
-    state->currentNumber = "13900000000";  // a new number's SMS is a new arrival
+    state->setCurrentNumber("13900000000");  // a new number's SMS is a new arrival
     pollVerificationCode(*state, window);
 
     EXPECT_EQ(window.announcements.size(), 2u);
@@ -193,7 +193,7 @@ TEST_F(SmsArrivalTest, TheSameSmsPolledAgainIsNotAnnouncedAgain) {
 
 TEST_F(SmsArrivalTest, CodeIsLookedForOutsideTheRentedNumber) {
     service.replyAlways("【银行】尾号5678的账户动态口令 305917");
-    state->currentNumber = "13812345678";
+    state->setCurrentNumber("13812345678");
 
     pollVerificationCode(*state, window);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "projects/ProjectList.h"
+#include "projects/SetDefaultProject.h"
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/InMemoryWindow.h"
 #include "util/Encoding.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/startup/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 #include "tests/startup/StartupTestSupport.h"
 #include "util/Encoding.h"
 #include "util/IniFile.h"

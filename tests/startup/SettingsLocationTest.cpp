@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "projects/ProjectList.h"
+#include "projects/SetDefaultProject.h"
 #include "tests/startup/StartupTestSupport.h"
 #include "tests/support/InMemoryWindow.h"
 #include "util/Encoding.h"

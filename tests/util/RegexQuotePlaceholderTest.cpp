@@ -29,8 +29,8 @@ class RegexQuotePlaceholder : public ::testing::TestWithParam<PlaceholderCase> {
 TEST_P(RegexQuotePlaceholder, ReplacedWhereTheEngineSeesACharacterStart) {
     const PlaceholderCase& c = GetParam();
     RegexMatcher matcher;
-    ASSERT_TRUE(
-        matcher.compile(utf8ToLocal(c.pattern), utf8ToLocal(c.subject), false, true, true, true));
+    ASSERT_TRUE(matcher.compile(utf8ToLocal(c.pattern), utf8ToLocal(c.subject),
+                                {.quotePlaceholder = true}));
     EXPECT_EQ(matcher.pattern(), utf8ToLocal(c.compiled));
     ASSERT_EQ(matcher.matchCount(), 1);
     EXPECT_EQ(matcher.subMatchText(1, 1), utf8ToLocal(c.group));

@@ -26,7 +26,7 @@ TEST_P(RegexReplace, ExpandsReplacement) {
     const ReplaceCase& c = GetParam();
     RegexMatcher matcher;
     ASSERT_TRUE(
-        matcher.compile(utf8ToLocal(c.pattern), utf8ToLocal(c.subject), false, true, c.global));
+        matcher.compile(utf8ToLocal(c.pattern), utf8ToLocal(c.subject), {.global = c.global}));
     EXPECT_EQ(matcher.replace(utf8ToLocal(c.replacement)), utf8ToLocal(c.expected));
 }
 
