@@ -52,8 +52,8 @@ void checkRoutes(std::string_view utf8Subject, std::string_view localSubject) {
     const Answers a = answersOf(viaUtf8, viaUtf8.compileUtf8Subject(kProjectPattern, utf8Subject));
     const Answers b = answersOf(viaLocal, viaLocal.compile(kProjectPattern, localSubject));
     RegexMatcher viaBytes;
-    const Answers c =
-        answersOf(viaBytes, viaBytes.compileUtf8SubjectAsBytes(kProjectPattern, std::string(utf8Subject)));
+    const Answers c = answersOf(
+        viaBytes, viaBytes.compileUtf8SubjectAsBytes(kProjectPattern, std::string(utf8Subject)));
     if (!(a == b) || !(c == b)) {
         dump("utf8 subject", utf8Subject);
         dump("local subject", localSubject);
