@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
 #include "tests/support/ScriptedServer.h"
@@ -35,6 +38,10 @@ struct BalanceCase {
     std::string replyUtf8;
     std::string amountUtf8;  // what the message box shows between its two fixed pieces
 };
+
+void PrintTo(const BalanceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BalanceReplyTest : public ::testing::TestWithParam<BalanceCase> {};
 
@@ -68,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BalanceCase{"ChineseAroundAmount",
                                   "<div>账户余额：<strong>余额 8.00</strong>元</div>",
                                   "余额 8.00"}),
-    [](const ::testing::TestParamInfo<BalanceCase>& caseInfo) { return caseInfo.param.name; });
+    vorpa::testing::NameField());
 
 TEST(ShowBalance, SendsLoginStateInGetUserInfo) {
     FakeService service;
@@ -103,6 +110,10 @@ struct YesNoCommand {
     const char* noUtf8;
 };
 
+void PrintTo(const YesNoCommand& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const YesNoCommand kDownline{"Downline", &checkDownline, "对方是你的下线", "对方不是你的下线"};
 const YesNoCommand kTransfer{"Transfer", &transferBalance, "恭喜你转帐成功", "转帐失败"};
 
@@ -111,6 +122,10 @@ struct YesNoReply {
     std::string reply;
     bool positive;
 };
+
+void PrintTo(const YesNoReply& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExactOneTest : public ::testing::TestWithParam<std::tuple<YesNoCommand, YesNoReply>> {};
 
@@ -177,6 +192,10 @@ struct BodyCase {
     std::string amount;
     std::string expectedBody;
 };
+
+void PrintTo(const BodyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RequestBodyTest : public ::testing::TestWithParam<BodyCase> {};
 
@@ -249,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                  utf8ToLocal("李四"),
                  "",
                  "action=checkUserRefer&u=" + utf8ToLocal("李四") + "&r_u=vorpa"}),
-    [](const ::testing::TestParamInfo<BodyCase>& caseInfo) { return caseInfo.param.name; });
+    vorpa::testing::NameField());
 
 // --- openRegistrationPage -----------------------------------------------------------------------
 
@@ -258,6 +277,10 @@ struct RegistrationCase {
     std::string baseUrl;
     std::vector<std::string> opened;
 };
+
+void PrintTo(const RegistrationCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RegistrationPageTest : public ::testing::TestWithParam<RegistrationCase> {};
 
@@ -285,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RegistrationCase{"ScriptScheme", "javascript:alert(1)", {}},
                       RegistrationCase{"NoScheme", "127.0.0.1:8080", {}},
                       RegistrationCase{"Empty", "", {}}),
-    [](const ::testing::TestParamInfo<RegistrationCase>& caseInfo) { return caseInfo.param.name; });
+    vorpa::testing::NameField());
 
 // Without a browser the address goes to the status bar and, when the clipboard takes it, onto
 // the clipboard; nothing else is shown.
@@ -295,6 +318,10 @@ struct NoBrowserCase {
     std::string status;
     std::string clipboard;
 };
+
+void PrintTo(const NoBrowserCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RegistrationWithoutBrowserTest : public ::testing::TestWithParam<NoBrowserCase> {};
 
@@ -324,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     utf8ToLocal("未能打开浏览器，请访问：") +
                                         "http://127.0.0.1:8080/reg.html?refer_uid=qemvo7",
                                     ""}),
-    [](const ::testing::TestParamInfo<NoBrowserCase>& caseInfo) { return caseInfo.param.name; });
+    vorpa::testing::NameField());
 
 TEST(RegistrationPage, SendsNoRequest) {
     ScriptedServer service;

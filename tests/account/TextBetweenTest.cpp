@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
+#include "tests/support/CaseName.h"
 #include "util/Encoding.h"
 
 namespace vorpa {
@@ -18,6 +21,10 @@ struct TextBetweenCase {
     bool caseSensitive;
     std::string expected;
 };
+
+void PrintTo(const TextBetweenCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // "#引号" as the markers receive it: GBK bytes.
 const std::string kQuote = utf8ToLocal("#引号");
@@ -72,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextBetweenCase{"GbkMarkersAndContent", utf8ToLocal("余额：12.5元，谢谢"),
                         utf8ToLocal("余额："), utf8ToLocal("元"), 0, false, "12.5"},
         TextBetweenCase{"SourceEndsAtNul", std::string("[ab\0]", 5), "[", "]", 0, false, ""}),
-    [](const ::testing::TestParamInfo<TextBetweenCase>& caseInfo) { return caseInfo.param.name; });
+    vorpa::testing::NameField());
 
 }  // namespace
 }  // namespace vorpa

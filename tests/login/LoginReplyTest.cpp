@@ -8,6 +8,7 @@
 
 #include "account/AccountOperations.h"
 #include "tests/login/LoginFixture.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/ScriptedServer.h"
 
 namespace vorpa::testing {
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "TOKEN"},
         // The second byte of the GBK character 0xB07C is not a "|".
         AcceptedCase{"TrailByteIsNoBar", "\xB0\x7Cx", "\xB0\x7Cx|TOKEN", "\xB0\x7Cx", "TOKEN"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    vorpa::testing::NameField());
 
 struct RefusedCase {
     const char* name;
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"NotFound", {"vorpa|TOKEN123", 404}},
                       RefusedCase{"ErrorPageWithoutBar", {"<html>unknow_error</html>", 500}},
                       RefusedCase{"ReplyWithoutBar", {"TOKEN123"}}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    vorpa::testing::NameField());
 
 TEST(UnreachableLoginTest, IsRefusedAndLeavesTheStateAlone) {
     RefusingPort closed;
@@ -165,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    ScriptedReply::droppedMidBody("vorpa|TOKEN-THAT-IS-CUT", 12)},
                       CutReplyCase{"CutInHead", cutInHead()},
                       CutReplyCase{"TimedOutMidBody", stallsMidBody()}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    vorpa::testing::NameField());
 
 using RepeatedLoginTest = LoginFixture;
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/numbers/NumbersTestSupport.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
 
@@ -18,6 +21,10 @@ struct ReleaseCase {
     std::string statusUtf8;
     bool boxEmptied;
 };
+
+void PrintTo(const ReleaseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReleaseReplyTest : public ::testing::TestWithParam<ReleaseCase> {};
 
@@ -55,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReleaseCase{"OneOneWithLineBreak", &releaseNumber, "1\r\n", kNothing, true},
                       ReleaseCase{"OneTwo", &releaseNumber, "2", kNothing, true},
                       ReleaseCase{"OneEmpty", &releaseNumber, "", kNothing, true}),
-    CaseName());
+    vorpa::testing::NameField());
 
 INSTANTIATE_TEST_SUITE_P(
     Blacklist, ReleaseReplyTest,
@@ -67,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReleaseCase{"Zero", &blacklistNumber, "0", "加黑失败", false},
                       ReleaseCase{"Keyword", &blacklistNumber, "not_login", "加黑失败", false},
                       ReleaseCase{"Empty", &blacklistNumber, "", "加黑失败", false}),
-    CaseName());
+    vorpa::testing::NameField());
 
 INSTANTIATE_TEST_SUITE_P(
     ClearBlacklist, ReleaseReplyTest,
@@ -77,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReleaseCase{"ZeroPointNine", &clearBlacklist, "0.9", "清空失败", false},
                       ReleaseCase{"Keyword", &clearBlacklist, "no_data", "清空失败", false},
                       ReleaseCase{"Empty", &clearBlacklist, "", "清空失败", false}),
-    CaseName());
+    vorpa::testing::NameField());
 
 TEST(ReleaseNumber, TwoClicksSendTheSameNumber) {
     FakeService service;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/numbers/NumbersTestSupport.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
 
@@ -20,6 +23,10 @@ struct RentCase {
     std::string currentNumber;  // afterwards
     std::string statusUtf8;     // status part 1 afterwards
 };
+
+void PrintTo(const RentCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RentReplyTest : public ::testing::TestWithParam<RentCase> {};
 
@@ -75,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         RentCase{"NumberWithCopy", "13812345678|x", true, "13812345678", "13812345678", kCopied},
         RentCase{"EmptyReplyEmptiesTheBox", "", false, "", kPreviousNumber, kPreviousStatus},
         RentCase{"EmptyReplyWithCopyCopiesTheEmptyText", "", true, "", kPreviousNumber, kCopied}),
-    CaseName());
+    vorpa::testing::NameField());
 
 TEST(RentNumber, CopyMessageIsShownEvenWhenTheClipboardRefuses) {
     FakeService service;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "projects/ProjectList.h"
 #include "tests/projects/ProjectReplies.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
 #include "util/Encoding.h"
 #include "util/IniFile.h"
@@ -45,6 +48,10 @@ struct DefaultCase {
     int selection;
     std::string projectBox;  // "typed" is what the user had typed before
 };
+
+void PrintTo(const DefaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DefaultSelection : public ::testing::TestWithParam<DefaultCase> {};
 
@@ -86,7 +93,7 @@ const DefaultCase kDefaultCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(PzIni, DefaultSelection, ::testing::ValuesIn(kDefaultCases),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         vorpa::testing::NameField());
 
 class SetDefaultProjectTest : public ::testing::Test {
   protected:

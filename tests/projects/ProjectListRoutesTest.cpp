@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "projects/DefaultProject.h"
 #include "projects/ProjectList.h"
 #include "tests/projects/ProjectReplies.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
 #include "util/Encoding.h"
 
@@ -74,6 +77,10 @@ struct RouteCase {
     int defaultIndex;
 };
 
+void PrintTo(const RouteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ProjectListRoutes : public ::testing::TestWithParam<RouteCase> {};
 
 TEST_P(ProjectListRoutes, WindowShowsWhatTheGbkFormGives) {
@@ -117,7 +124,7 @@ const RouteCase kRouteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Replies, ProjectListRoutes, ::testing::ValuesIn(kRouteCases),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         vorpa::testing::NameField());
 
 }  // namespace
 }  // namespace vorpa

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -11,6 +13,7 @@
 #include "app/state/StatusMessage.h"
 #include "service/ResultKeywordSearch.h"
 #include "service/ResultKeywords.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
@@ -25,6 +28,10 @@ struct KeywordCase {
     std::string text;                    // GBK, as passed to showResultMessage
     std::optional<std::string> message;  // UTF-8; nullopt: the status bar keeps what it had
 };
+
+void PrintTo(const KeywordCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string keepsPrevious() {
     return utf8ToLocal("之前的消息");
@@ -80,7 +87,7 @@ const KeywordCase kKeywordCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ShowResultMessage, ::testing::ValuesIn(kKeywordCases),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         vorpa::testing::NameField());
 
 std::string utf8Of(char32_t c) {
     std::string out;

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <optional>
 #include <string>
 
 #include "app/startup/ServiceAddress.h"
 #include "tests/startup/StartupTestSupport.h"
+#include "tests/support/CaseName.h"
 #include "util/Encoding.h"
 #include "util/IniFile.h"
 
@@ -24,6 +27,10 @@ struct PrecedenceCase {
     const char* url;
     const char* source;
 };
+
+void PrintTo(const PrecedenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PrecedenceTest : public ::testing::TestWithParam<PrecedenceCase> {};
 
@@ -51,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "http://ini", "[服务] 地址 in /home/li/pz.ini"},
                       PrecedenceCase{"CommandLineOverFile", "https://cli", kUnset, "http://ini",
                                      "https://cli", "--service-url"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 TEST(ServiceAddressSetting, ReadFromTheGbkFile) {
     ScratchFolder scratch;
@@ -78,6 +85,10 @@ struct UrlCase {
     const char* url;
     bool accepted;
 };
+
+void PrintTo(const UrlCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ServiceUrlTest : public ::testing::TestWithParam<UrlCase> {};
 
@@ -114,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"LineBreak", "http://example.com\r\nX: y", false},
         UrlCase{"NonAscii", "http://例子.中国", false},
         UrlCase{"UnclosedIpv6", "http://[::1:8080", false}, UrlCase{"Empty", "", false}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 }  // namespace
 }  // namespace vorpa

@@ -2,8 +2,10 @@
 // for an installed program; and the per-user folder made on the first save.
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 #include "projects/ProjectList.h"
 #include "tests/startup/StartupTestSupport.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
 #include "util/Encoding.h"
 #include "util/IniFile.h"
@@ -30,6 +33,10 @@ struct SystemFolderCase {
     const char* folder;
     bool system;
 };
+
+void PrintTo(const SystemFolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SystemFolderTest : public ::testing::TestWithParam<SystemFolderCase> {};
 
@@ -51,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SystemFolderCase{"BuildTree", "/work/vorpa/build/app", false},
                       SystemFolderCase{"DotDotLeavesUsr", "/usr/../home/li/app", false},
                       SystemFolderCase{"TmpFolder", "/tmp/unpacked", false}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 TEST(PerUserSettingsPath, XdgConfigHomeWhenAbsolute) {
     EXPECT_EQ(perUserSettingsPath(
@@ -83,6 +90,10 @@ struct LocationCase {
     bool systemFolder;
     bool expectBeside;
 };
+
+void PrintTo(const LocationCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LocationRuleTest : public ::testing::TestWithParam<LocationCase> {};
 
@@ -118,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LocationCase{"ExistingFileStaysBeside", true, false, true},
                       LocationCase{"SystemFolderGoesPerUser", false, true, false},
                       LocationCase{"ExistingFileInSystemFolderStaysBeside", true, true, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 TEST(LocationRule, UnwritableFolderGoesPerUser) {
     ScratchFolder scratch;

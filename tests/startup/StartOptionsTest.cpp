@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <map>
 #include <string>
@@ -11,6 +13,7 @@
 #include "app/startup/StartOptions.h"
 #include "app/startup/Version.h"
 #include "tests/startup/StartupTestSupport.h"
+#include "tests/support/CaseName.h"
 #include "util/Encoding.h"
 
 namespace vorpa {
@@ -85,6 +88,10 @@ struct RefusedCase {
     std::vector<std::string> messageParts;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RefusedStartTest : public StartOptionsTest,
                          public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -127,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"http://a\\x1B[2Jb"}},
         RefusedCase{"UnknownOption", {"--servce-url", "http://x"}, {}, nullptr, {"servce-url"}},
         RefusedCase{"StrayArgument", {"http://x"}, {}, nullptr, {"unexpected argument"}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 TEST_F(StartOptionsTest, TheThreeSourcesInOrder) {
     writeServiceSetting("http://from-ini:1");

@@ -1,8 +1,11 @@
 // RegexMatcher: compile results, match and group texts, options and neutral answers.
 
+#include "tests/support/CaseName.h"
 #include "util/RegexMatcher.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -32,6 +35,10 @@ struct MatchCase {
     std::vector<std::vector<std::string>> matches;
     int groups = 0;  // subMatchCount when there is a match
 };
+
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<std::string> toLocal(const std::vector<std::string>& texts) {
     std::vector<std::string> out;
@@ -226,7 +233,7 @@ std::vector<MatchCase> matchCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegexMatcherCases, ::testing::ValuesIn(matchCases()),
-                         [](const auto& p) { return p.param.name; });
+                         vorpa::testing::NameField());
 
 TEST(RegexMatcher, FreshMatcherIsNeutral) {
     const RegexMatcher matcher;

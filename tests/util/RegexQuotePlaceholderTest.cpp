@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/CaseName.h"
 #include "util/Encoding.h"
 #include "util/RegexMatcher.h"
 
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceholderCase{"BetweenEuros", "#引号€#引号(.)", "\"€\"x", "\"€\"(.)", "x"},
                       PlaceholderCase{"AfterTwoByteCharacter", "价#引号(.*?)#引号", "价\"w\"",
                                       "价\"(.*?)\"", "w"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 }  // namespace
 }  // namespace vorpa

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
+#include "tests/support/CaseName.h"
 #include "util/Encoding.h"
 #include "util/RegexMatcher.h"
 
@@ -19,6 +22,10 @@ struct ReplaceCase {
     std::string expected;
     bool global = true;
 };
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RegexReplace : public ::testing::TestWithParam<ReplaceCase> {};
 
@@ -53,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"EmptySubject", "x*", "", "-", "-"},
                       ReplaceCase{"EmptySubjectNoMatch", "x+", "", "-", ""},
                       ReplaceCase{"LineEndsBeforeCarriageReturn", "$", "a\r\nb", "|", "a|\r|\nb|"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 TEST(RegexReplaceNeutral, NothingToReplaceWithoutAGoodCompile) {
     RegexMatcher matcher;

@@ -1,8 +1,11 @@
 // The verification-code finder over real-looking SMS texts.
 
+#include "tests/support/CaseName.h"
 #include "util/VerificationCode.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <string>
 
@@ -17,6 +20,10 @@ struct CodeCase {
     const char* rentedNumber;
     const char* expected;
 };
+
+void PrintTo(const CodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FindVerificationCode : public ::testing::TestWithParam<CodeCase> {};
 
@@ -65,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         CodeCase{"NoCodeAtAll", "【顺丰速运】您的快递已签收，感谢使用顺丰。", kNumber, ""},
         CodeCase{"EmptyText", "", kNumber, ""}),
-    [](const ::testing::TestParamInfo<CodeCase>& param) { return std::string(param.param.name); });
+    vorpa::testing::NameField());
 
 TEST(FindVerificationCodeBytes, ReadsGbkCharacterByCharacter) {
     // A lead byte takes the byte after it, even a digit: what is left is too short for a code.
