@@ -12,10 +12,13 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 using testing::FakeService;
 using testing::InMemoryWindow;
@@ -28,7 +31,7 @@ std::unique_ptr<AppState> stateFor(const std::string& baseUrl) {
 }
 
 std::string balanceMessage(const std::string& amountUtf8) {
-    return utf8ToLocal("当前余额为:" + amountUtf8 + "元");
+    return gbk("当前余额为:" + amountUtf8 + "元");
 }
 
 // --- showBalance -------------------------------------------------------------------------------
@@ -140,8 +143,8 @@ TEST_P(ExactOneTest, StatusMessageFollowsTheReply) {
 
     command.run(*state, window);
 
-    EXPECT_EQ(window.statusText(1), utf8ToLocal(reply.positive ? command.yesUtf8 : command.noUtf8));
-    EXPECT_EQ(window.statusText(0), utf8ToLocal("状态："));
+    EXPECT_EQ(window.statusText(1), gbk(reply.positive ? command.yesUtf8 : command.noUtf8));
+    EXPECT_EQ(window.statusText(0), gbk("状态："));
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(service.requestCount(), 1u);
 }
@@ -166,7 +169,7 @@ TEST(ExactOne, UnreachableServiceIsANo) {
         auto state = stateFor(refusing.baseUrl());
         InMemoryWindow window;
         command.run(*state, window);
-        EXPECT_EQ(window.statusText(1), utf8ToLocal(command.noUtf8)) << command.name;
+        EXPECT_EQ(window.statusText(1), gbk(command.noUtf8)) << command.name;
     }
 }
 
@@ -177,9 +180,9 @@ TEST(ExactOne, LaterNoReplacesEarlierYes) {
     InMemoryWindow window;
 
     checkDownline(*state, window);
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("对方是你的下线"));
+    EXPECT_EQ(window.statusText(1), gbk("对方是你的下线"));
     checkDownline(*state, window);
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("对方不是你的下线"));
+    EXPECT_EQ(window.statusText(1), gbk("对方不是你的下线"));
 }
 
 // --- request bodies -----------------------------------------------------------------------------
@@ -235,13 +238,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "",
                  "action=transfer&uid=u&token=t&transfer_amount=&transfer_uid="},
-        BodyCase{
-            "TransferChineseAccount",
-            &transferBalance,
-            {},
-            utf8ToLocal("张三"),
-            "5",
-            "action=transfer&uid=&token=&transfer_amount=5&transfer_uid=" + utf8ToLocal("张三")},
+        BodyCase{"TransferChineseAccount",
+                 &transferBalance,
+                 {},
+                 gbk("张三"),
+                 "5",
+                 "action=transfer&uid=&token=&transfer_amount=5&transfer_uid=" + gbk("张三")},
         BodyCase{"TransferTypedTextCannotAddFields",
                  &transferBalance,
                  {},
@@ -265,9 +267,9 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"DownlineChineseAccount",
                  &checkDownline,
                  {"vorpa", "tok"},
-                 utf8ToLocal("李四"),
+                 gbk("李四"),
                  "",
-                 "action=checkUserRefer&u=" + utf8ToLocal("李四") + "&r_u=vorpa"}),
+                 "action=checkUserRefer&u=" + gbk("李四") + "&r_u=vorpa"}),
     vorpa::testing::NameField());
 
 // --- openRegistrationPage -----------------------------------------------------------------------
@@ -344,11 +346,11 @@ TEST_P(RegistrationWithoutBrowserTest, ShowsTheAddress) {
 INSTANTIATE_TEST_SUITE_P(
     Clipboard, RegistrationWithoutBrowserTest,
     ::testing::Values(NoBrowserCase{"Copied", true,
-                                    utf8ToLocal("未能打开浏览器，已复制：") +
+                                    gbk("未能打开浏览器，已复制：") +
                                         "http://127.0.0.1:8080/reg.html?refer_uid=qemvo7",
                                     "http://127.0.0.1:8080/reg.html?refer_uid=qemvo7"},
                       NoBrowserCase{"ClipboardBusy", false,
-                                    utf8ToLocal("未能打开浏览器，请访问：") +
+                                    gbk("未能打开浏览器，请访问：") +
                                         "http://127.0.0.1:8080/reg.html?refer_uid=qemvo7",
                                     ""}),
     vorpa::testing::NameField());

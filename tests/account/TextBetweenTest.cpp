@@ -7,10 +7,13 @@
 #include <string>
 
 #include "tests/support/CaseName.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 struct TextBetweenCase {
     const char* name;
@@ -27,7 +30,7 @@ void PrintTo(const TextBetweenCase& c, std::ostream* os) {
 }
 
 // "#引号" as the markers receive it: GBK bytes.
-const std::string kQuote = utf8ToLocal("#引号");
+const std::string kQuote = gbk("#引号");
 
 class TextBetweenTest : public ::testing::TestWithParam<TextBetweenCase> {};
 
@@ -76,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextBetweenCase{"StartMarkerAfterTwoByteCharacter", "\x81[x][y]", "[", "]", 0, false, "y"},
         TextBetweenCase{"EndMarkerInsideTwoByteCharacterSkipped", "[x\x81]y]", "[", "]", 0, false,
                         "x\x81]y"},
-        TextBetweenCase{"GbkMarkersAndContent", utf8ToLocal("余额：12.5元，谢谢"),
-                        utf8ToLocal("余额："), utf8ToLocal("元"), 0, false, "12.5"},
+        TextBetweenCase{"GbkMarkersAndContent", gbk("余额：12.5元，谢谢"), gbk("余额："), gbk("元"),
+                        0, false, "12.5"},
         TextBetweenCase{"SourceEndsAtNul", std::string("[ab\0]", 5), "[", "]", 0, false, ""}),
     vorpa::testing::NameField());
 

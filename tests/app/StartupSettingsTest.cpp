@@ -14,11 +14,14 @@
 #include "projects/ProjectList.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/IniFile.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 namespace fs = std::filesystem;
 
@@ -54,9 +57,7 @@ TEST(StartupSettings, SetDefaultWritesBesideTheExecutableNotInTheWorkingDirector
     setDefaultProject(state, window);
 
     fs::current_path(previous);
-    EXPECT_EQ(
-        readIniValue((exeDir / "pz.ini").string(), utf8ToLocal("配置"), utf8ToLocal("默认项目")),
-        "-1");
+    EXPECT_EQ(readIniValue((exeDir / "pz.ini").string(), gbk("配置"), gbk("默认项目")), "-1");
     EXPECT_FALSE(fs::exists(workDir / "pz.ini"));
     fs::remove_all(exeDir);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/TestText.h"
 #include "tests/support/WiredProgram.h"
 #include "util/Encoding.h"
 
@@ -28,6 +29,8 @@ using namespace std::chrono_literals;
 using enum vorpa::ControlId;
 
 namespace {
+
+using vorpa::testing::gbk;
 
 constexpr auto kSlowReply = 300ms;
 
@@ -295,7 +298,7 @@ void ExchangeWindowTest::failedExchangeSaysWhyInTheStatusBar() {
 void ExchangeWindowTest::failedLoginSaysWhyAfterItsMessageBox() {
     RefusingPort closed;
     WiredProgram program(settingsFor(closed.baseUrl()));
-    program.window->setStatusText(1, utf8ToLocal("上一个消息"));
+    program.window->setStatusText(1, gbk("上一个消息"));
     MessageBoxCloser boxes;
 
     QTest::mouseClick(button(*program.window, 按钮_登陆), Qt::LeftButton);

@@ -14,6 +14,7 @@
 #include "app/state/AppState.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa::testing {
@@ -63,8 +64,8 @@ class LoginFixture : public ::testing::Test {
         return logins;
     }
 
-    const std::string succeeded = utf8ToLocal("登陆成功");
-    const std::string refused = utf8ToLocal("登陆失败");
+    const std::string succeeded = gbk("登陆成功");
+    const std::string refused = gbk("登陆失败");
 
     FakeService service;
     AppState state{settingsFor(service.baseUrl())};

@@ -10,6 +10,7 @@
 #include "tests/login/LoginFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/TestText.h"
 
 namespace vorpa::testing {
 namespace {
@@ -112,7 +113,7 @@ TEST(UnreachableLoginTest, IsRefusedAndLeavesTheStateAlone) {
 
     EXPECT_EQ(state.login().userId, "old");
     EXPECT_EQ(state.login().token, "OLDTOKEN");
-    EXPECT_EQ(window.messages, std::vector<std::string>{utf8ToLocal("登陆失败")});
+    EXPECT_EQ(window.messages, std::vector<std::string>{gbk("登陆失败")});
 }
 
 struct CutReplyCase {
@@ -143,7 +144,7 @@ TEST_P(BrokenLoginReplyTest, IsRefusedWhateverTheStatus) {
 
     EXPECT_EQ(state.login().userId, "old");
     EXPECT_EQ(state.login().token, "OLDTOKEN");
-    EXPECT_EQ(window.messages, std::vector<std::string>{utf8ToLocal("登陆失败")});
+    EXPECT_EQ(window.messages, std::vector<std::string>{gbk("登陆失败")});
     // No project list is asked for after a refused login.
     EXPECT_EQ(server.requestCount(), 1u);
 }

@@ -24,6 +24,7 @@
 #include "app/window/LocalText.h"
 #include "numbers/SmsArrival.h"
 #include "sim/SimServer.h"
+#include "tests/support/TestText.h"
 #include "tests/support/WiredProgram.h"
 #include "util/Encoding.h"
 
@@ -32,6 +33,8 @@ using namespace std::chrono_literals;
 using vorpa::testing::FakeNotificationService;
 
 namespace {
+
+using vorpa::testing::gbk;
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 
@@ -195,7 +198,7 @@ void SmsNoticeWindowTest::switchedOffInPzIniGivesNoNotice() {
     const QString path = folder.filePath(QStringLiteral("pz.ini"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(utf8ToLocal("[提醒]\r\n通知=0\r\n")));
+    file.write(QByteArray::fromStdString(gbk("[提醒]\r\n通知=0\r\n")));
     file.close();
 
     Session s(readSmsAnnouncementSwitch(QFile::encodeName(path).toStdString()));

@@ -24,11 +24,6 @@ inline std::unique_ptr<AppState> loggedInState(const std::string& baseUrl,
     return state;
 }
 
-// A status message as the window receives it.
-inline std::string gbk(std::string_view utf8) {
-    return utf8ToLocal(utf8);
-}
-
 // The action named by a raw form body ("action=NAME&...").
 inline std::string actionOf(const std::string& body) {
     const auto begin = body.find('=') + 1;

@@ -17,6 +17,7 @@
 #include "app/state/AppState.h"
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 
@@ -24,6 +25,8 @@ using namespace vorpa;
 using namespace std::chrono_literals;
 
 namespace {
+
+using vorpa::testing::gbk;
 
 // The program as main() puts it together, against a simulator of its own.
 struct Session {
@@ -53,10 +56,6 @@ struct Session {
     std::unique_ptr<AppState> state;
     std::unique_ptr<QtMainWindow> window;
 };
-
-std::string gbk(std::string_view utf8) {
-    return utf8ToLocal(utf8);
-}
 
 }  // namespace
 

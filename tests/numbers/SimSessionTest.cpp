@@ -13,6 +13,7 @@
 #include "sim/SimServer.h"
 #include "tests/numbers/NumbersTestSupport.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestText.h"
 #include "util/Text.h"
 
 namespace vorpa::testing {

@@ -19,6 +19,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestText.h"
 
 namespace vorpa::testing {
 namespace {

@@ -14,11 +14,14 @@
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/IniFile.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 using testing::ProjectEntry;
 using testing::projectReply;
@@ -38,7 +41,7 @@ void load(AppState& state, MainWindow& window, const std::vector<ProjectEntry>& 
 }
 
 std::string storedDefault(const std::string& path) {
-    return readIniValue(path, utf8ToLocal("配置"), utf8ToLocal("默认项目"));
+    return readIniValue(path, gbk("配置"), gbk("默认项目"));
 }
 
 struct DefaultCase {
@@ -59,7 +62,7 @@ TEST_P(DefaultSelection, SelectsTheStoredPositionWithinTheList) {
     const DefaultCase& c = GetParam();
     testing::TempDir dir;
     if (c.iniUtf8) {
-        writeFileBytes(dir.file("pz.ini"), utf8ToLocal(*c.iniUtf8));
+        writeFileBytes(dir.file("pz.ini"), gbk(*c.iniUtf8));
     }
     AppState state(settingsIn(dir));
     testing::InMemoryWindow window;
@@ -108,7 +111,7 @@ TEST_F(SetDefaultProjectTest, BeforeAnyLoginStoresMinusOne) {
 
     setDefaultProject(state, window);
 
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("已设置\"-1\"为默认"));
+    EXPECT_EQ(window.statusText(1), gbk("已设置\"-1\"为默认"));
     EXPECT_EQ(storedDefault(iniPath), "-1");
 }
 
@@ -117,7 +120,7 @@ TEST_F(SetDefaultProjectTest, StoredChoiceIsSelectedAfterARestart) {
     window.setComboSelection(2);
 
     setDefaultProject(state, window);
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("已设置\"2\"为默认"));
+    EXPECT_EQ(window.statusText(1), gbk("已设置\"2\"为默认"));
 
     AppState restarted(settingsIn(dir));
     testing::InMemoryWindow freshWindow;
@@ -128,9 +131,9 @@ TEST_F(SetDefaultProjectTest, StoredChoiceIsSelectedAfterARestart) {
 
 TEST_F(SetDefaultProjectTest, KeepsEverythingElseInTheFileByteForByte) {
     const auto fileWith = [](std::string_view value) {
-        return utf8ToLocal("; 用户的注释\r\n[其他]\r\n默认项目=7\r\nkey = spaced value \r\n\r\n") +
-               utf8ToLocal("[配置]\r\n; 配置说明\r\n默认项目=") + std::string(value) +
-               utf8ToLocal("\r\n窗口=最大\r\n[尾部]\r\nx=1\r\n");
+        return gbk("; 用户的注释\r\n[其他]\r\n默认项目=7\r\nkey = spaced value \r\n\r\n") +
+               gbk("[配置]\r\n; 配置说明\r\n默认项目=") + std::string(value) +
+               gbk("\r\n窗口=最大\r\n[尾部]\r\nx=1\r\n");
     };
     writeFileBytes(iniPath, fileWith("0"));
     load(state, window, kFourProjects);
@@ -139,7 +142,7 @@ TEST_F(SetDefaultProjectTest, KeepsEverythingElseInTheFileByteForByte) {
     setDefaultProject(state, window);
 
     EXPECT_EQ(readFileBytes(iniPath), fileWith("3"));
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("已设置\"3\"为默认"));
+    EXPECT_EQ(window.statusText(1), gbk("已设置\"3\"为默认"));
 }
 
 TEST_F(SetDefaultProjectTest, ReadOnlyDirectoryReportsTheFailure) {
@@ -154,7 +157,7 @@ TEST_F(SetDefaultProjectTest, ReadOnlyDirectoryReportsTheFailure) {
 
     setDefaultProject(state, window);
 
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("设置默认项目失败"));
+    EXPECT_EQ(window.statusText(1), gbk("设置默认项目失败"));
     EXPECT_FALSE(fs::exists(iniPath));
 }
 
@@ -167,7 +170,7 @@ TEST(SetDefaultProject, UnwritablePathReportsTheFailure) {
 
     setDefaultProject(state, window);
 
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("设置默认项目失败"));
+    EXPECT_EQ(window.statusText(1), gbk("设置默认项目失败"));
 }
 
 }  // namespace

@@ -15,10 +15,13 @@
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 using namespace std::string_literals;
 using testing::projectObject;
@@ -28,7 +31,7 @@ constexpr std::string_view kProjectPattern = R"re({"ID":(.*?),"Money":.*?,"Title
 
 // The loading as it reads over the reply's GBK form.
 void fillThroughGbk(AppState& state, MainWindow& window, std::string_view utf8Reply) {
-    const std::string reply = utf8ToLocal(utf8Reply);
+    const std::string reply = gbk(utf8Reply);
     showResultMessage(window, reply);
     window.clearComboItems();
     window.clearTable();

@@ -10,10 +10,13 @@
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 using testing::ProjectEntry;
 using testing::projectObject;
@@ -27,7 +30,7 @@ struct Row {
 
 // A project as the window should show it: ID as written, title in GBK.
 Row shown(std::string_view id, std::string_view utf8Title) {
-    return {std::string(id), utf8ToLocal(utf8Title)};
+    return {std::string(id), gbk(utf8Title)};
 }
 
 class ProjectListTest : public ::testing::Test {
@@ -106,7 +109,7 @@ TEST_F(ProjectListTest, KeywordReplyShowsItsMessageAndEmptiesTheLists) {
 
     load("not_login");
 
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("没有登录"));
+    EXPECT_EQ(window.statusText(1), gbk("没有登录"));
     EXPECT_TRUE(comboItems().empty());
     EXPECT_TRUE(tableRows().empty());
     EXPECT_EQ(window.comboSelection(), -1);

@@ -20,6 +20,7 @@
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
 #include "tests/projects/ProjectReplies.h"
+#include "tests/support/TestText.h"
 #include "tests/support/WiredProgram.h"
 #include "tests/window/WindowTestSupport.h"
 #include "util/Encoding.h"
@@ -28,6 +29,8 @@ using namespace vorpa;
 using enum vorpa::ControlId;
 
 namespace {
+
+using vorpa::testing::gbk;
 
 template <typename Widget = QWidget>
 Widget* find(const QWidget& window, ControlId id) {
@@ -110,7 +113,7 @@ void ProjectsWindowTest::loginListsProjectsAndDefaultSurvivesRestart() {
     for (int i = 0; i < combo->count(); ++i) {
         QCOMPARE(combo->itemText(i), expected[static_cast<std::size_t>(i)].title);
         QCOMPARE(first->window->comboItemText(i),
-                 utf8ToLocal(expected[static_cast<std::size_t>(i)].title.toStdString()));
+                 gbk(expected[static_cast<std::size_t>(i)].title.toStdString()));
     }
     QCOMPARE(combo->currentIndex(), 0);
     QCOMPARE(projectBox->text(), expected[0].id);
@@ -119,7 +122,7 @@ void ProjectsWindowTest::loginListsProjectsAndDefaultSurvivesRestart() {
     QTRY_COMPARE(projectBox->text(), expected[2].id);
 
     QTest::mouseClick(find(*first->window, 按钮_设为默认项目), Qt::LeftButton);
-    QCOMPARE(first->window->statusText(1), utf8ToLocal("已设置\"2\"为默认"));
+    QCOMPARE(first->window->statusText(1), gbk("已设置\"2\"为默认"));
     first.reset();
 
     ProgramRun second(server.baseUrl(), dir.file("pz.ini"));
@@ -161,7 +164,7 @@ void ProjectsWindowTest::idBoxAndSavedDefaultFollowOnlyChoices() {
     QTest::keyClick(combo, Qt::Key_Tab);
     QTRY_COMPARE(projectBox->text(), expected[3].id);
     QTest::mouseClick(setDefault, Qt::LeftButton);
-    QCOMPARE(run.window->statusText(1), utf8ToLocal("已设置\"3\"为默认"));
+    QCOMPARE(run.window->statusText(1), gbk("已设置\"3\"为默认"));
     QCOMPARE(combo->itemText(3), expected[3].title);
 }
 

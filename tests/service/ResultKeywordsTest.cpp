@@ -15,11 +15,14 @@
 #include "service/ResultKeywords.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 using namespace std::string_literals;
 
@@ -34,7 +37,7 @@ void PrintTo(const KeywordCase& c, std::ostream* os) {
 }
 
 std::string keepsPrevious() {
-    return utf8ToLocal("之前的消息");
+    return gbk("之前的消息");
 }
 
 class ShowResultMessage : public ::testing::TestWithParam<KeywordCase> {};
@@ -46,9 +49,9 @@ TEST_P(ShowResultMessage, ShowsTheFirstKeywordOfTheTable) {
 
     showResultMessage(window, c.text);
 
-    const std::string expected = c.message ? utf8ToLocal(*c.message) : keepsPrevious();
+    const std::string expected = c.message ? gbk(*c.message) : keepsPrevious();
     EXPECT_EQ(window.statusText(1), expected);
-    EXPECT_EQ(window.statusText(0), utf8ToLocal("状态："));
+    EXPECT_EQ(window.statusText(0), gbk("状态："));
 }
 
 const KeywordCase kKeywordCases[] = {
@@ -67,7 +70,7 @@ const KeywordCase kKeywordCases[] = {
     {"MaxCountDisable", "max_count_disable", "已经达到了可以获取手机号的最大数量"},
     // Where the keyword stands and which one wins.
     {"InsideOtherText", "err:not_login;", "没有登录"},
-    {"AfterAChineseCharacter", utf8ToLocal("中") + "not_login", "没有登录"},
+    {"AfterAChineseCharacter", gbk("中") + "not_login", "没有登录"},
     {"TableOrderNotTextOrder", "no_data then unknow_error", "未知错误"},
     {"TableOrderTwoAndSeven", "not_receive not_login", "没有登录"},
     // What shows nothing.
@@ -80,8 +83,8 @@ const KeywordCase kKeywordCases[] = {
      std::nullopt},
     // "€" is the one byte 0x80 in GBK, which the walk takes as a lead byte: the "n" goes with
     // it. Two of them make a pair, and the keyword starts a character again.
-    {"AfterTheEuroSign", utf8ToLocal("€") + "not_login", std::nullopt},
-    {"AfterTwoEuroSigns", utf8ToLocal("€€") + "not_login", "没有登录"},
+    {"AfterTheEuroSign", gbk("€") + "not_login", std::nullopt},
+    {"AfterTwoEuroSigns", gbk("€€") + "not_login", "没有登录"},
     {"Empty", "", std::nullopt},
     {"NoKeyword", "[]", std::nullopt},
 };
@@ -157,7 +160,7 @@ TEST(ResultKeywordSearch, Utf8TextGivesWhatItsGbkFormGives) {
                         "\xAD", "\xFF", "\xC3", "\0"s});
     for (int i = 0; i < 30000; ++i) {
         const std::string text = texts.next();
-        ASSERT_EQ(findResultKeywordInUtf8(text), findResultKeyword(utf8ToLocal(text)))
+        ASSERT_EQ(findResultKeywordInUtf8(text), findResultKeyword(gbk(text)))
             << ::testing::PrintToString(text);
     }
 }
@@ -171,7 +174,7 @@ TEST(ResultKeywordSearch, EveryCharacterBeforeAKeywordGivesWhatItsGbkFormGives) 
         }
         const std::string one = utf8Of(c);
         for (const std::string& text : {one + "not_login", one + one + "no_data"}) {
-            ASSERT_EQ(findResultKeywordInUtf8(text), findResultKeyword(utf8ToLocal(text)))
+            ASSERT_EQ(findResultKeywordInUtf8(text), findResultKeyword(gbk(text)))
                 << "U+" << std::hex << static_cast<std::uint32_t>(c);
         }
     }
@@ -184,7 +187,7 @@ TEST(ResultKeywordSearch, Utf8TextShowsTheMessageOfItsGbkForm) {
         testing::InMemoryWindow viaUtf8;
         testing::InMemoryWindow viaGbk;
         showResultMessageForUtf8(viaUtf8, text);
-        showResultMessage(viaGbk, utf8ToLocal(text));
+        showResultMessage(viaGbk, gbk(text));
         EXPECT_EQ(viaUtf8.statusText(1), viaGbk.statusText(1)) << text;
     }
 }

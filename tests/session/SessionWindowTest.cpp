@@ -29,6 +29,7 @@
 #include "app/state/AppState.h"
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
+#include "tests/support/TestText.h"
 #include "tests/support/WiredProgram.h"
 #include "util/Encoding.h"
 
@@ -38,9 +39,7 @@ using enum vorpa::ControlId;
 
 namespace {
 
-std::string gbk(std::string_view utf8) {
-    return utf8ToLocal(utf8);
-}
+using vorpa::testing::gbk;
 
 // "12.50" for 1250 cents, as the service writes amounts.
 QString yuan(std::int64_t cents) {

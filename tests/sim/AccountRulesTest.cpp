@@ -7,6 +7,7 @@
 
 #include "tests/sim/SimHarness.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa::sim::testing {

@@ -11,11 +11,14 @@
 #include "app/startup/ServiceAddress.h"
 #include "tests/startup/StartupTestSupport.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/IniFile.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 using testing::ScratchFolder;
 
@@ -64,8 +67,8 @@ TEST(ServiceAddressSetting, ReadFromTheGbkFile) {
     ScratchFolder scratch;
     const std::string path = scratch.path("pz.ini");
     // A file as a user writes it: GBK names, CRLF, other sections around.
-    std::ofstream(path, std::ios::binary) << utf8ToLocal(
-        "[配置]\r\n默认项目=2\r\n[服务]\r\n地址 = https://sms.example.com:8443 \r\n");
+    std::ofstream(path, std::ios::binary)
+        << gbk("[配置]\r\n默认项目=2\r\n[服务]\r\n地址 = https://sms.example.com:8443 \r\n");
 
     EXPECT_EQ(readServiceAddressSetting(path), "https://sms.example.com:8443");
 }
@@ -74,9 +77,9 @@ TEST(ServiceAddressSetting, MissingFileSectionOrKeyIsUnset) {
     ScratchFolder scratch;
     EXPECT_EQ(readServiceAddressSetting(scratch.path("none.ini")), std::nullopt);
     const std::string path = scratch.path("pz.ini");
-    ASSERT_TRUE(writeIniValue(path, utf8ToLocal("配置"), utf8ToLocal("默认项目"), "1"));
+    ASSERT_TRUE(writeIniValue(path, gbk("配置"), gbk("默认项目"), "1"));
     EXPECT_EQ(readServiceAddressSetting(path), std::nullopt);
-    ASSERT_TRUE(writeIniValue(path, utf8ToLocal("服务"), utf8ToLocal("其他"), "x"));
+    ASSERT_TRUE(writeIniValue(path, gbk("服务"), gbk("其他"), "x"));
     EXPECT_EQ(readServiceAddressSetting(path), std::nullopt);
 }
 

@@ -17,12 +17,15 @@
 #include "tests/startup/StartupTestSupport.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/IniFile.h"
 #include "util/SettingsLocation.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 namespace fs = std::filesystem;
 using testing::fakeEnvironment;
@@ -197,8 +200,8 @@ TEST(PerUserSave, FirstSaveMakesTheFolderAndTheFile) {
 
     setDefaultProject(state, window);
 
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("已设置\"1\"为默认"));
-    EXPECT_EQ(readIniValue(path, utf8ToLocal("配置"), utf8ToLocal("默认项目")), "1");
+    EXPECT_EQ(window.statusText(1), gbk("已设置\"1\"为默认"));
+    EXPECT_EQ(readIniValue(path, gbk("配置"), gbk("默认项目")), "1");
 }
 
 TEST(PerUserSave, FolderThatCannotBeMadeReportsTheFailure) {
@@ -212,7 +215,7 @@ TEST(PerUserSave, FolderThatCannotBeMadeReportsTheFailure) {
 
     setDefaultProject(state, window);
 
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("设置默认项目失败"));
+    EXPECT_EQ(window.statusText(1), gbk("设置默认项目失败"));
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #include <string>
 
 #include "tests/support/CaseName.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/RegexMatcher.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 struct PlaceholderCase {
     const char* name;
@@ -30,11 +33,10 @@ class RegexQuotePlaceholder : public ::testing::TestWithParam<PlaceholderCase> {
 TEST_P(RegexQuotePlaceholder, ReplacedWhereTheEngineSeesACharacterStart) {
     const PlaceholderCase& c = GetParam();
     RegexMatcher matcher;
-    ASSERT_TRUE(
-        matcher.compile(utf8ToLocal(c.pattern), utf8ToLocal(c.subject), false, true, true, true));
-    EXPECT_EQ(matcher.pattern(), utf8ToLocal(c.compiled));
+    ASSERT_TRUE(matcher.compile(gbk(c.pattern), gbk(c.subject), false, true, true, true));
+    EXPECT_EQ(matcher.pattern(), gbk(c.compiled));
     ASSERT_EQ(matcher.matchCount(), 1);
-    EXPECT_EQ(matcher.subMatchText(1, 1), utf8ToLocal(c.group));
+    EXPECT_EQ(matcher.subMatchText(1, 1), gbk(c.group));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,11 +7,14 @@
 #include <string>
 
 #include "tests/support/CaseName.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/RegexMatcher.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 // Texts in UTF-8, converted to GBK for the matcher.
 struct ReplaceCase {
@@ -32,9 +35,8 @@ class RegexReplace : public ::testing::TestWithParam<ReplaceCase> {};
 TEST_P(RegexReplace, ExpandsReplacement) {
     const ReplaceCase& c = GetParam();
     RegexMatcher matcher;
-    ASSERT_TRUE(
-        matcher.compile(utf8ToLocal(c.pattern), utf8ToLocal(c.subject), false, true, c.global));
-    EXPECT_EQ(matcher.replace(utf8ToLocal(c.replacement)), utf8ToLocal(c.expected));
+    ASSERT_TRUE(matcher.compile(gbk(c.pattern), gbk(c.subject), false, true, c.global));
+    EXPECT_EQ(matcher.replace(gbk(c.replacement)), gbk(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 // The verification-code finder over real-looking SMS texts.
 
 #include "tests/support/CaseName.h"
+#include "tests/support/TestText.h"
 #include "util/VerificationCode.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 struct CodeCase {
     const char* name;
@@ -29,7 +32,7 @@ class FindVerificationCode : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(FindVerificationCode, FindsTheCodeOrNothing) {
     const CodeCase& c = GetParam();
-    EXPECT_EQ(findVerificationCode(utf8ToLocal(c.smsUtf8), c.rentedNumber), c.expected);
+    EXPECT_EQ(findVerificationCode(gbk(c.smsUtf8), c.rentedNumber), c.expected);
 }
 
 constexpr const char* kNumber = "13812345678";
