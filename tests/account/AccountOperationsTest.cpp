@@ -11,7 +11,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
-#include "tests/support/ScriptedServer.h"
+#include "tests/support/RawScriptedServer.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
@@ -22,8 +22,8 @@ using vorpa::testing::gbk;
 
 using testing::FakeService;
 using testing::InMemoryWindow;
+using testing::RawScriptedServer;
 using testing::RefusingPort;
-using testing::ScriptedServer;
 
 std::unique_ptr<AppState> stateFor(const std::string& baseUrl) {
     AppSettings settings{ServiceEndpoint(baseUrl), "pz.ini", {}, 20};
@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
     vorpa::testing::NameField());
 
 TEST(RegistrationPage, SendsNoRequest) {
-    ScriptedServer service;
+    RawScriptedServer service;
     auto state = stateFor(service.baseUrl());
     InMemoryWindow window;
 

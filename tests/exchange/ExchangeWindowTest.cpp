@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/ScriptedServer.h"
+#include "tests/support/RawScriptedServer.h"
 #include "tests/support/TestText.h"
 #include "tests/support/WiredProgram.h"
 #include "util/Encoding.h"
@@ -88,7 +88,7 @@ class MessageBoxCloser {
     QTimer timer_;
 };
 
-std::vector<std::string> actionsReceived(const ScriptedServer& server) {
+std::vector<std::string> actionsReceived(const RawScriptedServer& server) {
     std::vector<std::string> actions;
     for (const auto& request : server.requests()) {
         actions.push_back(formFields(request.body()).front().second);
@@ -99,7 +99,7 @@ std::vector<std::string> actionsReceived(const ScriptedServer& server) {
 }  // namespace
 
 void ExchangeWindowTest::windowLivesDuringTheExchange() {
-    ScriptedServer server;
+    RawScriptedServer server;
     server.script({ScriptedReply::ok("13800138000|x").after(kSlowReply)});
     WiredProgram program(settingsFor(server.baseUrl()));
 
@@ -133,7 +133,7 @@ void ExchangeWindowTest::windowLivesDuringTheExchange() {
 }
 
 void ExchangeWindowTest::clickDuringTheExchangeRunsAfterTheReplyOnce() {
-    ScriptedServer server;
+    RawScriptedServer server;
     server.script({ScriptedReply::ok("13800138000|x").after(kSlowReply), ScriptedReply::ok("1")});
     WiredProgram program(settingsFor(server.baseUrl()));
 
@@ -165,7 +165,7 @@ void ExchangeWindowTest::clickDuringTheExchangeRunsAfterTheReplyOnce() {
 }
 
 void ExchangeWindowTest::closingDuringALongReplyEndsAtOnce() {
-    ScriptedServer server;
+    RawScriptedServer server;
     server.script({ScriptedReply::ok("vorpa|TOKEN").after(20s)});
     MessageBoxCloser boxes;
     auto program = std::make_unique<WiredProgram>(settingsFor(server.baseUrl(), 60'000));
@@ -197,7 +197,7 @@ void ExchangeWindowTest::closingDuringALongReplyEndsAtOnce() {
 }
 
 void ExchangeWindowTest::fiveActionsShareOneConnection() {
-    ScriptedServer server;
+    RawScriptedServer server;
     server.script({ScriptedReply::ok("1")});
     WiredProgram program(settingsFor(server.baseUrl()));
 
@@ -210,7 +210,7 @@ void ExchangeWindowTest::fiveActionsShareOneConnection() {
 }
 
 void ExchangeWindowTest::connectionClosedByTheServerIsReplaced() {
-    ScriptedServer server;
+    RawScriptedServer server;
     ScriptedReply thenClose = ScriptedReply::ok("1");
     thenClose.kind = ScriptedReply::Kind::SendAndDrop;
     server.script({thenClose, ScriptedReply::ok("1")});
@@ -251,8 +251,8 @@ void ExchangeWindowTest::failedExchangeSaysWhyInTheStatusBar_data() {
 void ExchangeWindowTest::failedExchangeSaysWhyInTheStatusBar() {
     QFETCH(int, breakage);
     QFETCH(QString, reason);
-    ScriptedServer server;
-    ScriptedServer elsewhere("127.0.0.2");
+    RawScriptedServer server;
+    RawScriptedServer elsewhere("127.0.0.2");
     RefusingPort closed;
     std::string baseUrl = server.baseUrl();
     int port = server.port();

@@ -9,7 +9,7 @@
 #include "account/AccountOperations.h"
 #include "tests/login/LoginFixture.h"
 #include "tests/support/CaseName.h"
-#include "tests/support/ScriptedServer.h"
+#include "tests/support/RawScriptedServer.h"
 #include "tests/support/TestText.h"
 
 namespace vorpa::testing {
@@ -130,7 +130,7 @@ class BrokenLoginReplyTest : public ::testing::TestWithParam<CutReplyCase> {};
 // The status and the text that did arrive look like a good login; only the exchange itself
 // says the reply is not whole.
 TEST_P(BrokenLoginReplyTest, IsRefusedWhateverTheStatus) {
-    ScriptedServer server;
+    RawScriptedServer server;
     server.script({GetParam().reply});
     AppSettings settings = settingsFor(server.baseUrl());
     settings.limits.exchangeTimeoutMs = 300;

@@ -9,7 +9,7 @@
 
 #include "tests/login/LoginFixture.h"
 #include "tests/support/CaseName.h"
-#include "tests/support/ScriptedServer.h"
+#include "tests/support/RawScriptedServer.h"
 
 namespace vorpa::testing {
 namespace {

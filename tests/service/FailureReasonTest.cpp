@@ -87,7 +87,7 @@ TEST_F(FailureReasonTest, ErrorStatusIsAnAnswerWithAReason) {
 }
 
 TEST_F(FailureReasonTest, RefusedRedirectNamesWhereItLed) {
-    ScriptedServer other("127.0.0.2");
+    RawScriptedServer other("127.0.0.2");
     server.script({ScriptedReply::redirect(other.baseUrl() + "/x?token=SECRET", 307)});
     const Outcome o = exchange(server.baseUrl());
     EXPECT_FALSE(o.sent);

@@ -31,8 +31,8 @@ void PrintTo(const LeakCase& c, std::ostream* os) {
 class RedirectSafetyTest : public ChannelTest, public ::testing::WithParamInterface<LeakCase> {
   protected:
     // A second service on another loopback address, and a listener that greets like FTP.
-    ScriptedServer otherHost{"127.0.0.2"};
-    ScriptedServer ftp;
+    RawScriptedServer otherHost{"127.0.0.2"};
+    RawScriptedServer ftp;
 
     void SetUp() override { ftp.greet("220 FTP server ready\r\n"); }
 
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     vorpa::testing::NameField());
 
 TEST_F(ChannelTest, RedirectToAnotherPortOfTheSameHostKeepsCookieAndBody) {
-    ScriptedServer samePlace;  // 127.0.0.1 as well
+    RawScriptedServer samePlace;  // 127.0.0.1 as well
     samePlace.script({ScriptedReply::ok("moved reply")});
     server.script({ScriptedReply::ok("vorpa|TOKEN", {"Set-Cookie: sid=SESSION; Path=/"}),
                    ScriptedReply::redirect(samePlace.baseUrl() + "/do.aspx", 307)});
