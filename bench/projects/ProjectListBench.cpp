@@ -20,11 +20,14 @@
 #include "bench/projects/ProjectReplyGenerator.h"
 #include "projects/ProjectList.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
 #include "util/Encoding.h"
 #include "util/Utf8Check.h"
 
 namespace vorpa::bench {
 namespace {
+
+using vorpa::testing::testSettings;
 
 constexpr int kProjectCount = 10000;
 constexpr std::string_view kProjectPattern = R"re({"ID":(.*?),"Money":.*?,"Title":"(.*?)",)re";
@@ -87,7 +90,7 @@ void bareScanCheckingUtf8(benchmark::State& st) {
 void loadIntoMemoryWindow(benchmark::State& st) {
     const std::string& reply = projectReply();
     SettingsDir dir;
-    AppState state(AppSettings{ServiceEndpoint("http://127.0.0.1:9"), dir.iniPath(), {}, 20});
+    AppState state(testSettings("http://127.0.0.1:9", {.settingsFilePath = dir.iniPath()}));
     std::unique_ptr<testing::InMemoryWindow> window;
     for (auto _ : st) {
         st.PauseTiming();
@@ -106,7 +109,7 @@ void loadIntoMemoryWindow(benchmark::State& st) {
 void loadIntoQtWindow(benchmark::State& st) {
     const std::string& reply = projectReply();
     SettingsDir dir;
-    AppState state(AppSettings{ServiceEndpoint("http://127.0.0.1:9"), dir.iniPath(), {}, 20});
+    AppState state(testSettings("http://127.0.0.1:9", {.settingsFilePath = dir.iniPath()}));
     std::unique_ptr<QtMainWindow> window;
     for (auto _ : st) {
         st.PauseTiming();

@@ -12,6 +12,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
 #include "tests/support/RawScriptedServer.h"
+#include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
@@ -19,6 +20,7 @@ namespace vorpa {
 namespace {
 
 using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 using testing::FakeService;
 using testing::InMemoryWindow;
@@ -26,7 +28,7 @@ using testing::RawScriptedServer;
 using testing::RefusingPort;
 
 std::unique_ptr<AppState> stateFor(const std::string& baseUrl) {
-    AppSettings settings{ServiceEndpoint(baseUrl), "pz.ini", {}, 20};
+    AppSettings settings = testSettings(baseUrl);
     return std::make_unique<AppState>(std::move(settings));
 }
 

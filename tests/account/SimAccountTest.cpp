@@ -9,6 +9,7 @@
 #include "account/Login.h"
 #include "sim/SimServer.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
@@ -16,6 +17,7 @@ namespace vorpa {
 namespace {
 
 using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 using testing::InMemoryWindow;
 
@@ -24,8 +26,8 @@ class SimAccountTest : public ::testing::Test {
     void SetUp() override { ASSERT_GT(server.start(), 0); }
 
     std::unique_ptr<AppState> newState() {
-        AppSettings settings{
-            ServiceEndpoint(server.baseUrl()), ::testing::TempDir() + "account_sim_pz.ini", {}, 20};
+        AppSettings settings = testSettings(
+            server.baseUrl(), {.settingsFilePath = ::testing::TempDir() + "account_sim_pz.ini"});
         return std::make_unique<AppState>(std::move(settings));
     }
 

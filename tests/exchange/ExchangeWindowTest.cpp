@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/RawScriptedServer.h"
+#include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "tests/support/WiredProgram.h"
 #include "util/Encoding.h"
@@ -31,11 +32,13 @@ using enum vorpa::ControlId;
 namespace {
 
 using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 constexpr auto kSlowReply = 300ms;
 
 AppSettings settingsFor(const std::string& baseUrl, long exchangeTimeoutMs = 10'000) {
-    AppSettings settings{ServiceEndpoint(baseUrl), "exchange_window_test_pz.ini", {}, 20};
+    AppSettings settings =
+        testSettings(baseUrl, {.settingsFilePath = "exchange_window_test_pz.ini"});
     settings.limits.connectTimeoutMs = 5'000;
     settings.limits.exchangeTimeoutMs = exchangeTimeoutMs;
     return settings;

@@ -24,6 +24,7 @@
 #include "app/window/LocalText.h"
 #include "numbers/SmsArrival.h"
 #include "sim/SimServer.h"
+#include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "tests/support/WiredProgram.h"
 #include "util/Encoding.h"
@@ -35,6 +36,7 @@ using vorpa::testing::FakeNotificationService;
 namespace {
 
 using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 
@@ -55,7 +57,7 @@ struct Session {
         options.smsDelay = 150ms;
         server = std::make_unique<sim::SimServer>(std::move(options));
         server->start();
-        AppSettings settings{ServiceEndpoint(server->baseUrl()), "pz.ini", {}, /*pollWaitMs*/ 30};
+        AppSettings settings = testSettings(server->baseUrl(), {.pollWaitMs = 30});
         settings.announceSms = announce;
         program = std::make_unique<vorpa::testing::WiredProgram>(std::move(settings));
     }

@@ -17,6 +17,7 @@
 #include "app/state/AppState.h"
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
+#include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
@@ -27,6 +28,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 // The program as main() puts it together, against a simulator of its own.
 struct Session {
@@ -36,8 +38,7 @@ struct Session {
         options.log = [this](const std::string&) { ++requests; };
         server = std::make_unique<sim::SimServer>(std::move(options));
         server->start();
-        state = std::make_unique<AppState>(
-            AppSettings{ServiceEndpoint(server->baseUrl()), "pz.ini", {}, /*pollWaitMs*/ 40});
+        state = std::make_unique<AppState>(testSettings(server->baseUrl(), {.pollWaitMs = 40}));
         window = std::make_unique<QtMainWindow>();
         window->setEventHandler([this](ControlId id, ControlEvent event) {
             dispatchEvent(*state, *window, id, event);

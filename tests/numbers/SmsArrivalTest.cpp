@@ -19,6 +19,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 
 namespace vorpa::testing {
@@ -41,7 +42,7 @@ class SmsArrivalTest : public ::testing::Test {
     void SetUp() override { useState(true); }
 
     void useState(bool announce) {
-        AppSettings settings{ServiceEndpoint(service.baseUrl()), "pz.ini", {}, kTestPollWaitMs};
+        AppSettings settings = testSettings(service.baseUrl(), {.pollWaitMs = kTestPollWaitMs});
         settings.announceSms = announce;
         state = std::make_unique<AppState>(std::move(settings));
         state->acceptLogin({"vorpa", "T0KEN"});

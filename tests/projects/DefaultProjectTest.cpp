@@ -14,6 +14,7 @@
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/IniFile.h"
@@ -22,6 +23,7 @@ namespace vorpa {
 namespace {
 
 using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 using testing::ProjectEntry;
 using testing::projectReply;
@@ -32,7 +34,7 @@ const std::vector<ProjectEntry> kFourProjects = {
     {"1001", "一"}, {"1002", "二"}, {"1003", "三"}, {"1004", "四"}};
 
 AppSettings settingsIn(const testing::TempDir& dir) {
-    return AppSettings{ServiceEndpoint("http://127.0.0.1:9"), dir.file("pz.ini"), {}, 20};
+    return testSettings("http://127.0.0.1:9", {.settingsFilePath = dir.file("pz.ini")});
 }
 
 void load(AppState& state, MainWindow& window, const std::vector<ProjectEntry>& projects) {
@@ -165,7 +167,7 @@ TEST(SetDefaultProject, UnwritablePathReportsTheFailure) {
     testing::TempDir dir;
     // A directory that does not exist cannot take the file, whoever runs the test.
     AppState state(
-        AppSettings{ServiceEndpoint("http://127.0.0.1:9"), dir.file("missing/pz.ini"), {}, 20});
+        testSettings("http://127.0.0.1:9", {.settingsFilePath = dir.file("missing/pz.ini")}));
     testing::InMemoryWindow window;
 
     setDefaultProject(state, window);

@@ -12,6 +12,7 @@
 #include "sim/SimServer.h"
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/RegexMatcher.h"
@@ -20,6 +21,7 @@ namespace vorpa {
 namespace {
 
 using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 struct ExpectedProject {
     std::string id;
@@ -41,7 +43,7 @@ std::vector<ExpectedProject> demoProjects() {
 // One run of the program: its state and its window, from start to exit.
 struct ProgramRun {
     ProgramRun(const std::string& baseUrl, const std::string& iniPath)
-        : state(AppSettings{ServiceEndpoint(baseUrl), iniPath, {}, 20}) {}
+        : state(testSettings(baseUrl, {.settingsFilePath = iniPath})) {}
 
     void logIn() {
         window.type(ControlId::编辑框_用户名, "vorpa");

@@ -15,6 +15,7 @@
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
@@ -22,6 +23,7 @@ namespace vorpa {
 namespace {
 
 using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 using namespace std::string_literals;
 using testing::projectObject;
@@ -89,7 +91,7 @@ class ProjectListRoutes : public ::testing::TestWithParam<RouteCase> {};
 TEST_P(ProjectListRoutes, WindowShowsWhatTheGbkFormGives) {
     const RouteCase& c = GetParam();
     testing::TempDir dir;
-    AppState state(AppSettings{ServiceEndpoint("http://127.0.0.1:9"), dir.file("pz.ini"), {}, 20});
+    AppState state(testSettings("http://127.0.0.1:9", {.settingsFilePath = dir.file("pz.ini")}));
     ASSERT_TRUE(writeDefaultProjectIndex(state.settingsFilePath(), c.defaultIndex));
     testing::InMemoryWindow loaded;
     testing::InMemoryWindow expected;

@@ -10,6 +10,7 @@
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
@@ -17,6 +18,7 @@ namespace vorpa {
 namespace {
 
 using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 using testing::ProjectEntry;
 using testing::projectObject;
@@ -36,7 +38,7 @@ Row shown(std::string_view id, std::string_view utf8Title) {
 class ProjectListTest : public ::testing::Test {
   protected:
     AppSettings settings(const std::string& baseUrl = "http://127.0.0.1:9") {
-        return AppSettings{ServiceEndpoint(baseUrl), dir.file("pz.ini"), {}, 20};
+        return testSettings(baseUrl, {.settingsFilePath = dir.file("pz.ini")});
     }
 
     void load(std::string_view utf8Reply) {

@@ -20,6 +20,7 @@
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
 #include "tests/projects/ProjectReplies.h"
+#include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "tests/support/WiredProgram.h"
 #include "tests/window/WindowTestSupport.h"
@@ -31,6 +32,7 @@ using enum vorpa::ControlId;
 namespace {
 
 using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 template <typename Widget = QWidget>
 Widget* find(const QWidget& window, ControlId id) {
@@ -40,7 +42,7 @@ Widget* find(const QWidget& window, ControlId id) {
 // One run of the program: its state and its window wired through the event table.
 struct ProgramRun : testing::WiredProgram {
     ProgramRun(const std::string& baseUrl, const std::string& iniPath)
-        : WiredProgram(AppSettings{ServiceEndpoint(baseUrl), iniPath, {}, 20}) {}
+        : WiredProgram(testSettings(baseUrl, {.settingsFilePath = iniPath})) {}
 };
 
 // Closes the next modal message box with its OK button once it is up, keeping its text.

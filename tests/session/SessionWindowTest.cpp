@@ -29,6 +29,7 @@
 #include "app/state/AppState.h"
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
+#include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "tests/support/WiredProgram.h"
 #include "util/Encoding.h"
@@ -40,6 +41,7 @@ using enum vorpa::ControlId;
 namespace {
 
 using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 // "12.50" for 1250 cents, as the service writes amounts.
 QString yuan(std::int64_t cents) {
@@ -50,7 +52,7 @@ QString yuan(std::int64_t cents) {
 // The program as main() puts it together, with short polling waits.
 struct Program : testing::WiredProgram {
     Program(const std::string& baseUrl, const std::string& iniPath)
-        : WiredProgram(AppSettings{ServiceEndpoint(baseUrl), iniPath, {}, /*pollWaitMs*/ 30}) {}
+        : WiredProgram(testSettings(baseUrl, {.settingsFilePath = iniPath, .pollWaitMs = 30})) {}
 };
 
 // Closes every modal message box with its OK button as soon as it is up, keeping its text.

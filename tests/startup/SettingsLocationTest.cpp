@@ -17,6 +17,7 @@
 #include "tests/startup/StartupTestSupport.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/IniFile.h"
@@ -26,6 +27,7 @@ namespace vorpa {
 namespace {
 
 using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 namespace fs = std::filesystem;
 using testing::fakeEnvironment;
@@ -190,7 +192,7 @@ TEST(MakeSettingsFolder, FileInTheWayFails) {
 TEST(PerUserSave, FirstSaveMakesTheFolderAndTheFile) {
     ScratchFolder scratch;
     const std::string path = scratch.path("config/vorpa-sms/pz.ini");
-    AppSettings settings{ServiceEndpoint("http://127.0.0.1:9"), path, {}, 20};
+    AppSettings settings = testSettings("http://127.0.0.1:9", {.settingsFilePath = path});
     settings.makeSettingsFolderOnSave = true;
     AppState state(std::move(settings));
     testing::InMemoryWindow window;
@@ -207,8 +209,8 @@ TEST(PerUserSave, FirstSaveMakesTheFolderAndTheFile) {
 TEST(PerUserSave, FolderThatCannotBeMadeReportsTheFailure) {
     ScratchFolder scratch;
     std::ofstream(scratch.path("config")) << "not a folder";
-    AppSettings settings{
-        ServiceEndpoint("http://127.0.0.1:9"), scratch.path("config/vorpa-sms/pz.ini"), {}, 20};
+    AppSettings settings = testSettings(
+        "http://127.0.0.1:9", {.settingsFilePath = scratch.path("config/vorpa-sms/pz.ini")});
     settings.makeSettingsFolderOnSave = true;
     AppState state(std::move(settings));
     testing::InMemoryWindow window;

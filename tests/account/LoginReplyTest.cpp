@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "account/AccountOperations.h"
-#include "tests/login/LoginFixture.h"
+#include "tests/account/LoginFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/RawScriptedServer.h"
 #include "tests/support/TestText.h"

@@ -14,18 +14,16 @@
 #include "app/state/AppState.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa::testing {
 
 inline AppSettings settingsFor(const std::string& baseUrl) {
-    AppSettings settings;
-    settings.endpoint = ServiceEndpoint(baseUrl);
-    settings.settingsFilePath = ::testing::TempDir() + "login_tests_pz.ini";
-    settings.limits.connectTimeoutMs = 5'000;
-    settings.limits.exchangeTimeoutMs = 5'000;
-    return settings;
+    return testSettings(baseUrl,
+                        {.settingsFilePath = ::testing::TempDir() + "login_tests_pz.ini",
+                         .limits = {.connectTimeoutMs = 5'000, .exchangeTimeoutMs = 5'000}});
 }
 
 inline bool isLoginBody(const std::string& body) {

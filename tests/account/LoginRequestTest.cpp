@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/login/LoginFixture.h"
+#include "tests/account/LoginFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/RawScriptedServer.h"
 
