@@ -23,7 +23,8 @@ std::string progressText(int request) {
 
 }  // namespace
 
-std::string requestCode(AppState& state, bool hold, std::string_view projectId) {
+std::string requestCode(AppState& state, AfterCode after, std::string_view projectId) {
+    const bool hold = after == AfterCode::Hold;
     FormBody body(hold ? "getVcodeAndHoldMobilenum" : "getVcodeAndReleaseMobile");
     withLogin(body.field("mobile", state.currentNumber()), state.login());
     if (hold) {
@@ -36,7 +37,8 @@ std::string requestCode(AppState& state, bool hold, std::string_view projectId) 
 
 void pollVerificationCode(AppState& state, MainWindow& window) {
     // Read once: ticking the box during the polling does not change this click.
-    const bool hold = window.isChecked(ControlId::选择框_接第二条);
+    const AfterCode after =
+        window.isChecked(ControlId::选择框_接第二条) ? AfterCode::Hold : AfterCode::Release;
     std::string progress;
     std::string number;
     std::string reply;
@@ -45,9 +47,10 @@ void pollVerificationCode(AppState& state, MainWindow& window) {
         window.setStatusText(window_rules::kMessagePart, progress);
         // The project ID box and currentNumber are read afresh for every request, since a
         // command run during the wait may have changed either.
-        const std::string projectId = hold ? window.editText(ControlId::编辑框_项目ID) : "";
+        const std::string projectId =
+            after == AfterCode::Hold ? window.editText(ControlId::编辑框_项目ID) : "";
         number = state.currentNumber();
-        reply = utf8ToLocal(requestCode(state, hold, projectId));
+        reply = utf8ToLocal(requestCode(state, after, projectId));
         window.setEditText(ControlId::编辑框_短信内容, reply);
         if (requests >= kMaxRequests) {
             break;

@@ -15,8 +15,14 @@ namespace vorpa {
 // again, when the window is closed during a wait.
 void pollVerificationCode(AppState& state, MainWindow& window);
 
-// Sends getVcodeAndHoldMobilenum (holding, with `projectId` as next_pid) or
-// getVcodeAndReleaseMobile; returns the reply as received.
-std::string requestCode(AppState& state, bool hold, std::string_view projectId);
+// What becomes of the number once its SMS has been read.
+enum class AfterCode {
+    Release,  // getVcodeAndReleaseMobile
+    Hold,     // getVcodeAndHoldMobilenum: kept for a second SMS under the next project
+};
+
+// Sends getVcodeAndReleaseMobile or getVcodeAndHoldMobilenum (with `projectId` as next_pid);
+// returns the reply as received.
+std::string requestCode(AppState& state, AfterCode after, std::string_view projectId);
 
 }  // namespace vorpa

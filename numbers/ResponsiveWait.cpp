@@ -6,24 +6,23 @@
 namespace vorpa {
 namespace {
 
-double millisecondsPerUnit(int unit) {
+double millisecondsPerUnit(WaitUnit unit) {
     switch (unit) {
-        case 0:
+        case WaitUnit::Milliseconds:
             return 1.0;
-        case 1:
+        case WaitUnit::Seconds:
             return 1000.0;
-        case 2:
+        case WaitUnit::Minutes:
             return 60000.0;
-        case 3:
+        case WaitUnit::Hours:
             return 3600000.0;
-        default:
-            return static_cast<double>(unit);
     }
+    return static_cast<double>(static_cast<int>(unit));
 }
 
 }  // namespace
 
-long long waitMilliseconds(long long amount, int unit) {
+long long waitMilliseconds(long long amount, WaitUnit unit) {
     const double ms = static_cast<double>(amount) * millisecondsPerUnit(unit);
     // A negative length (or NaN) is a time already past: no wait at all.
     if (!(ms > 0.0)) {
@@ -37,7 +36,7 @@ long long waitMilliseconds(long long amount, int unit) {
     return static_cast<long long>(ms);
 }
 
-bool responsiveWait(MainWindow& window, long long amount, int unit) {
+bool responsiveWait(MainWindow& window, long long amount, WaitUnit unit) {
     return window.waitResponsive(waitMilliseconds(amount, unit)) && window.isOpen();
 }
 

@@ -1,4 +1,4 @@
-#include "projects/ProjectList.h"
+#include "projects/ApplySelectedProject.h"
 
 namespace vorpa {
 

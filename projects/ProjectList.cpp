@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/state/StatusMessage.h"
+#include "projects/ApplySelectedProject.h"
 #include "projects/DefaultProject.h"
 #include "service/FormBody.h"
 

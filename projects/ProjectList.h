@@ -17,10 +17,4 @@ void loadProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher)
 void fillProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher,
                      std::string_view utf8Reply);
 
-// 组合框1 item selected: put the ID of the project whose title is selected into 编辑框_项目ID.
-void applySelectedProject(MainWindow& window);
-
-// 按钮_设为默认项目: remember the chooser's position in the settings file.
-void setDefaultProject(AppState& state, MainWindow& window);
-
 }  // namespace vorpa

@@ -193,36 +193,34 @@ void RegexMatcher::reset() {
     executed_ = false;
 }
 
-bool RegexMatcher::compile(std::string_view pattern, std::string_view subject, bool caseSensitive,
-                           bool multiline, bool global, bool quotePlaceholder) {
+bool RegexMatcher::compile(std::string_view pattern, std::string_view subject,
+                           MatchOptions options) {
     reset();
-    global_ = global;
+    global_ = options.global;
     std::string patternUtf8;
-    if (!takePattern(pattern, quotePlaceholder, patternUtf8)) {
+    if (!takePattern(pattern, options.quotePlaceholder, patternUtf8)) {
         return false;
     }
     if (!gbk::appendUtf8(text::untilNul(subject), subject_)) {
         subject_.clear();
         return false;
     }
-    return execute(patternUtf8, caseSensitive, multiline);
+    return execute(patternUtf8, options);
 }
 
 bool RegexMatcher::compileUtf8Subject(std::string_view pattern, std::string_view utf8Subject,
-                                      bool caseSensitive, bool multiline, bool global,
-                                      bool quotePlaceholder) {
+                                      MatchOptions options) {
     if (!isNulFreeUtf8(utf8Subject)) {
-        return compile(pattern, utf8ToLocal(utf8Subject), caseSensitive, multiline, global,
-                       quotePlaceholder);
+        return compile(pattern, utf8ToLocal(utf8Subject), options);
     }
     reset();
-    global_ = global;
+    global_ = options.global;
     std::string patternUtf8;
-    if (!takePattern(pattern, quotePlaceholder, patternUtf8)) {
+    if (!takePattern(pattern, options.quotePlaceholder, patternUtf8)) {
         return false;
     }
     subject_.assign(utf8Subject);
-    return execute(patternUtf8, caseSensitive, multiline);
+    return execute(patternUtf8, options);
 }
 
 bool RegexMatcher::takePattern(std::string_view pattern, bool quotePlaceholder,
@@ -236,8 +234,8 @@ bool RegexMatcher::takePattern(std::string_view pattern, bool quotePlaceholder,
     return true;
 }
 
-bool RegexMatcher::execute(std::string_view patternUtf8, bool caseSensitive, bool multiline) {
-    if (!runMatches(patternUtf8, caseSensitive, multiline)) {
+bool RegexMatcher::execute(std::string_view patternUtf8, const MatchOptions& options) {
+    if (!runMatches(patternUtf8, options)) {
         offsets_.clear();
         matchCount_ = 0;
         groupCount_ = 0;
@@ -247,8 +245,9 @@ bool RegexMatcher::execute(std::string_view patternUtf8, bool caseSensitive, boo
     return true;
 }
 
-bool RegexMatcher::runMatches(std::string_view patternUtf8, bool caseSensitive, bool multiline) {
-    const CompiledPattern compiled = compilePattern(patternUtf8, caseSensitive, multiline);
+bool RegexMatcher::runMatches(std::string_view patternUtf8, const MatchOptions& options) {
+    const CompiledPattern compiled =
+        compilePattern(patternUtf8, options.caseSensitive, options.multiline);
     const Code& code = compiled.code;
     if (!code) {
         return false;

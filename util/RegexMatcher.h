@@ -15,6 +15,17 @@
 
 namespace vorpa {
 
+// How a pattern is applied; the defaults are those of the script engine's matcher.
+struct MatchOptions {
+    bool caseSensitive = false;
+    // "^" and "$" also at line breaks.
+    bool multiline = true;
+    // Every match, not only the first.
+    bool global = true;
+    // Every "#引号" of the pattern stands for a double quote.
+    bool quotePlaceholder = false;
+};
+
 class RegexMatcher {
   public:
     RegexMatcher();
@@ -22,12 +33,11 @@ class RegexMatcher {
     RegexMatcher(const RegexMatcher&) = delete;
     RegexMatcher& operator=(const RegexMatcher&) = delete;
 
-    // Compiles `pattern` and collects its matches in `subject` (all of them when `global`,
-    // else the first), replacing what an earlier compile held. `.` never matches a line feed;
-    // `quotePlaceholder` turns every "#引号" of the pattern into a double quote. False, with no
-    // matches, for an invalid pattern or a pattern or subject that is not GBK.
-    bool compile(std::string_view pattern, std::string_view subject, bool caseSensitive = false,
-                 bool multiline = true, bool global = true, bool quotePlaceholder = false);
+    // Compiles `pattern` and collects its matches in `subject` (all of them when
+    // `options.global`, else the first), replacing what an earlier compile held. `.` never
+    // matches a line feed. False, with no matches, for an invalid pattern or a pattern or
+    // subject that is not GBK.
+    bool compile(std::string_view pattern, std::string_view subject, MatchOptions options = {});
     // compile(pattern, utf8ToLocal(utf8Subject), ...) for a subject that arrived in UTF-8,
     // without its round trip through GBK when it is well-formed UTF-8 free of NUL bytes: the
     // engine then reads it as it is (checked once here) and only the texts asked for are
@@ -37,8 +47,7 @@ class RegexMatcher {
     // (`\?`, `[^?]`, a caseless "k", which also takes the Kelvin sign). The project pattern
     // cannot. Any other subject takes the GBK route, exactly as compile.
     bool compileUtf8Subject(std::string_view pattern, std::string_view utf8Subject,
-                            bool caseSensitive = false, bool multiline = true, bool global = true,
-                            bool quotePlaceholder = false);
+                            MatchOptions options = {});
     // The pattern as compiled (placeholders replaced); empty before the first compile.
     std::string pattern() const;
     // The subject with the collected matches replaced; `$1`..`$99`, `$&`, `` $` ``, `$'` and
@@ -66,8 +75,8 @@ class RegexMatcher {
     // not GBK.
     bool takePattern(std::string_view pattern, bool quotePlaceholder, std::string& patternUtf8);
     // Runs the pattern over subject_ and keeps the outcome.
-    bool execute(std::string_view patternUtf8, bool caseSensitive, bool multiline);
-    bool runMatches(std::string_view patternUtf8, bool caseSensitive, bool multiline);
+    bool execute(std::string_view patternUtf8, const MatchOptions& options);
+    bool runMatches(std::string_view patternUtf8, const MatchOptions& options);
     void reset();
 
     std::string pattern_;               // GBK, placeholder replaced; empty before a compile

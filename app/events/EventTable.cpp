@@ -6,7 +6,9 @@
 #include "numbers/CodePolling.h"
 #include "numbers/NumberRelease.h"
 #include "numbers/NumberRental.h"
+#include "projects/ApplySelectedProject.h"
 #include "projects/ProjectList.h"
+#include "projects/SetDefaultProject.h"
 
 namespace vorpa {
 

@@ -8,7 +8,7 @@ QString fromLocal(std::string_view local) {
     return QString::fromStdString(localToUtf8(local));
 }
 
-std::string toLocal(const QString& text) {
+std::string localFromQt(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     return utf8ToLocal(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }

@@ -13,7 +13,7 @@ namespace vorpa {
 QString fromLocal(std::string_view local);
 
 // A QString to GBK bytes (through UTF-8); characters GBK lacks become "?".
-std::string toLocal(const QString& text);
+std::string localFromQt(const QString& text);
 
 // GBK bytes kept beside a widget's text, as a QByteArray for item data.
 QByteArray localBytes(std::string_view local);

@@ -233,7 +233,7 @@ QWidget* QtMainWindow::createStatusBar(QWidget* parent) {
     auto* bar = new QStatusBar(parent);
     bar->setSizeGripEnabled(false);
     const QString label = QString::fromUtf8(layout::kStatusLabelText);
-    statusBytes_[0] = toLocal(label);
+    statusBytes_[0] = localFromQt(label);
     statusParts_[0] = createStatusPart(label, bar);
     statusParts_[0]->setGeometry(0, 0, layout::kStatusLabelWidth, layout::kStatusBarHeight);
     statusParts_[1] = createStatusPart(QString(), bar);
@@ -310,9 +310,9 @@ std::string QtMainWindow::editText(ControlId edit) const {
     }
     if (widget(edit) == smsBox_) {
         // A multi-line box gives its line breaks as CR LF, as typed text on the platform reads.
-        return toLocal(QString(shown).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+        return localFromQt(QString(shown).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
     }
-    return toLocal(shown);
+    return localFromQt(shown);
 }
 
 void QtMainWindow::setEditText(ControlId edit, std::string_view text) {
@@ -382,7 +382,7 @@ std::string QtMainWindow::comboItemText(int position) const {
     }
     const QVariant bytes = chooser_->itemData(position, kLocalBytesRole);
     return bytes.isValid() ? bytes.toByteArray().toStdString()
-                           : toLocal(chooser_->itemText(position));
+                           : localFromQt(chooser_->itemText(position));
 }
 
 void QtMainWindow::clearTable() {
@@ -423,7 +423,7 @@ std::string QtMainWindow::tableCell(int row, int column) const {
         return {};
     }
     const QVariant bytes = item->data(kLocalBytesRole);
-    return bytes.isValid() ? bytes.toByteArray().toStdString() : toLocal(item->text());
+    return bytes.isValid() ? bytes.toByteArray().toStdString() : localFromQt(item->text());
 }
 
 void QtMainWindow::setStatusText(int part, std::string_view text) {

@@ -18,6 +18,7 @@
 #include "app/window/QtMainWindow.h"
 #include "bench/projects/BareScan.h"
 #include "bench/projects/ProjectReplyGenerator.h"
+#include "projects/ApplySelectedProject.h"
 #include "projects/ProjectList.h"
 #include "tests/support/InMemoryWindow.h"
 #include "tests/support/TestSettings.h"

@@ -92,7 +92,7 @@ void checkPlaceholder(std::string_view pattern) {
         return;
     }
     RegexMatcher matcher;
-    matcher.compile(pattern, "x", false, true, true, true);
+    matcher.compile(pattern, "x", {.quotePlaceholder = true});
     if (matcher.pattern() != withPlaceholderReplaced(pattern)) {
         dump("pattern", pattern);
         dump("compiled", matcher.pattern());
@@ -128,7 +128,7 @@ void checkLiteral(std::string_view literal, std::string_view subject) {
         return;
     }
     RegexMatcher matcher;
-    FUZZ_CHECK(matcher.compile(escaped(literal), subject, true, true, true, false));
+    FUZZ_CHECK(matcher.compile(escaped(literal), subject, {.caseSensitive = true}));
     const std::string byMatcher = matcher.replace("<>");
     const std::string byText = vorpa::text::replace(subject, literal, "<>");
     if (byMatcher != byText) {

@@ -49,10 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "action=getMobilenum&pid=1001&uid=u123&token=tok456"},
         BodyCase{"GetRecvingInfo", [](AppState& s) { requestReceivingList(s, "0"); },
                  "action=getRecvingInfo&pid=0&uid=u123&token=tok456"},
-        BodyCase{"GetVcodeAndHoldMobilenum", [](AppState& s) { requestCode(s, true, "1001"); },
+        BodyCase{"GetVcodeAndHoldMobilenum",
+                 [](AppState& s) { requestCode(s, AfterCode::Hold, "1001"); },
                  "action=getVcodeAndHoldMobilenum&mobile=13812345678&uid=u123&token=tok456"
                  "&next_pid=1001&author_uid=qemvo7"},
-        BodyCase{"GetVcodeAndReleaseMobile", [](AppState& s) { requestCode(s, false, "1001"); },
+        BodyCase{"GetVcodeAndReleaseMobile",
+                 [](AppState& s) { requestCode(s, AfterCode::Release, "1001"); },
                  "action=getVcodeAndReleaseMobile&mobile=13812345678&uid=u123&token=tok456"
                  "&author_uid=qemvo7"},
         BodyCase{"CancelSMSRecvAll", [](AppState& s) { requestReleaseAll(s); },

@@ -26,7 +26,7 @@ class WaitLengthTest : public ::testing::TestWithParam<WaitCase> {};
 
 TEST_P(WaitLengthTest, UnitsGiveTheLengthInMilliseconds) {
     const WaitCase& c = GetParam();
-    EXPECT_EQ(waitMilliseconds(c.amount, c.unit), c.milliseconds);
+    EXPECT_EQ(waitMilliseconds(c.amount, static_cast<WaitUnit>(c.unit)), c.milliseconds);
 }
 
 constexpr long long kLongest = std::numeric_limits<long long>::max();
@@ -56,7 +56,7 @@ TEST(ResponsiveWait, HandsTheLengthToTheWindowAndLetsItWork) {
     window.onWait = [&handled](int) { ++handled; };
 
     EXPECT_TRUE(responsiveWait(window, 3));
-    EXPECT_TRUE(responsiveWait(window, 0, 1));
+    EXPECT_TRUE(responsiveWait(window, 0, WaitUnit::Seconds));
 
     EXPECT_EQ(window.waits, (std::vector<long long>{3, 0}));
     EXPECT_EQ(handled, 2);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "projects/ProjectList.h"
+#include "projects/SetDefaultProject.h"
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"

@@ -9,6 +9,7 @@
 
 #include "account/Login.h"
 #include "projects/ProjectList.h"
+#include "projects/SetDefaultProject.h"
 #include "sim/SimServer.h"
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/InMemoryWindow.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/state/StatusMessage.h"
+#include "projects/ApplySelectedProject.h"
 #include "projects/DefaultProject.h"
 #include "projects/ProjectList.h"
 #include "tests/projects/ProjectReplies.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/events/EventTable.h"
+#include "projects/ApplySelectedProject.h"
 #include "projects/ProjectList.h"
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/FakeService.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "projects/ProjectList.h"
+#include "projects/SetDefaultProject.h"
 #include "tests/startup/StartupTestSupport.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"

@@ -12,6 +12,7 @@
 
 #include "numbers/CodePolling.h"
 #include "projects/ProjectList.h"
+#include "projects/SetDefaultProject.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
 #include "tests/support/TestText.h"

@@ -20,20 +20,13 @@ using vorpa::testing::gbk;
 
 using namespace std::string_literals;
 
-struct Options {
-    bool caseSensitive = false;
-    bool multiline = true;
-    bool global = true;
-    bool quotePlaceholder = false;
-};
-
 // One compile and everything it must answer: the result, and per match the whole text
 // followed by each group's text. Texts are written in UTF-8 and converted to GBK.
 struct MatchCase {
     std::string name;
     std::string pattern;
     std::string subject;
-    Options options;
+    MatchOptions options;
     bool compiles;
     std::vector<std::vector<std::string>> matches;
     int groups = 0;  // subMatchCount when there is a match
@@ -56,9 +49,7 @@ class RegexMatcherCases : public ::testing::TestWithParam<MatchCase> {};
 TEST_P(RegexMatcherCases, AnswersForTheCompile) {
     const MatchCase& c = GetParam();
     RegexMatcher matcher;
-    const bool compiled =
-        matcher.compile(gbk(c.pattern), gbk(c.subject), c.options.caseSensitive,
-                        c.options.multiline, c.options.global, c.options.quotePlaceholder);
+    const bool compiled = matcher.compile(gbk(c.pattern), gbk(c.subject), c.options);
     ASSERT_EQ(compiled, c.compiles);
     const int count = static_cast<int>(c.matches.size());
     ASSERT_EQ(matcher.matchCount(), count);
@@ -221,7 +212,9 @@ std::vector<MatchCase> matchCases() {
     };
     // A dot stops at a line feed under every combination of the options.
     for (int bits = 0; bits < 8; ++bits) {
-        const Options options{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, false};
+        const MatchOptions options{.caseSensitive = (bits & 1) != 0,
+                                   .multiline = (bits & 2) != 0,
+                                   .global = (bits & 4) != 0};
         cases.push_back(
             {"DotStopsAtLineFeed" + std::to_string(bits), "a.*b", "a\nb", options, true, {}, 0});
         cases.push_back({"DotStopsAtLineFeedLazy" + std::to_string(bits),
@@ -251,7 +244,7 @@ TEST(RegexMatcher, FreshMatcherIsNeutral) {
 TEST(RegexMatcher, PatternIsTheCompiledText) {
     RegexMatcher matcher;
     const std::string placeholderPattern = gbk("#引号(.*?)#引号");
-    matcher.compile(placeholderPattern, "x", false, true, true, true);
+    matcher.compile(placeholderPattern, "x", {.quotePlaceholder = true});
     EXPECT_EQ(matcher.pattern(), "\"(.*?)\"");
     matcher.compile(placeholderPattern, "x");
     EXPECT_EQ(matcher.pattern(), placeholderPattern);

@@ -33,7 +33,7 @@ class RegexQuotePlaceholder : public ::testing::TestWithParam<PlaceholderCase> {
 TEST_P(RegexQuotePlaceholder, ReplacedWhereTheEngineSeesACharacterStart) {
     const PlaceholderCase& c = GetParam();
     RegexMatcher matcher;
-    ASSERT_TRUE(matcher.compile(gbk(c.pattern), gbk(c.subject), false, true, true, true));
+    ASSERT_TRUE(matcher.compile(gbk(c.pattern), gbk(c.subject), {.quotePlaceholder = true}));
     EXPECT_EQ(matcher.pattern(), gbk(c.compiled));
     ASSERT_EQ(matcher.matchCount(), 1);
     EXPECT_EQ(matcher.subMatchText(1, 1), gbk(c.group));

@@ -35,7 +35,7 @@ class RegexReplace : public ::testing::TestWithParam<ReplaceCase> {};
 TEST_P(RegexReplace, ExpandsReplacement) {
     const ReplaceCase& c = GetParam();
     RegexMatcher matcher;
-    ASSERT_TRUE(matcher.compile(gbk(c.pattern), gbk(c.subject), false, true, c.global));
+    ASSERT_TRUE(matcher.compile(gbk(c.pattern), gbk(c.subject), {.global = c.global}));
     EXPECT_EQ(matcher.replace(gbk(c.replacement)), gbk(c.expected));
 }
 

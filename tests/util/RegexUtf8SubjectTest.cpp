@@ -42,23 +42,15 @@ Answers answersOf(const RegexMatcher& matcher, bool compiled) {
     return a;
 }
 
-struct Options {
-    bool caseSensitive = false;
-    bool multiline = true;
-    bool global = true;
-};
-
-Answers throughGbk(std::string_view pattern, std::string_view utf8Subject, Options o) {
+Answers throughGbk(std::string_view pattern, std::string_view utf8Subject, MatchOptions o) {
     RegexMatcher matcher;
-    const bool ok =
-        matcher.compile(pattern, utf8ToLocal(utf8Subject), o.caseSensitive, o.multiline, o.global);
+    const bool ok = matcher.compile(pattern, utf8ToLocal(utf8Subject), o);
     return answersOf(matcher, ok);
 }
 
-Answers asUtf8(std::string_view pattern, std::string_view utf8Subject, Options o) {
+Answers asUtf8(std::string_view pattern, std::string_view utf8Subject, MatchOptions o) {
     RegexMatcher matcher;
-    const bool ok =
-        matcher.compileUtf8Subject(pattern, utf8Subject, o.caseSensitive, o.multiline, o.global);
+    const bool ok = matcher.compileUtf8Subject(pattern, utf8Subject, o);
     return answersOf(matcher, ok);
 }
 
@@ -97,10 +89,11 @@ const std::string kPatterns[] = {
 };
 
 TEST(RegexUtf8Subject, AnswersAsTheGbkFormDoes) {
-    const Options optionSets[] = {{}, {true, false, false}, {false, false, true}};
+    const MatchOptions optionSets[] = {
+        {}, {.caseSensitive = true, .multiline = false, .global = false}, {.multiline = false}};
     for (const std::string& subject : kSubjects) {
         for (const std::string& pattern : kPatterns) {
-            for (const Options& o : optionSets) {
+            for (const MatchOptions& o : optionSets) {
                 EXPECT_EQ(asUtf8(utf8ToLocal(pattern), subject, o),
                           throughGbk(utf8ToLocal(pattern), subject, o))
                     << "pattern " << pattern << " subject " << ::testing::PrintToString(subject)
