@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/MessageBoxCloser.h"
 #include "tests/support/RawScriptedServer.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
@@ -68,26 +69,6 @@ class WhileWaiting {
 
   private:
     std::function<bool()> step_;
-    QTimer timer_;
-};
-
-// Closes every modal message box as soon as it is up, keeping its text.
-class MessageBoxCloser {
-  public:
-    MessageBoxCloser() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box != nullptr && box->isVisible()) {
-                texts.append(box->text());
-                box->close();
-            }
-        });
-        timer_.start();
-    }
-    QStringList texts;
-
-  private:
     QTimer timer_;
 };
 
@@ -195,7 +176,7 @@ void ExchangeWindowTest::closingDuringALongReplyEndsAtOnce() {
     // after the cut login, no message box on a closed window.
     QCOMPARE(server.answeredCount(), std::size_t{0});
     QCOMPARE(server.requestCount(), std::size_t{1});
-    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QVERIFY(program->state.login().token.empty());
 }
 
@@ -306,7 +287,7 @@ void ExchangeWindowTest::failedLoginSaysWhyAfterItsMessageBox() {
 
     QTest::mouseClick(button(*program.window, 按钮_登陆), Qt::LeftButton);
 
-    QCOMPARE(boxes.texts, QStringList{QString::fromUtf8("登陆失败")});
+    QCOMPARE(boxes.texts(), QStringList{QString::fromUtf8("登陆失败")});
     QCOMPARE(statusMessage(*program.window),
              QStringLiteral("无法连接服务 127.0.0.1:%1（连接被拒绝）").arg(closed.port()));
 }

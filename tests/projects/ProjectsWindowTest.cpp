@@ -20,6 +20,7 @@
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
 #include "tests/projects/ProjectReplies.h"
+#include "tests/support/MessageBoxCloser.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "tests/support/WiredProgram.h"
@@ -45,31 +46,13 @@ struct ProgramRun : testing::WiredProgram {
         : WiredProgram(testSettings(baseUrl, {.settingsFilePath = iniPath})) {}
 };
 
-// Closes the next modal message box with its OK button once it is up, keeping its text.
-void closeMessageBoxWhenShown(QString& text) {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, qApp, [timer, &text] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            return;
-        }
-        text = box->text();
-        timer->stop();
-        timer->deleteLater();
-        box->button(QMessageBox::Ok)->click();
-    });
-    timer->start();
-}
-
 // Types the demo account's credentials and clicks the login button; gives the message shown.
 QString logIn(QtMainWindow& window) {
     QTest::keyClicks(find<QLineEdit>(window, 编辑框_用户名), QStringLiteral("vorpa"));
     QTest::keyClicks(find<QLineEdit>(window, 编辑框_密码), QStringLiteral("vorpa123"));
-    QString message;
-    closeMessageBoxWhenShown(message);
+    vorpa::testing::MessageBoxCloser boxes;
     QTest::mouseClick(find(window, 按钮_登陆), Qt::LeftButton);
-    return message;
+    return boxes.texts().value(0);
 }
 
 // The user opens the chooser's list and clicks the item.

@@ -26,15 +26,6 @@ using vorpa::testing::gbk;
 
 namespace fs = std::filesystem;
 
-// Records every responsive wait without sleeping through it.
-class RecordingWindow : public testing::InMemoryWindow {
-  public:
-    bool waitResponsive(long long milliseconds) override {
-        waits.push_back(milliseconds);
-        return isOpen();
-    }
-};
-
 TEST(StartupSettings, PzIniLiesBesideTheExecutable) {
     EXPECT_EQ(startupSettings("/opt/vorpa sms/程序").settingsFilePath,
               "/opt/vorpa sms/程序/pz.ini");
@@ -70,7 +61,7 @@ TEST(StartupSettings, CodePollingWaitsFiveSecondsBetweenRequests) {
     AppSettings settings = startupSettings("/nonexistent");
     settings.endpoint = ServiceEndpoint(service.baseUrl());
     AppState state(std::move(settings));
-    RecordingWindow window;
+    testing::InMemoryWindow window;
 
     pollVerificationCode(state, window);
 
