@@ -8,32 +8,45 @@
 #include "util/Text.h"
 
 namespace vorpa {
-void showBalance(AppState& state, MainWindow& window) {
+
+std::string requestBalance(AppState& state) {
     FormBody body("getUserInfo");
     withLogin(body, state.login());
     const std::string reply = utf8ToLocal(
         state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text);
+    return textBetween(reply, "<strong>", "</strong>");
+}
+
+bool requestDownlineCheck(AppState& state, std::string_view account) {
+    const auto body =
+        FormBody("checkUserRefer").field("u", account).field("r_u", state.login().userId);
+    return text::equal(
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text, "1");
+}
+
+bool requestTransfer(AppState& state, std::string_view amount, std::string_view account) {
+    FormBody body("transfer");
+    withLogin(body, state.login()).field("transfer_amount", amount).field("transfer_uid", account);
+    return text::equal(
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text, "1");
+}
+
+void showBalance(AppState& state, MainWindow& window) {
     // Whatever the reply holds, the box is shown: an empty amount when the markers are missing.
-    const std::string amount = textBetween(reply, "<strong>", "</strong>");
+    const std::string amount = requestBalance(state);
     window.showMessage(utf8ToLocal("当前余额为:") + amount + utf8ToLocal("元"));
 }
 
 void checkDownline(AppState& state, MainWindow& window) {
     const std::string account = window.editText(ControlId::编辑框_对方账号);
-    const auto body =
-        FormBody("checkUserRefer").field("u", account).field("r_u", state.login().userId);
-    const bool isDownline = text::equal(
-        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text, "1");
+    const bool isDownline = requestDownlineCheck(state, account);
     showStatus(window, isDownline ? "对方是你的下线" : "对方不是你的下线");
 }
 
 void transferBalance(AppState& state, MainWindow& window) {
     const std::string amount = window.editText(ControlId::编辑框_转帐金额);
     const std::string account = window.editText(ControlId::编辑框_对方账号);
-    FormBody body("transfer");
-    withLogin(body, state.login()).field("transfer_amount", amount).field("transfer_uid", account);
-    const bool transferred = text::equal(
-        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text, "1");
+    const bool transferred = requestTransfer(state, amount, account);
     showStatus(window, transferred ? "恭喜你转帐成功" : "转帐失败");
 }
 

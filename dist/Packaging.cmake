@@ -10,8 +10,9 @@ set(CPACK_PACKAGE_CONTACT "vorpa-sms maintainers <maintainers@vorpa-sms.invalid>
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rent mobile numbers and receive SMS verification codes")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "A single-window Qt desktop client for a web service that rents out mobile
-numbers and receives SMS verification codes on them, and vorpa-sim, a local
-stateful substitute of that service.")
+numbers and receives SMS verification codes on them, vorpa-cli, the same
+client for shell scripts, and vorpa-sim, a local stateful substitute of that
+service.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -9,19 +9,14 @@
 #include "util/Text.h"
 
 namespace vorpa {
-namespace {
 
-// The reply that means "no SMS yet, ask again"; it must fill the whole box.
-constexpr std::string_view kNotReceived = "not_receive";
-// One click asks at most this often; there is no wait after the last request.
-constexpr int kMaxRequests = 37;
-
-// "等待短信 3/37": the status bar's message part while request `request` is made.
-std::string progressText(int request) {
-    return utf8ToLocal("等待短信 ") + std::to_string(request) + "/" + std::to_string(kMaxRequests);
+bool isAwaitingSms(std::string_view reply) {
+    return text::equal(reply, "not_receive");
 }
 
-}  // namespace
+std::string codePollingProgress(int request, int maxRequests) {
+    return "等待短信 " + std::to_string(request) + "/" + std::to_string(maxRequests);
+}
 
 std::string requestCode(AppState& state, AfterCode after, std::string_view projectId) {
     const bool hold = after == AfterCode::Hold;
@@ -43,7 +38,7 @@ void pollVerificationCode(AppState& state, MainWindow& window) {
     std::string number;
     std::string reply;
     for (int requests = 1;; ++requests) {
-        progress = progressText(requests);
+        progress = utf8ToLocal(codePollingProgress(requests));
         window.setStatusText(window_rules::kMessagePart, progress);
         // The project ID box and currentNumber are read afresh for every request, since a
         // command run during the wait may have changed either.
@@ -52,13 +47,13 @@ void pollVerificationCode(AppState& state, MainWindow& window) {
         number = state.currentNumber();
         reply = utf8ToLocal(requestCode(state, after, projectId));
         window.setEditText(ControlId::编辑框_短信内容, reply);
-        if (requests >= kMaxRequests) {
+        if (requests >= kCodePollMaxRequests) {
             break;
         }
         if (!responsiveWait(window, state.pollWaitMs())) {
             return;  // the window is gone: no further request, no control touched
         }
-        if (!text::equal(window.editText(ControlId::编辑框_短信内容), kNotReceived)) {
+        if (!isAwaitingSms(window.editText(ControlId::编辑框_短信内容))) {
             break;
         }
     }

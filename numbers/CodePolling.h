@@ -9,6 +9,18 @@
 
 namespace vorpa {
 
+// The polling rule: ask, and while the reply is exactly "not_receive" ask again after a pause
+// (AppState::pollWaitMs, in the product kCodePollWaitMs), at most this many times; there is no
+// pause after the last request.
+inline constexpr int kCodePollMaxRequests = 37;
+
+// Whether a code reply (converted or not: the text is ASCII) asks for another request: it is
+// exactly "not_receive", nothing before or after.
+bool isAwaitingSms(std::string_view reply);
+
+// "等待短信 3/37" (UTF-8): the progress while request `request` of `maxRequests` is made.
+std::string codePollingProgress(int request, int maxRequests = kCodePollMaxRequests);
+
 // 按钮_获取短信: ask for the current number's SMS every few seconds until it has arrived, at
 // most 37 times, showing "等待短信 n/37" in the status bar meanwhile. An SMS it ends with is
 // announced on the desktop (numbers/SmsArrival.h). Ends at once, without touching the window

@@ -48,4 +48,55 @@ CookieStore::CookieStore() : shared_(std::make_unique<SharedTransferState>()) {}
 
 CookieStore::~CookieStore() = default;
 
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+
+// A handle that sees the shared cookies; null without a share, when no client shares any.
+std::unique_ptr<CURL, EasyDeleter> cookieHandle(const SharedTransferState& shared) {
+    if (shared.share == nullptr) {
+        return nullptr;
+    }
+    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    if (handle) {
+        curl_easy_setopt(handle.get(), CURLOPT_SHARE, shared.share);
+        curl_easy_setopt(handle.get(), CURLOPT_COOKIEFILE, "");  // turns the cookie engine on
+    }
+    return handle;
+}
+
+}  // namespace
+
+std::vector<std::string> CookieStore::cookieLines() const {
+    std::vector<std::string> lines;
+    const auto handle = cookieHandle(*shared_);
+    if (!handle) {
+        return lines;
+    }
+    curl_slist* list = nullptr;
+    if (curl_easy_getinfo(handle.get(), CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+        for (const curl_slist* item = list; item != nullptr; item = item->next) {
+            lines.emplace_back(item->data);
+        }
+    }
+    curl_slist_free_all(list);
+    return lines;
+}
+
+void CookieStore::addCookieLines(const std::vector<std::string>& lines) {
+    const auto handle = cookieHandle(*shared_);
+    if (!handle) {
+        return;
+    }
+    for (const std::string& line : lines) {
+        // Only a cookie-file line: a "Set-Cookie:" or a command such as "ALL" would do more.
+        if (line.find('\t') == std::string::npos || line.find('\n') != std::string::npos) {
+            continue;
+        }
+        curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, line.c_str());
+    }
+}
+
 }  // namespace vorpa

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vorpa {
 
@@ -17,6 +19,13 @@ class CookieStore {
     ~CookieStore();
     CookieStore(const CookieStore&) = delete;
     CookieStore& operator=(const CookieStore&) = delete;
+
+    // The cookies held, one line of a Netscape cookie file each, so that a program can keep its
+    // session from one run to the next. They are secrets: never print or log them.
+    std::vector<std::string> cookieLines() const;
+    // Takes in cookies given as such lines (as cookieLines gives them); a line that cannot be
+    // read is skipped, and a cookie of the same name, domain and path is replaced.
+    void addCookieLines(const std::vector<std::string>& lines);
 
     // What the clients share; defined in service/SharedTransferState.h.
     SharedTransferState& shared() const { return *shared_; }

@@ -51,7 +51,52 @@ std::string describeUtf8(const ExchangeFailure& f) {
     return {};
 }
 
+std::string connectReasonInEnglish(long osError) {
+    switch (osError) {
+        case ECONNREFUSED:
+            return "connection refused";
+        case ENETUNREACH:
+            return "network unreachable";
+        case EHOSTUNREACH:
+            return "host unreachable";
+        case ETIMEDOUT:
+            return "connection timed out";
+        default:
+            return "connection failed";
+    }
+}
+
 }  // namespace
+
+std::string describeFailureInEnglish(const ExchangeFailure& f) {
+    using Kind = ExchangeFailure::Kind;
+    const std::string& at = f.endpoint;
+    switch (f.kind) {
+        case Kind::None:
+        case Kind::Aborted:
+            return {};
+        case Kind::InvalidUrl:
+            return "invalid service address (" + at + ")";
+        case Kind::CannotResolve:
+            return "cannot reach the service at " + at + " (host not found)";
+        case Kind::CannotConnect:
+            return "cannot reach the service at " + at + " (" + connectReasonInEnglish(f.code) +
+                   ")";
+        case Kind::TimedOut:
+            return "the service at " + at + " did not answer in time";
+        case Kind::CutOff:
+            return "the service at " + at + " broke off its answer";
+        case Kind::ErrorStatus:
+            return "the service at " + at + " failed (HTTP " + std::to_string(f.code) + ")";
+        case Kind::RefusedRedirect:
+            return "the service at " + at + " redirected to " + f.detail + ", which was refused";
+        case Kind::TooManyRedirects:
+            return "the service at " + at + " redirected too often";
+        case Kind::Other:
+            return "exchange with the service at " + at + " failed (" + f.detail + ")";
+    }
+    return {};
+}
 
 std::string describeFailure(const ExchangeFailure& failure) {
     // Host names and library texts are ASCII (an IDN host arrives punycoded), so the whole

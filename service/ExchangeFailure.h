@@ -38,4 +38,8 @@ struct ExchangeFailure {
 // user needs no word about.
 std::string describeFailure(const ExchangeFailure& failure);
 
+// The same reason in English (ASCII), for a user who asked for English; for example
+// "cannot reach the service at 127.0.0.1:9 (connection refused)".
+std::string describeFailureInEnglish(const ExchangeFailure& failure);
+
 }  // namespace vorpa

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/startup/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 #include "app/startup/Version.h"
 
 namespace vorpa {

@@ -10,7 +10,7 @@
 namespace vorpa {
 
 // The product waits this long between two code requests (the label says every 5 seconds).
-inline constexpr long long kPollWaitMs = 5000;
+inline constexpr long long kPollWaitMs = kCodePollWaitMs;
 
 // The settings of a client whose executable lies in `executableDir` (a file-system path).
 AppSettings startupSettings(std::string_view executableDir);

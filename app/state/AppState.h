@@ -15,13 +15,17 @@
 
 namespace vorpa {
 
+// The pause between two code requests of the product, desktop and command line alike (the
+// window's label says every 5 seconds); numbers/CodePolling.h has the rest of the rule.
+inline constexpr long long kCodePollWaitMs = 5000;
+
 struct AppSettings {
     ServiceEndpoint endpoint = ServiceEndpoint::fromEnvironment();
     // Where the default project is kept (pz.ini; util/SettingsLocation.h says where).
     std::string settingsFilePath = "pz.ini";
     ChannelLimits limits = {};
-    // The pause between two code requests; the product waits kPollWaitMs (StartupSettings.h).
-    long long pollWaitMs = 5000;
+    // The pause between two code requests; tests shorten it.
+    long long pollWaitMs = kCodePollWaitMs;
     // pz.ini [提醒] 通知, read at start-up: whether an arrived SMS is announced on the desktop.
     bool announceSms = true;
     // The per-user settings file: its folder is made on the first save, not before.
@@ -79,6 +83,9 @@ class AppState {
     // named client and returns the reply; with AsLastResponse the reply also replaces
     // lastResponse. After releaseGlobals nothing is sent and the reply is empty.
     ServiceReply request(ClientName client, std::string_view body, ReplyKeeping keeping);
+
+    // The cookies both clients share (the service's session cookie among them).
+    CookieStore& cookies() { return cookies_; }
 
     // The reply the running request function has just received; not passed between operations.
     const std::string& lastResponse() const { return lastResponse_; }

@@ -14,7 +14,7 @@ grep -qx 'Exec=vorpa-sms' "$dist/$app_id.desktop"
 grep -qx 'Categories=Network;' "$dist/$app_id.desktop"
 grep -q '^Name\[zh_CN\]=' "$dist/$app_id.desktop"
 
-for page in vorpa-sms vorpa-sim; do
+for page in vorpa-sms vorpa-sim vorpa-cli; do
     warnings="$(groff -man -Kutf8 -Tutf8 -ww -z "$dist/man/$page.1" 2>&1)"
     if [ -n "$warnings" ]; then
         echo "$page.1: $warnings" >&2

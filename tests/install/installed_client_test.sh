@@ -31,11 +31,13 @@ usr="$work/root/usr"
 expected=(
     bin/vorpa-sms
     bin/vorpa-sim
+    bin/vorpa-cli
     "share/applications/$app_id.desktop"
     "share/metainfo/$app_id.metainfo.xml"
     "share/icons/hicolor/scalable/apps/$app_id.svg"
     share/man/man1/vorpa-sms.1.gz
     share/man/man1/vorpa-sim.1.gz
+    share/man/man1/vorpa-cli.1.gz
     share/doc/vorpa-sms/examples/sample-data.json
 )
 (cd "$work/root" && find . -type f | sed 's|^\./usr/||' | sort) >"$work/files"
@@ -70,6 +72,18 @@ cat <&4 >"$work/sim.log" &
 pids+=($!)
 url="${serving##* }"
 [[ "$url" == http://127.0.0.1:* ]] || fail "vorpa-sim said: $serving"
+
+# The installed vorpa-cli against it: no display, no Qt; log in, rent, release, log out.
+cli=(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_STATE_HOME="$work/state"
+     "$usr/bin/vorpa-cli" --service-url "$url")
+printf 'alice-pass\n' | "${cli[@]}" login alice >/dev/null || fail "vorpa-cli login"
+number="$("${cli[@]}" rent --project 2001)" || fail "vorpa-cli rent"
+[[ "$number" =~ ^1[0-9]{10}$ ]] || fail "vorpa-cli rented \"$number\""
+"${cli[@]}" release 2>/dev/null || fail "vorpa-cli release"
+"${cli[@]}" logout 2>/dev/null || fail "vorpa-cli logout"
+[ ! -e "$work/state/vorpa-sms/cli-session" ] || fail "logout left the session file"
+if ldd "$usr/bin/vorpa-cli" | grep -q libQt; then fail "vorpa-cli links Qt"; fi
+echo "vorpa-cli: rented and released $number"
 
 # A private X server; it writes its display number once it takes connections.
 mkfifo "$work/display"

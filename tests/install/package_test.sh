@@ -22,10 +22,11 @@ echo "package: $(basename "$deb")"
 dpkg-deb --contents "$deb" | awk '{print $6}' >"$work/contents"
 echo "files:"
 sed 's/^/  /' "$work/contents"
-for file in ./usr/bin/vorpa-sms ./usr/bin/vorpa-sim \
+for file in ./usr/bin/vorpa-sms ./usr/bin/vorpa-sim ./usr/bin/vorpa-cli \
     "./usr/share/applications/$app_id.desktop" "./usr/share/metainfo/$app_id.metainfo.xml" \
     "./usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
     ./usr/share/man/man1/vorpa-sms.1.gz ./usr/share/man/man1/vorpa-sim.1.gz \
+    ./usr/share/man/man1/vorpa-cli.1.gz \
     ./usr/share/doc/vorpa-sms/examples/sample-data.json; do
     grep -qxF "$file" "$work/contents" || fail "$file is not in the package"
 done

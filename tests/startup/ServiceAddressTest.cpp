@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/startup/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 #include "tests/startup/StartupTestSupport.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TestText.h"

@@ -390,7 +390,9 @@ void RawScriptedServer::serve(int fd, int connection) {
     ::close(fd);
 }
 
-RefusingPort::RefusingPort() : fd_(boundLoopbackSocket(port_)) {
+RefusingPort::RefusingPort() {
+    // In the body: port_'s own initialiser would run after fd_'s and overwrite the port.
+    fd_ = boundLoopbackSocket(port_);
     if (fd_ < 0) {
         throw std::runtime_error("RefusingPort: cannot bind a loopback port");
     }

@@ -1,4 +1,4 @@
-#include "app/startup/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 
 #include <strings.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// Which service address the client uses. Four sources, the first that is set wins:
+// Which service address the programs use (the desktop client and vorpa-cli alike). Four sources,
+// the first that is set wins:
 // --service-url, the environment variable VORPA_SERVICE_URL, key 地址 in section [服务] of
 // pz.ini, and the default fixed at build time.
 

@@ -1,0 +1,326 @@
+#include "cli/Commands.h"
+
+#include <algorithm>
+
+#include "account/AccountOperations.h"
+#include "account/Login.h"
+#include "cli/PasswordInput.h"
+#include "numbers/CodePolling.h"
+#include "numbers/NumberRelease.h"
+#include "numbers/NumberRental.h"
+#include "projects/ProjectList.h"
+#include "service/ResultKeywordSearch.h"
+#include "util/Encoding.h"
+#include "util/RegexMatcher.h"
+#include "util/Text.h"
+#include "util/VerificationCode.h"
+
+namespace vorpa::cli {
+namespace {
+
+// Arguments arrive in UTF-8 (checked by the parser); the service reads GBK.
+std::string local(const std::string& utf8) {
+    return utf8ToLocal(utf8);
+}
+
+std::string terminal(std::string_view gbk) {
+    return localToUtf8(gbk);
+}
+
+// How the exchanges just made ended, as an exit status: 0 when each brought an answer (one with
+// an error status counts: its body is the reply), else the failure is reported.
+int exchangeStatus(CommandContext& c) {
+    c.errorStatus = nullptr;
+    const FailedExchanges& failed = c.state.failedExchanges;
+    const bool newFailure = failed.count != c.failuresSeen;
+    c.failuresSeen = failed.count;
+    if (c.interrupt.raised()) {
+        c.out.status(Message::Interrupted);
+        c.out.field("interrupted", true);
+        return kExitInterrupted;
+    }
+    if (!newFailure) {
+        return kExitOk;
+    }
+    if (failed.last.kind == ExchangeFailure::Kind::ErrorStatus) {
+        c.errorStatus = &failed.last;
+        return kExitOk;
+    }
+    c.out.error(failureMessage(failed.last, c.out.language()));
+    return kExitUnreachable;
+}
+
+// A reply that is not a success: its keyword's message when it holds one, else the reply
+// itself (or, for an error page, the status), so that the user sees what the service said.
+int refused(CommandContext& c, std::string_view gbkReply) {
+    if (const auto row = findResultKeyword(gbkReply)) {
+        c.out.keyword(*row);
+    } else if (c.errorStatus != nullptr) {
+        c.out.status(failureMessage(*c.errorStatus, c.out.language()));
+    } else {
+        // Its first line, enough to tell what came back without flooding the terminal.
+        std::string_view shown = text::untilNul(gbkReply);
+        shown = shown.substr(0, std::min<std::size_t>(shown.find_first_of("\r\n"), 200));
+        c.out.status(std::string(messageText(Message::RefusedReply, c.out.language())) +
+                     terminal(shown));
+    }
+    return kExitRefused;
+}
+
+// A command judged by a fixed success rule, with its own two messages.
+int judged(CommandContext& c, bool success, Message good, Message bad) {
+    if (const int status = exchangeStatus(c); status != kExitOk) {
+        return status;
+    }
+    c.out.status(success ? good : bad);
+    return success ? kExitOk : kExitRefused;
+}
+
+int login(CommandContext& c) {
+    const std::string& userId = c.invocation.arguments.at(0);
+    const std::string prompt =
+        c.out.language() == Language::English ? "Password for " + userId + ": " : "密码: ";
+    PasswordInput input = readPassword(c.environment, c.interrupt, prompt);
+    if (input.interrupted) {
+        c.out.status(Message::Interrupted);
+        return kExitInterrupted;
+    }
+    if (!input.password) {
+        c.out.error(input.problem);
+        return kExitUsage;
+    }
+    std::string password = local(*input.password);
+    const bool accepted = vorpa::login(c.state, local(userId), password);
+    // The password leaves memory as soon as it has gone out.
+    std::fill(password.begin(), password.end(), '\0');
+    std::fill(input.password->begin(), input.password->end(), '\0');
+
+    if (const int status = exchangeStatus(c); status != kExitOk) {
+        return status;
+    }
+    if (!accepted) {
+        c.out.status(Message::LoginRefused);
+        return kExitRefused;
+    }
+    // A new login starts a new session: the number of an earlier one is not carried over.
+    c.session.service = c.state.endpoint().baseUrl();
+    c.session.login = c.state.login();
+    c.session.number.clear();
+    c.out.value(terminal(c.state.login().userId));
+    c.out.field("uid", terminal(c.state.login().userId));
+    c.out.status(Message::LoginAccepted);
+    return kExitOk;
+}
+
+int projects(CommandContext& c) {
+    const std::string reply = requestProjectList(c.state);
+    if (const int status = exchangeStatus(c); status != kExitOk) {
+        return status;
+    }
+    if (const auto row = findResultKeywordInUtf8(reply)) {
+        c.out.keyword(*row);
+        return kExitRefused;
+    }
+    RegexMatcher matcher;
+    const std::vector<Project> list = readProjects(matcher, reply);
+    if (list.empty() && c.errorStatus != nullptr) {
+        return refused(c, {});
+    }
+    nlohmann::json items = nlohmann::json::array();
+    for (const Project& project : list) {
+        c.out.value(terminal(project.id) + "\t" + terminal(project.title));
+        items.push_back({{"id", terminal(project.id)}, {"title", terminal(project.title)}});
+    }
+    c.out.field("projects", std::move(items));
+    return kExitOk;
+}
+
+int rent(CommandContext& c) {
+    const std::string number = requestNumber(c.state, local(*c.invocation.project));
+    if (const int status = exchangeStatus(c); status != kExitOk) {
+        return status;
+    }
+    if (text::find(c.state.lastResponse(), "|") == -1) {
+        return refused(c, c.state.lastResponse());
+    }
+    // requestNumber has made it the current number, as the desktop's rental does.
+    c.session.number = c.state.currentNumber();
+    if (number.empty()) {
+        c.out.status(Message::NoNumber);
+        return kExitRefused;
+    }
+    c.out.value(terminal(number));
+    c.out.field("number", terminal(number));
+    return kExitOk;
+}
+
+// After Ctrl+C stopped the wait: the number goes back when the user asked for it.
+int interruptedWait(CommandContext& c) {
+    c.out.field("interrupted", true);
+    if (!c.invocation.releaseOnAbort) {
+        c.out.status(Message::Interrupted);
+        return kExitInterrupted;
+    }
+    c.interrupt.clear();  // a second Ctrl+C still stops the release
+    c.failuresSeen = c.state.failedExchanges.count;
+    const bool released = requestRelease(c.state);
+    const int status = exchangeStatus(c);  // reports a second Ctrl+C or a lost service
+    c.out.field("released", released && status == kExitOk);
+    if (status == kExitOk) {
+        c.out.status(released ? Message::ReleasedAfterInterrupt : Message::NothingToRelease);
+    }
+    return kExitInterrupted;
+}
+
+int wait(CommandContext& c) {
+    const bool hold = c.invocation.holdProject.has_value();
+    const std::string nextProject = hold ? local(*c.invocation.holdProject) : std::string();
+    const int tries = c.invocation.tries;
+    const std::string number = c.state.currentNumber();
+    std::string reply;
+    for (int request = 1;; ++request) {
+        c.out.progress(waitProgress(request, tries, c.out.language()));
+        reply = utf8ToLocal(
+            requestCode(c.state, hold ? AfterCode::Hold : AfterCode::Release, nextProject));
+        if (c.interrupt.raised()) {
+            return interruptedWait(c);
+        }
+        if (const int status = exchangeStatus(c); status != kExitOk) {
+            return status;
+        }
+        // The reply is judged at once: nothing can change it during the pause, unlike the
+        // desktop's box, so the wait ends as soon as the SMS is in.
+        if (!isAwaitingSms(reply)) {
+            break;
+        }
+        if (request >= tries) {
+            c.out.keyword(*findResultKeyword(reply));
+            return kExitNoSms;
+        }
+        if (!c.interrupt.pause(c.state.pollWaitMs())) {
+            return interruptedWait(c);
+        }
+    }
+    c.out.endProgress();
+    if (text::untilNul(reply).empty() || findResultKeyword(reply)) {
+        return refused(c, reply);
+    }
+    const std::string code = findVerificationCode(reply, number);
+    c.out.field("number", terminal(number));
+    c.out.field("sms", terminal(reply));
+    c.out.field("code", code);
+    if (c.invocation.codeOnly) {
+        if (code.empty()) {
+            c.out.status(Message::NoCodeInSms);
+            return kExitRefused;
+        }
+        c.out.value(code);
+    } else {
+        c.out.value(terminal(reply));
+    }
+    return kExitOk;
+}
+
+// release and blacklist take the number rented last unless one is given; the session keeps
+// the rented one either way.
+void useNumberArgument(CommandContext& c) {
+    if (!c.invocation.arguments.empty()) {
+        c.state.setCurrentNumber(local(c.invocation.arguments[0]));
+    }
+    c.out.field("number", terminal(c.state.currentNumber()));
+}
+
+int receiving(CommandContext& c) {
+    const std::string reply = requestReceivingList(c.state, "0");
+    if (const int status = exchangeStatus(c); status != kExitOk) {
+        return status;
+    }
+    if (const auto row = findResultKeyword(reply)) {
+        c.out.keyword(*row);
+        return kExitRefused;
+    }
+    if (c.errorStatus != nullptr) {
+        return refused(c, reply);
+    }
+    const std::string list = terminal(reply);
+    if (!list.empty()) {
+        c.out.value(list.back() == '\n' ? list.substr(0, list.size() - 1) : list);
+    }
+    c.out.field("list", list);
+    return kExitOk;
+}
+
+int balance(CommandContext& c) {
+    const std::string amount = terminal(requestBalance(c.state));
+    if (const int status = exchangeStatus(c); status != kExitOk) {
+        return status;
+    }
+    if (amount.empty()) {
+        // The desktop shows the empty amount; a script gets a refusal instead of an empty line.
+        if (const auto row = findResultKeywordInUtf8(c.state.lastResponse())) {
+            c.out.keyword(*row);
+        } else {
+            c.out.status(balanceMessage(amount, c.out.language()));
+        }
+        return kExitRefused;
+    }
+    c.out.status(balanceMessage(amount, c.out.language()));
+    c.out.value(amount);
+    c.out.field("balance", amount);
+    return kExitOk;
+}
+
+int downline(CommandContext& c) {
+    const bool isDownline = requestDownlineCheck(c.state, local(c.invocation.arguments.at(0)));
+    if (const int status = exchangeStatus(c); status != kExitOk) {
+        return status;
+    }
+    c.out.value(isDownline ? "yes" : "no");
+    c.out.field("downline", isDownline);
+    c.out.status(isDownline ? Message::IsDownline : Message::NotDownline);
+    return isDownline ? kExitOk : kExitRefused;
+}
+
+}  // namespace
+
+int runCommand(CommandContext& c) {
+    AppState& state = c.state;
+    const Invocation& inv = c.invocation;
+    switch (*inv.command) {
+        case Command::Login:
+            return login(c);
+        case Command::Projects:
+            return projects(c);
+        case Command::Rent:
+            return rent(c);
+        case Command::Wait:
+            return wait(c);
+        case Command::Release:
+            useNumberArgument(c);
+            return judged(c, requestRelease(state), Message::Released, Message::NothingToRelease);
+        case Command::ReleaseAll:
+            return judged(c, requestReleaseAll(state), Message::ReleasedAll,
+                          Message::NothingToRelease);
+        case Command::Blacklist:
+            useNumberArgument(c);
+            return judged(c, requestBlacklist(state, local(*inv.project)) != 0,
+                          Message::Blacklisted, Message::BlacklistFailed);
+        case Command::ClearBlacklist:
+            return judged(c, requestClearBlacklist(state, local(*inv.project)) > 0,
+                          Message::BlacklistCleared, Message::ClearFailed);
+        case Command::Receiving:
+            return receiving(c);
+        case Command::Balance:
+            return balance(c);
+        case Command::Downline:
+            return downline(c);
+        case Command::Transfer:
+            return judged(c, requestTransfer(state, local(*inv.amount), local(*inv.to)),
+                          Message::Transferred, Message::TransferFailed);
+        case Command::Logout:
+            break;
+    }
+    return kExitUsage;
+}
+
+}  // namespace vorpa::cli

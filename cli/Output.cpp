@@ -1,0 +1,89 @@
+#include "cli/Output.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "service/ResultKeywords.h"
+
+namespace vorpa::cli {
+namespace {
+
+void writeLine(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+Output::Output(bool json, Language language)
+    : json_(json), language_(language), terminal_(isatty(STDERR_FILENO) != 0) {}
+
+void Output::setCommand(std::string_view name) {
+    object_["command"] = std::string(name);
+}
+
+void Output::value(std::string_view utf8) {
+    if (!json_) {
+        writeLine(stdout, utf8);
+    }
+}
+
+void Output::field(std::string_view key, nlohmann::json value) {
+    object_[std::string(key)] = std::move(value);
+}
+
+void Output::status(std::string_view utf8) {
+    endProgress();
+    writeLine(stderr, utf8);
+    object_["message"] = std::string(utf8);
+}
+
+void Output::status(Message message) {
+    status(messageText(message, language_));
+}
+
+void Output::keyword(std::size_t row) {
+    status(keywordMessage(row, language_));
+    object_["keyword"] = std::string(kResultKeywords.at(row).keyword);
+}
+
+void Output::error(std::string_view utf8) {
+    endProgress();
+    writeLine(stderr, "vorpa-cli: " + std::string(utf8));
+    object_["error"] = std::string(utf8);
+}
+
+void Output::progress(std::string_view utf8) {
+    if (!terminal_) {
+        return;
+    }
+    // Back to the line's start, the text, then the rest of the line cleared.
+    const std::string line = "\r" + std::string(utf8) + "\033[K";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    progressShown_ = true;
+}
+
+void Output::endProgress() {
+    if (progressShown_) {
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        progressShown_ = false;
+    }
+}
+
+int Output::finish(int exitCode) {
+    endProgress();
+    if (json_) {
+        object_["ok"] = exitCode == 0;
+        object_["exit"] = exitCode;
+        // Texts from the service are converted to UTF-8 already; anything else that is not
+        // (a path from the environment) is shown with replacement characters, not refused.
+        writeLine(stdout, object_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+    return exitCode;
+}
+
+}  // namespace vorpa::cli

@@ -1,0 +1,54 @@
+#pragma once
+
+// What vorpa-cli tells its caller. Values go to standard output, one per line, ready for
+// $(...); with --json they are fields of the one JSON object the command prints at its end.
+// Status messages (Chinese, or English with --lang en) go to standard error either way, and
+// the wait's progress only when standard error is a terminal. Everything written is UTF-8.
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "cli/Messages.h"
+
+namespace vorpa::cli {
+
+class Output {
+  public:
+    Output(bool json, Language language);
+
+    Language language() const { return language_; }
+    bool json() const { return json_; }
+
+    void setCommand(std::string_view name);
+    // One line on standard output (plain mode only).
+    void value(std::string_view utf8);
+    // A field of the JSON object (JSON mode only).
+    void field(std::string_view key, nlohmann::json value);
+    // A status message on standard error; also the JSON object's "message".
+    void status(std::string_view utf8);
+    void status(Message message);
+    // The message of keyword row `row`; also the JSON object's "keyword".
+    void keyword(std::size_t row);
+    // A usage error or an unreachable service: "vorpa-cli: WHY" on standard error; also the JSON
+    // object's "error".
+    void error(std::string_view utf8);
+
+    // The wait's progress line, redrawn in place; nothing unless standard error is a terminal.
+    void progress(std::string_view utf8);
+    void endProgress();
+
+    // Prints the JSON object (in JSON mode) with "ok" and "exit"; returns `exitCode`.
+    int finish(int exitCode);
+
+  private:
+    bool json_;
+    Language language_;
+    bool terminal_;
+    bool progressShown_ = false;
+    nlohmann::json object_ = nlohmann::json::object();
+};
+
+}  // namespace vorpa::cli

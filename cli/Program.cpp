@@ -1,0 +1,139 @@
+#include "cli/Program.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "app/state/AppState.h"
+#include "cli/Commands.h"
+#include "numbers/CodePolling.h"
+#include "service/ServiceAddress.h"
+
+namespace vorpa::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The settings file: --settings, else pz.ini where the desktop client would look for it.
+std::string settingsPath(const Invocation& inv, const EnvironmentLookup& environment) {
+    if (inv.settingsFile) {
+        std::error_code error;
+        const fs::path path = fs::absolute(fs::path(*inv.settingsFile), error);
+        return error ? *inv.settingsFile : path.lexically_normal().string();
+    }
+    return locateSettingsFile(executableFolder(), environment).path;
+}
+
+int usageError(Output& out, const std::string& why) {
+    out.error(why);
+    if (!out.json()) {
+        std::fputs("Try 'vorpa-cli --help' for more information.\n", stderr);
+    }
+    return out.finish(kExitUsage);
+}
+
+int logout(Output& out, const std::string& sessionPath) {
+    if (const std::string problem = removeSession(sessionPath); !problem.empty()) {
+        out.error(problem);
+        return out.finish(kExitRefused);
+    }
+    out.status(Message::LoggedOut);
+    return out.finish(kExitOk);
+}
+
+}  // namespace
+
+int runProgram(const std::vector<std::string>& arguments) {
+    const EnvironmentLookup environment = processEnvironment();
+    const ParsedCommandLine parsed = parseCommandLine(arguments);
+    const Invocation& inv = parsed.invocation;
+    Output out(inv.json, inv.language);
+    out.setCommand(inv.commandName);
+    if (!parsed.error.empty()) {
+        return usageError(out, parsed.error);
+    }
+    const std::string settings = settingsPath(inv, environment);
+    const std::string sessionPath = sessionFilePath(environment);
+    if (inv.help) {
+        std::fputs(
+            helpText(std::string(ServiceEndpoint::defaultBaseUrl()), sessionPath, settings).c_str(),
+            stdout);
+        return kExitOk;
+    }
+    if (inv.version) {
+        std::fputs("vorpa-cli " VORPA_VERSION "\n", stdout);
+        return kExitOk;
+    }
+    if (sessionPath.empty()) {
+        return usageError(out, "no place for the session file: set HOME or XDG_STATE_HOME");
+    }
+    if (*inv.command == Command::Logout) {
+        return logout(out, sessionPath);
+    }
+
+    // The same address rules as the desktop client.
+    const ServiceAddress address = chooseServiceAddress(
+        inv.serviceUrl, environment("VORPA_SERVICE_URL"), readServiceAddressSetting(settings),
+        settings, std::string(ServiceEndpoint::defaultBaseUrl()));
+    if (const std::string problem = serviceUrlProblem(address.url); !problem.empty()) {
+        return usageError(out, "the service address \"" + address.url + "\" from " +
+                                   address.source + " " + problem);
+    }
+
+    Session session;
+    if (*inv.command != Command::Login) {
+        LoadedSession loaded = loadSession(sessionPath);
+        if (!loaded.problem.empty()) {
+            return usageError(out, loaded.problem + "; log in again (vorpa-cli login USER)");
+        }
+        if (loaded.session) {
+            session = std::move(*loaded.session);
+        }
+    }
+    AppSettings appSettings;
+    appSettings.endpoint = ServiceEndpoint(address.url);
+    appSettings.settingsFilePath = settings;
+    appSettings.pollWaitMs = kCodePollWaitMs;
+    appSettings.announceSms = false;
+    // A token goes only to the service that issued it.
+    if (!session.service.empty() && session.service != appSettings.endpoint.baseUrl()) {
+        return usageError(out, "the saved login is for " + session.service + ", not " +
+                                   appSettings.endpoint.baseUrl() +
+                                   "; log in there first, or pass --service-url " +
+                                   session.service);
+    }
+
+    Interrupt interrupt;
+    AppState state(std::move(appSettings));
+    InterruptibleWaiter waiter(interrupt);
+    state.setExchangeWaiter(&waiter);
+    state.acceptLogin(session.login);
+    state.setCurrentNumber(session.number);
+    state.cookies().addCookieLines(session.cookies);
+    const std::vector<std::string> cookiesBefore = state.cookies().cookieLines();
+    const std::string numberBefore = session.number;
+
+    CommandContext context{state, out, inv, interrupt, environment, session};
+    int status = runCommand(context);
+
+    // Written back when there is a login to keep and something of it changed: the number, or
+    // a cookie the service set.
+    const bool loggedIn = !session.service.empty();
+    const std::vector<std::string> cookiesAfter = state.cookies().cookieLines();
+    const bool changed = *inv.command == Command::Login
+                             ? status == kExitOk
+                             : session.number != numberBefore || cookiesAfter != cookiesBefore;
+    state.setExchangeWaiter(nullptr);
+    if (loggedIn && changed) {
+        session.cookies = cookiesAfter;
+        if (const std::string problem = saveSession(sessionPath, session); !problem.empty()) {
+            out.error(problem);
+            if (status == kExitOk) {
+                status = kExitRefused;
+            }
+        }
+    }
+    return out.finish(status);
+}
+
+}  // namespace vorpa::cli
