@@ -34,7 +34,7 @@ constexpr std::string_view kProjectPattern = R"re({"ID":(.*?),"Money":.*?,"Title
 
 // The loading as it reads over the reply's GBK form.
 void fillThroughGbk(AppState& state, MainWindow& window, std::string_view utf8Reply) {
-    const std::string reply = gbk(utf8Reply);
+    const std::string reply = utf8ToLocal(utf8Reply);
     showResultMessage(window, reply);
     window.clearComboItems();
     window.clearTable();

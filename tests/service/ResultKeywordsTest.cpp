@@ -160,7 +160,7 @@ TEST(ResultKeywordSearch, Utf8TextGivesWhatItsGbkFormGives) {
                         "\xAD", "\xFF", "\xC3", "\0"s});
     for (int i = 0; i < 30000; ++i) {
         const std::string text = texts.next();
-        ASSERT_EQ(findResultKeywordInUtf8(text), findResultKeyword(gbk(text)))
+        ASSERT_EQ(findResultKeywordInUtf8(text), findResultKeyword(utf8ToLocal(text)))
             << ::testing::PrintToString(text);
     }
 }
@@ -174,7 +174,7 @@ TEST(ResultKeywordSearch, EveryCharacterBeforeAKeywordGivesWhatItsGbkFormGives) 
         }
         const std::string one = utf8Of(c);
         for (const std::string& text : {one + "not_login", one + one + "no_data"}) {
-            ASSERT_EQ(findResultKeywordInUtf8(text), findResultKeyword(gbk(text)))
+            ASSERT_EQ(findResultKeywordInUtf8(text), findResultKeyword(utf8ToLocal(text)))
                 << "U+" << std::hex << static_cast<std::uint32_t>(c);
         }
     }
@@ -187,7 +187,7 @@ TEST(ResultKeywordSearch, Utf8TextShowsTheMessageOfItsGbkForm) {
         testing::InMemoryWindow viaUtf8;
         testing::InMemoryWindow viaGbk;
         showResultMessageForUtf8(viaUtf8, text);
-        showResultMessage(viaGbk, gbk(text));
+        showResultMessage(viaGbk, utf8ToLocal(text));
         EXPECT_EQ(viaUtf8.statusText(1), viaGbk.statusText(1)) << text;
     }
 }
