@@ -12,7 +12,6 @@
 
 #include "sim/SimServer.h"
 #include "tests/support/TestText.h"
-#include "tests/support/TestText.h"
 
 namespace vorpa::sim::testing {
 
