@@ -20,14 +20,17 @@
 #include <vector>
 
 #include "service/FormBody.h"
-#include "tests/sim/RawConnection.h"
 #include "tests/sim/SimHarness.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/RawConnection.h"
 
 namespace vorpa::sim::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using ::vorpa::testing::postRequest;
+using ::vorpa::testing::RawConnection;
+using ::vorpa::testing::RawReply;
 
 std::string formBody(const std::string& action, const Fields& fields) {
     FormBody body(action);
