@@ -18,14 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tests/support/ScriptedServer.h"
+#include "tests/support/RawScriptedServer.h"
 #include "tests/support/WiredProgram.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using vorpa::testing::RawScriptedServer;
 using vorpa::testing::ScriptedReply;
-using vorpa::testing::ScriptedServer;
 
 struct Gaps {
     double largestMs = 0;
@@ -58,7 +58,7 @@ class GapMeter {
     Gaps gaps_;
 };
 
-vorpa::AppSettings settingsFor(const ScriptedServer& server) {
+vorpa::AppSettings settingsFor(const RawScriptedServer& server) {
     vorpa::AppSettings settings{
         vorpa::ServiceEndpoint(server.baseUrl()), "exchange_bench_pz.ini", {}, 5000};
     settings.limits.exchangeTimeoutMs = 60'000;
@@ -79,7 +79,7 @@ Gaps bareLoop(int ms) {
 
 // Clicks 获取号码 from the event loop, as a user would, and measures until the handler is done.
 Gaps clickDuringSlowReply(int delayMs, bool throughWaiter) {
-    ScriptedServer server;
+    RawScriptedServer server;
     server.script({ScriptedReply::ok("13800138000|x").after(std::chrono::milliseconds(delayMs))});
     vorpa::testing::WiredProgram program(settingsFor(server));
     if (!throughWaiter) {
@@ -100,7 +100,7 @@ Gaps clickDuringSlowReply(int delayMs, bool throughWaiter) {
 }
 
 double closeDuringLongReplyMs() {
-    ScriptedServer server;
+    RawScriptedServer server;
     server.script({ScriptedReply::ok("vorpa|TOKEN").after(20s)});
     vorpa::testing::WiredProgram program(settingsFor(server));
     QElapsedTimer sinceClose;

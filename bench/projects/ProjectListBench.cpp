@@ -25,11 +25,14 @@
 #include "projects/ApplySelectedProject.h"
 #include "projects/ProjectList.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
 #include "util/Encoding.h"
 #include "util/Utf8Check.h"
 
 namespace vorpa::bench {
 namespace {
+
+using vorpa::testing::testSettings;
 
 // The sizes measured; the stages are shown at kStageCount.
 constexpr int kProjectCounts[] = {100, 1000, 10000, 100000};
@@ -98,7 +101,7 @@ void bareScanCheckingUtf8(benchmark::State& st) {
 void loadIntoMemoryWindow(benchmark::State& st) {
     const std::string& reply = projectReply(static_cast<int>(st.range(0)));
     SettingsDir dir;
-    AppState state(AppSettings{ServiceEndpoint("http://127.0.0.1:9"), dir.iniPath(), {}, 20});
+    AppState state(testSettings("http://127.0.0.1:9", {.settingsFilePath = dir.iniPath()}));
     std::unique_ptr<testing::InMemoryWindow> window;
     for (auto _ : st) {
         st.PauseTiming();
@@ -118,7 +121,7 @@ void loadIntoMemoryWindow(benchmark::State& st) {
 void loadIntoQtWindow(benchmark::State& st) {
     const std::string& reply = projectReply(static_cast<int>(st.range(0)));
     SettingsDir dir;
-    AppState state(AppSettings{ServiceEndpoint("http://127.0.0.1:9"), dir.iniPath(), {}, 20});
+    AppState state(testSettings("http://127.0.0.1:9", {.settingsFilePath = dir.iniPath()}));
     std::unique_ptr<QtMainWindow> window;
     for (auto _ : st) {
         st.PauseTiming();
@@ -229,7 +232,7 @@ template <typename Window>
 double residentBytesPerProject(int count) {
     const std::string& reply = projectReply(count);
     SettingsDir dir;
-    AppState state(AppSettings{ServiceEndpoint("http://127.0.0.1:9"), dir.iniPath(), {}, 20});
+    AppState state(testSettings("http://127.0.0.1:9", {.settingsFilePath = dir.iniPath()}));
     Window window;
     if constexpr (std::is_same_v<Window, QtMainWindow>) {
         window.show();

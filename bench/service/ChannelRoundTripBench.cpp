@@ -18,7 +18,7 @@
 #include "service/PostAction.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceEndpoint.h"
-#include "tests/support/ScriptedServer.h"
+#include "tests/support/RawScriptedServer.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ double percentileMicros(std::vector<double> samples, double p) {
 int main(int argc, char* argv[]) {
     const int requests = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
 
-    vorpa::testing::ScriptedServer server;
+    vorpa::testing::RawScriptedServer server;
     server.script({vorpa::testing::ScriptedReply::ok("vorpa|0123456789abcdef")});
     const vorpa::ServiceEndpoint endpoint(server.baseUrl());
 

@@ -25,23 +25,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/sim/BareServer.h"
-#include "bench/sim/LoadClient.h"
 #include "bench/sim/SimProcess.h"
+#include "tests/support/RawConnection.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using vorpa::bench::Answer;
-using vorpa::bench::form;
-using vorpa::bench::LoadConnection;
 using vorpa::bench::SimProcess;
+using vorpa::testing::RawConnection;
+using vorpa::testing::RawReply;
+
+// The form body of `action` with ASCII fields, as the client writes it.
+std::string form(const std::string& action,
+                 std::initializer_list<std::pair<const char*, std::string>> fields) {
+    std::string body = "action=" + action;
+    for (const auto& [name, value] : fields) {
+        body += std::string("&") + name + "=" + value;
+    }
+    return body;
+}
 
 constexpr int kIdleConnections = 1000;
 constexpr int kTrickleConnections = 64;
@@ -85,16 +96,16 @@ void raiseOpenFileLimit() {
 }
 
 std::string login(int port, const std::string& uid, const std::string& password) {
-    LoadConnection connection(port);
-    const Answer answer = connection.post(form("loginIn", {{"uid", uid}, {"pwd", password}}));
+    RawConnection connection(port);
+    const RawReply answer = connection.post(form("loginIn", {{"uid", uid}, {"pwd", password}}));
     const auto bar = answer.body.find('|');
     return bar == std::string::npos ? std::string() : answer.body.substr(bar + 1);
 }
 
 // The balance in cents that getUserInfo shows, or -1.
 long long balance(int port, const std::string& uid, const std::string& token) {
-    LoadConnection connection(port);
-    const Answer answer = connection.post(form("getUserInfo", {{"uid", uid}, {"token", token}}));
+    RawConnection connection(port);
+    const RawReply answer = connection.post(form("getUserInfo", {{"uid", uid}, {"token", token}}));
     const auto start = answer.body.find("<strong>");
     if (start == std::string::npos) {
         return -1;
@@ -104,14 +115,14 @@ long long balance(int port, const std::string& uid, const std::string& token) {
 
 Latency timeLogins(int port, bool keptAlive) {
     Latency latency;
-    std::unique_ptr<LoadConnection> kept;
+    std::unique_ptr<RawConnection> kept;
     const std::string body = form("loginIn", {{"uid", "vorpa"}, {"pwd", "vorpa123"}});
     for (int i = 0; i < kLogins; ++i) {
         const auto start = Clock::now();
-        if (!keptAlive || !kept || !kept->open()) {
-            kept = std::make_unique<LoadConnection>(port);
+        if (!keptAlive || !kept || !kept->connected()) {
+            kept = std::make_unique<RawConnection>(port);
         }
-        const Answer answer = kept->post(body, !keptAlive);
+        const RawReply answer = kept->post(body, !keptAlive);
         latency.ms.push_back(answer.status == 200 ? millisecondsSince(start) : 1e9);
     }
     return latency;
@@ -131,17 +142,17 @@ void slowAndIdle(const std::string& program) {
     Latency keptQuiet = timeLogins(sim.port(), true);
 
     const std::string token = login(sim.port(), "vorpa", "vorpa123");
-    std::vector<std::unique_ptr<LoadConnection>> idle;
+    std::vector<std::unique_ptr<RawConnection>> idle;
     int idleReady = 0;
     for (int i = 0; i < kIdleConnections; ++i) {
-        idle.push_back(std::make_unique<LoadConnection>(sim.port()));
+        idle.push_back(std::make_unique<RawConnection>(sim.port()));
         idleReady +=
             idle.back()->post(form("getUserInfo", {{"uid", "vorpa"}, {"token", token}})).status ==
             200;
     }
-    std::vector<std::unique_ptr<LoadConnection>> trickle;
+    std::vector<std::unique_ptr<RawConnection>> trickle;
     for (int i = 0; i < kTrickleConnections; ++i) {
-        trickle.push_back(std::make_unique<LoadConnection>(sim.port()));
+        trickle.push_back(std::make_unique<RawConnection>(sim.port()));
         trickle.back()->send("POST /do.aspx HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
     }
     std::atomic<bool> stop{false};
@@ -195,7 +206,7 @@ struct Upload {
 Upload upload(int port, bool chunked, bool listen) {
     constexpr std::size_t kTotal = 256u * 1024 * 1024;
     constexpr std::size_t kPiece = 64 * 1024;
-    LoadConnection connection(port);
+    RawConnection connection(port);
     Upload result;
     const auto start = Clock::now();
     connection.send("POST /do.aspx HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
@@ -218,7 +229,7 @@ Upload upload(int port, bool chunked, bool listen) {
         }
         result.sent += static_cast<std::size_t>(n);
     }
-    result.status = connection.readAnswer(std::chrono::seconds(5)).status;
+    result.status = connection.readReply(std::chrono::seconds(5)).status;
     result.ms = millisecondsSince(start);
     return result;
 }
@@ -304,7 +315,7 @@ ClientTally runClients(int port, bool keptAlive, int seconds, const Tokens& toke
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
             ClientTally& tally = tallies[static_cast<std::size_t>(c)];
-            std::unique_ptr<LoadConnection> connection;
+            std::unique_ptr<RawConnection> connection;
             for (long long i = 0; Clock::now() < end && i < 10'000'000; ++i) {
                 const bool read = i % 4 == 3;
                 const bool forward = (i + c) % 2 == 0;
@@ -315,10 +326,10 @@ ClientTally runClients(int port, bool keptAlive, int seconds, const Tokens& toke
                                              {"transfer_amount", "0.01"},
                                              {"transfer_uid", forward ? "vorpa2" : "vorpa"}});
                 const auto start = Clock::now();
-                if (!keptAlive || !connection || !connection->open()) {
-                    connection = std::make_unique<LoadConnection>(port);
+                if (!keptAlive || !connection || !connection->connected()) {
+                    connection = std::make_unique<RawConnection>(port);
                 }
-                const Answer answer = connection->post(body, !keptAlive);
+                const RawReply answer = connection->post(body, !keptAlive);
                 ++tally.requests;
                 if (answer.status != 200) {
                     ++tally.failed;

@@ -2,30 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
-#include "tests/support/ScriptedServer.h"
+#include "tests/support/RawScriptedServer.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa {
 namespace {
 
+using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
+
 using testing::FakeService;
 using testing::InMemoryWindow;
+using testing::RawScriptedServer;
 using testing::RefusingPort;
-using testing::ScriptedServer;
 
 std::unique_ptr<AppState> stateFor(const std::string& baseUrl) {
-    AppSettings settings{ServiceEndpoint(baseUrl), "pz.ini", {}, 20};
+    AppSettings settings = testSettings(baseUrl);
     return std::make_unique<AppState>(std::move(settings));
 }
 
 std::string balanceMessage(const std::string& amountUtf8) {
-    return utf8ToLocal("当前余额为:" + amountUtf8 + "元");
+    return gbk("当前余额为:" + amountUtf8 + "元");
 }
 
 // --- showBalance -------------------------------------------------------------------------------
@@ -35,6 +43,10 @@ struct BalanceCase {
     std::string replyUtf8;
     std::string amountUtf8;  // what the message box shows between its two fixed pieces
 };
+
+void PrintTo(const BalanceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BalanceReplyTest : public ::testing::TestWithParam<BalanceCase> {};
 
@@ -68,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BalanceCase{"ChineseAroundAmount",
                                   "<div>账户余额：<strong>余额 8.00</strong>元</div>",
                                   "余额 8.00"}),
-    [](const ::testing::TestParamInfo<BalanceCase>& caseInfo) { return caseInfo.param.name; });
+    vorpa::testing::NameField());
 
 TEST(ShowBalance, SendsLoginStateInGetUserInfo) {
     FakeService service;
@@ -103,6 +115,10 @@ struct YesNoCommand {
     const char* noUtf8;
 };
 
+void PrintTo(const YesNoCommand& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const YesNoCommand kDownline{"Downline", &checkDownline, "对方是你的下线", "对方不是你的下线"};
 const YesNoCommand kTransfer{"Transfer", &transferBalance, "恭喜你转帐成功", "转帐失败"};
 
@@ -111,6 +127,10 @@ struct YesNoReply {
     std::string reply;
     bool positive;
 };
+
+void PrintTo(const YesNoReply& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExactOneTest : public ::testing::TestWithParam<std::tuple<YesNoCommand, YesNoReply>> {};
 
@@ -125,8 +145,8 @@ TEST_P(ExactOneTest, StatusMessageFollowsTheReply) {
 
     command.run(*state, window);
 
-    EXPECT_EQ(window.statusText(1), utf8ToLocal(reply.positive ? command.yesUtf8 : command.noUtf8));
-    EXPECT_EQ(window.statusText(0), utf8ToLocal("状态："));
+    EXPECT_EQ(window.statusText(1), gbk(reply.positive ? command.yesUtf8 : command.noUtf8));
+    EXPECT_EQ(window.statusText(0), gbk("状态："));
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(service.requestCount(), 1u);
 }
@@ -151,7 +171,7 @@ TEST(ExactOne, UnreachableServiceIsANo) {
         auto state = stateFor(refusing.baseUrl());
         InMemoryWindow window;
         command.run(*state, window);
-        EXPECT_EQ(window.statusText(1), utf8ToLocal(command.noUtf8)) << command.name;
+        EXPECT_EQ(window.statusText(1), gbk(command.noUtf8)) << command.name;
     }
 }
 
@@ -162,9 +182,9 @@ TEST(ExactOne, LaterNoReplacesEarlierYes) {
     InMemoryWindow window;
 
     checkDownline(*state, window);
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("对方是你的下线"));
+    EXPECT_EQ(window.statusText(1), gbk("对方是你的下线"));
     checkDownline(*state, window);
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("对方不是你的下线"));
+    EXPECT_EQ(window.statusText(1), gbk("对方不是你的下线"));
 }
 
 // --- request bodies -----------------------------------------------------------------------------
@@ -177,6 +197,10 @@ struct BodyCase {
     std::string amount;
     std::string expectedBody;
 };
+
+void PrintTo(const BodyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RequestBodyTest : public ::testing::TestWithParam<BodyCase> {};
 
@@ -216,13 +240,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "",
                  "action=transfer&uid=u&token=t&transfer_amount=&transfer_uid="},
-        BodyCase{
-            "TransferChineseAccount",
-            &transferBalance,
-            {},
-            utf8ToLocal("张三"),
-            "5",
-            "action=transfer&uid=&token=&transfer_amount=5&transfer_uid=" + utf8ToLocal("张三")},
+        BodyCase{"TransferChineseAccount",
+                 &transferBalance,
+                 {},
+                 gbk("张三"),
+                 "5",
+                 "action=transfer&uid=&token=&transfer_amount=5&transfer_uid=" + gbk("张三")},
         BodyCase{"TransferTypedTextCannotAddFields",
                  &transferBalance,
                  {},
@@ -246,10 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"DownlineChineseAccount",
                  &checkDownline,
                  {"vorpa", "tok"},
-                 utf8ToLocal("李四"),
+                 gbk("李四"),
                  "",
-                 "action=checkUserRefer&u=" + utf8ToLocal("李四") + "&r_u=vorpa"}),
-    [](const ::testing::TestParamInfo<BodyCase>& caseInfo) { return caseInfo.param.name; });
+                 "action=checkUserRefer&u=" + gbk("李四") + "&r_u=vorpa"}),
+    vorpa::testing::NameField());
 
 // --- openRegistrationPage -----------------------------------------------------------------------
 
@@ -258,6 +281,10 @@ struct RegistrationCase {
     std::string baseUrl;
     std::vector<std::string> opened;
 };
+
+void PrintTo(const RegistrationCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RegistrationPageTest : public ::testing::TestWithParam<RegistrationCase> {};
 
@@ -285,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RegistrationCase{"ScriptScheme", "javascript:alert(1)", {}},
                       RegistrationCase{"NoScheme", "127.0.0.1:8080", {}},
                       RegistrationCase{"Empty", "", {}}),
-    [](const ::testing::TestParamInfo<RegistrationCase>& caseInfo) { return caseInfo.param.name; });
+    vorpa::testing::NameField());
 
 // Without a browser the address goes to the status bar and, when the clipboard takes it, onto
 // the clipboard; nothing else is shown.
@@ -295,6 +322,10 @@ struct NoBrowserCase {
     std::string status;
     std::string clipboard;
 };
+
+void PrintTo(const NoBrowserCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RegistrationWithoutBrowserTest : public ::testing::TestWithParam<NoBrowserCase> {};
 
@@ -317,17 +348,17 @@ TEST_P(RegistrationWithoutBrowserTest, ShowsTheAddress) {
 INSTANTIATE_TEST_SUITE_P(
     Clipboard, RegistrationWithoutBrowserTest,
     ::testing::Values(NoBrowserCase{"Copied", true,
-                                    utf8ToLocal("未能打开浏览器，已复制：") +
+                                    gbk("未能打开浏览器，已复制：") +
                                         "http://127.0.0.1:8080/reg.html?refer_uid=qemvo7",
                                     "http://127.0.0.1:8080/reg.html?refer_uid=qemvo7"},
                       NoBrowserCase{"ClipboardBusy", false,
-                                    utf8ToLocal("未能打开浏览器，请访问：") +
+                                    gbk("未能打开浏览器，请访问：") +
                                         "http://127.0.0.1:8080/reg.html?refer_uid=qemvo7",
                                     ""}),
-    [](const ::testing::TestParamInfo<NoBrowserCase>& caseInfo) { return caseInfo.param.name; });
+    vorpa::testing::NameField());
 
 TEST(RegistrationPage, SendsNoRequest) {
-    ScriptedServer service;
+    RawScriptedServer service;
     auto state = stateFor(service.baseUrl());
     InMemoryWindow window;
 

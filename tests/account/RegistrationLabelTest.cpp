@@ -15,10 +15,13 @@
 #include "service/CookieStore.h"
 #include "service/ServiceClient.h"
 #include "sim/SimServer.h"
+#include "tests/support/TestSettings.h"
 
 using namespace vorpa;
 
 namespace {
+
+using vorpa::testing::testSettings;
 
 const QString kSchemes[] = {QStringLiteral("http"), QStringLiteral("https"),
                             QStringLiteral("file")};
@@ -34,7 +37,7 @@ std::unique_ptr<QtMainWindow> wiredWindow(AppState& state) {
 }
 
 std::unique_ptr<AppState> stateFor(const std::string& baseUrl) {
-    AppSettings settings{ServiceEndpoint(baseUrl), "pz.ini", {}, 20};
+    AppSettings settings = testSettings(baseUrl);
     return std::make_unique<AppState>(std::move(settings));
 }
 

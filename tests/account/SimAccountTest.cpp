@@ -9,10 +9,15 @@
 #include "account/Login.h"
 #include "sim/SimServer.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 using testing::InMemoryWindow;
 
@@ -21,8 +26,8 @@ class SimAccountTest : public ::testing::Test {
     void SetUp() override { ASSERT_GT(server.start(), 0); }
 
     std::unique_ptr<AppState> newState() {
-        AppSettings settings{
-            ServiceEndpoint(server.baseUrl()), ::testing::TempDir() + "account_sim_pz.ini", {}, 20};
+        AppSettings settings = testSettings(
+            server.baseUrl(), {.settingsFilePath = ::testing::TempDir() + "account_sim_pz.ini"});
         return std::make_unique<AppState>(std::move(settings));
     }
 
@@ -34,7 +39,7 @@ class SimAccountTest : public ::testing::Test {
     }
 
     static std::string balanceBox(const std::string& amount) {
-        return utf8ToLocal("当前余额为:" + amount + "元");
+        return gbk("当前余额为:" + amount + "元");
     }
 
     std::string transfer(AppState& state, const std::string& amount, const std::string& to) {
@@ -56,7 +61,7 @@ TEST_F(SimAccountTest, TransferMovesBalanceAsTheBalanceBoxShows) {
     ASSERT_EQ(shownBalance(*sender), balanceBox("100.00"));
     ASSERT_EQ(shownBalance(*receiver), balanceBox("20.00"));
 
-    EXPECT_EQ(transfer(*sender, "12.34", "vorpa2"), utf8ToLocal("恭喜你转帐成功"));
+    EXPECT_EQ(transfer(*sender, "12.34", "vorpa2"), gbk("恭喜你转帐成功"));
 
     EXPECT_EQ(shownBalance(*sender), balanceBox("87.66"));
     EXPECT_EQ(shownBalance(*receiver), balanceBox("32.34"));
@@ -74,8 +79,7 @@ TEST_F(SimAccountTest, RefusedTransfersLeaveBalancesAlone) {
     };
     for (const auto& r : {Refused{"100.01", "vorpa2"}, Refused{"5", "nobody"},
                           Refused{"-5", "vorpa2"}, Refused{"", "vorpa2"}, Refused{"5", ""}}) {
-        EXPECT_EQ(transfer(*state, r.amount, r.to), utf8ToLocal("转帐失败"))
-            << r.amount << " to " << r.to;
+        EXPECT_EQ(transfer(*state, r.amount, r.to), gbk("转帐失败")) << r.amount << " to " << r.to;
     }
     EXPECT_EQ(shownBalance(*state), balanceBox("100.00"));
     EXPECT_EQ(server.balanceCents("vorpa2"), 2000);
@@ -84,7 +88,7 @@ TEST_F(SimAccountTest, RefusedTransfersLeaveBalancesAlone) {
 TEST_F(SimAccountTest, BeforeLoginNothingMoves) {
     auto state = newState();
 
-    EXPECT_EQ(transfer(*state, "5", "vorpa2"), utf8ToLocal("转帐失败"));
+    EXPECT_EQ(transfer(*state, "5", "vorpa2"), gbk("转帐失败"));
     EXPECT_EQ(shownBalance(*state), balanceBox(""));
     EXPECT_EQ(server.balanceCents("vorpa2"), 2000);
 }
@@ -110,8 +114,7 @@ TEST_F(SimAccountTest, DownlineCheckAnswersBothWays) {
 
         checkDownline(*state, window);
 
-        EXPECT_EQ(window.statusText(1), utf8ToLocal(c.expected))
-            << c.user << " asks about " << c.other;
+        EXPECT_EQ(window.statusText(1), gbk(c.expected)) << c.user << " asks about " << c.other;
     }
 }
 

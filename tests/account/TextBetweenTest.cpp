@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
+#include "tests/support/CaseName.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 struct TextBetweenCase {
     const char* name;
@@ -19,8 +25,12 @@ struct TextBetweenCase {
     std::string expected;
 };
 
+void PrintTo(const TextBetweenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // "#引号" as the markers receive it: GBK bytes.
-const std::string kQuote = utf8ToLocal("#引号");
+const std::string kQuote = gbk("#引号");
 
 class TextBetweenTest : public ::testing::TestWithParam<TextBetweenCase> {};
 
@@ -69,10 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextBetweenCase{"StartMarkerAfterTwoByteCharacter", "\x81[x][y]", "[", "]", 0, false, "y"},
         TextBetweenCase{"EndMarkerInsideTwoByteCharacterSkipped", "[x\x81]y]", "[", "]", 0, false,
                         "x\x81]y"},
-        TextBetweenCase{"GbkMarkersAndContent", utf8ToLocal("余额：12.5元，谢谢"),
-                        utf8ToLocal("余额："), utf8ToLocal("元"), 0, false, "12.5"},
+        TextBetweenCase{"GbkMarkersAndContent", gbk("余额：12.5元，谢谢"), gbk("余额："), gbk("元"),
+                        0, false, "12.5"},
         TextBetweenCase{"SourceEndsAtNul", std::string("[ab\0]", 5), "[", "]", 0, false, ""}),
-    [](const ::testing::TestParamInfo<TextBetweenCase>& caseInfo) { return caseInfo.param.name; });
+    vorpa::testing::NameField());
 
 }  // namespace
 }  // namespace vorpa

@@ -16,8 +16,10 @@
 #include "cli/SessionFile.h"
 #include "sim/SimServer.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
-#include "tests/support/ScriptedServer.h"
+#include "tests/support/RawScriptedServer.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa::testing {
@@ -65,14 +67,6 @@ nlohmann::json parseJson(const std::string& out) {
     EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
     return nlohmann::json::parse(out);
 }
-
-// Parameterised cases are named after their `name` member.
-struct ByName {
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& param) const {
-        return param.param.name;
-    }
-};
 
 bool isElevenDigits(const std::string& s) {
     return s.size() == 11 && s.find_first_not_of("0123456789") == std::string::npos;
@@ -255,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         // There is no way to pass it on the command line, where the process list shows it.
         PasswordCase{"NotAnOption", {"login", "vorpa", "--password", "vorpa123"}, {}, "", 2},
         PasswordCase{"NoInput", {"login", "vorpa"}, {}, "", 2}),
-    ByName());
+    NameField());
 
 // The body each command sends, byte for byte the desktop's (tests/numbers and tests/account
 // hold the same bodies for the desktop's request functions).
@@ -323,12 +317,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Typed Chinese goes out as GBK, as the desktop's edit boxes send it.
         BodyCase{"Downline",
                  {"downline", "小明"},
-                 "action=checkUserRefer&u=" + utf8ToLocal("小明") + "&r_u=u123"},
+                 "action=checkUserRefer&u=" + gbk("小明") + "&r_u=u123"},
         BodyCase{"Transfer",
                  {"transfer", "--to", "小明", "--amount", "1.5"},
                  "action=transfer&uid=u123&token=tok456&transfer_amount=1.5&transfer_uid=" +
-                     utf8ToLocal("小明")}),
-    ByName());
+                     gbk("小明")}),
+    NameField());
 
 TEST(CliService, DeadServiceExitsWithThreeAndTheReason) {
     RefusingPort dead;
@@ -359,8 +353,7 @@ TEST(CliService, AddressFollowsTheDesktopsPrecedence) {
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     // Without either, pz.ini's [服务] 地址 (a GBK file).
     const fs::path ini = scratch.root() / "pz.ini";
-    std::ofstream(ini, std::ios::binary)
-        << utf8ToLocal("[服务]\r\n地址=" + service.baseUrl() + "\r\n");
+    std::ofstream(ini, std::ios::binary) << gbk("[服务]\r\n地址=" + service.baseUrl() + "\r\n");
     Environment env = scratch.environment("");
     env.erase("VORPA_SERVICE_URL");
     r = runCli({"--settings", ini.string(), "release-all"}, env);
@@ -455,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "当前余额为:12.50元"},
         ReplyCase{"DownlineNo", {"downline", "x"}, "0", 1, "no\n", "对方不是你的下线"},
         ReplyCase{"ReceivingNoData", {"receiving"}, "no_data", 1, "", "没有数据"}),
-    ByName());
+    NameField());
 
 struct UsageCase {
     const char* name;
@@ -493,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadAddress",
                   {"--service-url", "ftp://x", "balance"},
                   "is not an http:// or https:// URL"}),
-    ByName());
+    NameField());
 
 TEST(CliHelp, DocumentsTheExitStatuses) {
     Scratch scratch;
@@ -557,7 +550,7 @@ TEST_P(CliInterrupt, CtrlCEndsTheWait) {
 INSTANTIATE_TEST_SUITE_P(Modes, CliInterrupt,
                          ::testing::Values(InterruptCase{"KeepsTheNumber", false},
                                            InterruptCase{"ReleasesTheNumber", true}),
-                         ByName());
+                         NameField());
 
 }  // namespace
 }  // namespace vorpa::testing

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "cli/SessionFile.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa::testing {
@@ -34,7 +35,7 @@ TEST_F(SessionFileTest, KeepsGbkTextsAndCookieLinesByteForByte) {
     session.service = "http://127.0.0.1:8080";
     // A token with every kind of byte the escaping must carry: GBK, "%", "=", a space, a tab,
     // a line break.
-    session.login = {utf8ToLocal("小明"), "a%b=c d\te\nf"};
+    session.login = {gbk("小明"), "a%b=c d\te\nf"};
     session.number = "13800000001";
     session.cookies = {"#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\tvorpa_session\tS1",
                        "127.0.0.1\tFALSE\t/\tFALSE\t0\tother\tx=y"};

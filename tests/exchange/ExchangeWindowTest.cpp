@@ -18,7 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/ScriptedServer.h"
+#include "tests/support/MessageBoxCloser.h"
+#include "tests/support/RawScriptedServer.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/TestText.h"
 #include "tests/support/WiredProgram.h"
 #include "util/Encoding.h"
 
@@ -29,10 +32,14 @@ using enum vorpa::ControlId;
 
 namespace {
 
+using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
+
 constexpr auto kSlowReply = 300ms;
 
 AppSettings settingsFor(const std::string& baseUrl, long exchangeTimeoutMs = 10'000) {
-    AppSettings settings{ServiceEndpoint(baseUrl), "exchange_window_test_pz.ini", {}, 20};
+    AppSettings settings =
+        testSettings(baseUrl, {.settingsFilePath = "exchange_window_test_pz.ini"});
     settings.limits.connectTimeoutMs = 5'000;
     settings.limits.exchangeTimeoutMs = exchangeTimeoutMs;
     return settings;
@@ -65,27 +72,7 @@ class WhileWaiting {
     QTimer timer_;
 };
 
-// Closes every modal message box as soon as it is up, keeping its text.
-class MessageBoxCloser {
-  public:
-    MessageBoxCloser() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box != nullptr && box->isVisible()) {
-                texts.append(box->text());
-                box->close();
-            }
-        });
-        timer_.start();
-    }
-    QStringList texts;
-
-  private:
-    QTimer timer_;
-};
-
-std::vector<std::string> actionsReceived(const ScriptedServer& server) {
+std::vector<std::string> actionsReceived(const RawScriptedServer& server) {
     std::vector<std::string> actions;
     for (const auto& request : server.requests()) {
         actions.push_back(formFields(request.body()).front().second);
@@ -96,7 +83,7 @@ std::vector<std::string> actionsReceived(const ScriptedServer& server) {
 }  // namespace
 
 void ExchangeWindowTest::windowLivesDuringTheExchange() {
-    ScriptedServer server;
+    RawScriptedServer server;
     server.script({ScriptedReply::ok("13800138000|x").after(kSlowReply)});
     WiredProgram program(settingsFor(server.baseUrl()));
 
@@ -130,7 +117,7 @@ void ExchangeWindowTest::windowLivesDuringTheExchange() {
 }
 
 void ExchangeWindowTest::clickDuringTheExchangeRunsAfterTheReplyOnce() {
-    ScriptedServer server;
+    RawScriptedServer server;
     server.script({ScriptedReply::ok("13800138000|x").after(kSlowReply), ScriptedReply::ok("1")});
     WiredProgram program(settingsFor(server.baseUrl()));
 
@@ -162,7 +149,7 @@ void ExchangeWindowTest::clickDuringTheExchangeRunsAfterTheReplyOnce() {
 }
 
 void ExchangeWindowTest::closingDuringALongReplyEndsAtOnce() {
-    ScriptedServer server;
+    RawScriptedServer server;
     server.script({ScriptedReply::ok("vorpa|TOKEN").after(20s)});
     MessageBoxCloser boxes;
     auto program = std::make_unique<WiredProgram>(settingsFor(server.baseUrl(), 60'000));
@@ -189,12 +176,12 @@ void ExchangeWindowTest::closingDuringALongReplyEndsAtOnce() {
     // after the cut login, no message box on a closed window.
     QCOMPARE(server.answeredCount(), std::size_t{0});
     QCOMPARE(server.requestCount(), std::size_t{1});
-    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QVERIFY(program->state.login().token.empty());
 }
 
 void ExchangeWindowTest::fiveActionsShareOneConnection() {
-    ScriptedServer server;
+    RawScriptedServer server;
     server.script({ScriptedReply::ok("1")});
     WiredProgram program(settingsFor(server.baseUrl()));
 
@@ -207,7 +194,7 @@ void ExchangeWindowTest::fiveActionsShareOneConnection() {
 }
 
 void ExchangeWindowTest::connectionClosedByTheServerIsReplaced() {
-    ScriptedServer server;
+    RawScriptedServer server;
     ScriptedReply thenClose = ScriptedReply::ok("1");
     thenClose.kind = ScriptedReply::Kind::SendAndDrop;
     server.script({thenClose, ScriptedReply::ok("1")});
@@ -248,8 +235,8 @@ void ExchangeWindowTest::failedExchangeSaysWhyInTheStatusBar_data() {
 void ExchangeWindowTest::failedExchangeSaysWhyInTheStatusBar() {
     QFETCH(int, breakage);
     QFETCH(QString, reason);
-    ScriptedServer server;
-    ScriptedServer elsewhere("127.0.0.2");
+    RawScriptedServer server;
+    RawScriptedServer elsewhere("127.0.0.2");
     RefusingPort closed;
     std::string baseUrl = server.baseUrl();
     int port = server.port();
@@ -295,12 +282,12 @@ void ExchangeWindowTest::failedExchangeSaysWhyInTheStatusBar() {
 void ExchangeWindowTest::failedLoginSaysWhyAfterItsMessageBox() {
     RefusingPort closed;
     WiredProgram program(settingsFor(closed.baseUrl()));
-    program.window->setStatusText(1, utf8ToLocal("上一个消息"));
+    program.window->setStatusText(1, gbk("上一个消息"));
     MessageBoxCloser boxes;
 
     QTest::mouseClick(button(*program.window, 按钮_登陆), Qt::LeftButton);
 
-    QCOMPARE(boxes.texts, QStringList{QString::fromUtf8("登陆失败")});
+    QCOMPARE(boxes.texts(), QStringList{QString::fromUtf8("登陆失败")});
     QCOMPARE(statusMessage(*program.window),
              QStringLiteral("无法连接服务 127.0.0.1:%1（连接被拒绝）").arg(closed.port()));
 }

@@ -24,6 +24,8 @@
 #include "app/window/LocalText.h"
 #include "numbers/SmsArrival.h"
 #include "sim/SimServer.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/TestText.h"
 #include "tests/support/WiredProgram.h"
 #include "util/Encoding.h"
 
@@ -32,6 +34,9 @@ using namespace std::chrono_literals;
 using vorpa::testing::FakeNotificationService;
 
 namespace {
+
+using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 
@@ -52,7 +57,7 @@ struct Session {
         options.smsDelay = 150ms;
         server = std::make_unique<sim::SimServer>(std::move(options));
         server->start();
-        AppSettings settings{ServiceEndpoint(server->baseUrl()), "pz.ini", {}, /*pollWaitMs*/ 30};
+        AppSettings settings = testSettings(server->baseUrl(), {.pollWaitMs = 30});
         settings.announceSms = announce;
         program = std::make_unique<vorpa::testing::WiredProgram>(std::move(settings));
     }
@@ -195,7 +200,7 @@ void SmsNoticeWindowTest::switchedOffInPzIniGivesNoNotice() {
     const QString path = folder.filePath(QStringLiteral("pz.ini"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(utf8ToLocal("[提醒]\r\n通知=0\r\n")));
+    file.write(QByteArray::fromStdString(gbk("[提醒]\r\n通知=0\r\n")));
     file.close();
 
     Session s(readSmsAnnouncementSwitch(QFile::encodeName(path).toStdString()));

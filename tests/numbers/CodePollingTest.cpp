@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
 #include "numbers/NumberRental.h"
 #include "tests/numbers/NumbersTestSupport.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestText.h"
 
 namespace vorpa::testing {
 namespace {
@@ -198,6 +202,10 @@ struct CloseCase {
     int lastTry;  // the count of the polling that made the last request
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PollingWindowClosedTest : public CodePollingTest,
                                 public ::testing::WithParamInterface<CloseCase> {};
 
@@ -228,7 +236,7 @@ TEST_P(PollingWindowClosedTest, NoFurtherRequestAndNoMessage) {
 INSTANTIATE_TEST_SUITE_P(Closes, PollingWindowClosedTest,
                          ::testing::Values(CloseCase{"DuringTheSecondWait", 0, 2, 2, 2},
                                            CloseCase{"DuringANestedPollingsWait", 1, 3, 3, 2}),
-                         CaseName());
+                         vorpa::testing::NameField());
 
 }  // namespace
 }  // namespace vorpa::testing

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/numbers/NumbersTestSupport.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestText.h"
 
 namespace vorpa::testing {
 namespace {
@@ -18,6 +22,10 @@ struct ReleaseCase {
     std::string statusUtf8;
     bool boxEmptied;
 };
+
+void PrintTo(const ReleaseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReleaseReplyTest : public ::testing::TestWithParam<ReleaseCase> {};
 
@@ -55,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReleaseCase{"OneOneWithLineBreak", &releaseNumber, "1\r\n", kNothing, true},
                       ReleaseCase{"OneTwo", &releaseNumber, "2", kNothing, true},
                       ReleaseCase{"OneEmpty", &releaseNumber, "", kNothing, true}),
-    CaseName());
+    vorpa::testing::NameField());
 
 INSTANTIATE_TEST_SUITE_P(
     Blacklist, ReleaseReplyTest,
@@ -67,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReleaseCase{"Zero", &blacklistNumber, "0", "加黑失败", false},
                       ReleaseCase{"Keyword", &blacklistNumber, "not_login", "加黑失败", false},
                       ReleaseCase{"Empty", &blacklistNumber, "", "加黑失败", false}),
-    CaseName());
+    vorpa::testing::NameField());
 
 INSTANTIATE_TEST_SUITE_P(
     ClearBlacklist, ReleaseReplyTest,
@@ -77,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReleaseCase{"ZeroPointNine", &clearBlacklist, "0.9", "清空失败", false},
                       ReleaseCase{"Keyword", &clearBlacklist, "no_data", "清空失败", false},
                       ReleaseCase{"Empty", &clearBlacklist, "", "清空失败", false}),
-    CaseName());
+    vorpa::testing::NameField());
 
 TEST(ReleaseNumber, TwoClicksSendTheSameNumber) {
     FakeService service;

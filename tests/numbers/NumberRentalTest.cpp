@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/numbers/NumbersTestSupport.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestText.h"
 
 namespace vorpa::testing {
 namespace {
@@ -20,6 +24,10 @@ struct RentCase {
     std::string currentNumber;  // afterwards
     std::string statusUtf8;     // status part 1 afterwards
 };
+
+void PrintTo(const RentCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RentReplyTest : public ::testing::TestWithParam<RentCase> {};
 
@@ -75,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         RentCase{"NumberWithCopy", "13812345678|x", true, "13812345678", "13812345678", kCopied},
         RentCase{"EmptyReplyEmptiesTheBox", "", false, "", kPreviousNumber, kPreviousStatus},
         RentCase{"EmptyReplyWithCopyCopiesTheEmptyText", "", true, "", kPreviousNumber, kCopied}),
-    CaseName());
+    vorpa::testing::NameField());
 
 TEST(RentNumber, CopyMessageIsShownEvenWhenTheClipboardRefuses) {
     FakeService service;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/state/AppState.h"
+#include "tests/support/TestSettings.h"
 #include "util/Encoding.h"
 
 namespace vorpa::testing {
@@ -18,15 +19,10 @@ inline constexpr long long kTestPollWaitMs = 2;
 
 inline std::unique_ptr<AppState> loggedInState(const std::string& baseUrl,
                                                long long pollWaitMs = kTestPollWaitMs) {
-    AppSettings settings{ServiceEndpoint(baseUrl), "pz.ini", {}, pollWaitMs};
+    AppSettings settings = testSettings(baseUrl, {.pollWaitMs = pollWaitMs});
     auto state = std::make_unique<AppState>(std::move(settings));
     state->acceptLogin({"vorpa", "T0KEN"});
     return state;
-}
-
-// A status message as the window receives it.
-inline std::string gbk(std::string_view utf8) {
-    return utf8ToLocal(utf8);
 }
 
 // The action named by a raw form body ("action=NAME&...").

@@ -17,6 +17,8 @@
 #include "app/state/AppState.h"
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 
@@ -24,6 +26,9 @@ using namespace vorpa;
 using namespace std::chrono_literals;
 
 namespace {
+
+using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 // The program as main() puts it together, against a simulator of its own.
 struct Session {
@@ -33,8 +38,7 @@ struct Session {
         options.log = [this](const std::string&) { ++requests; };
         server = std::make_unique<sim::SimServer>(std::move(options));
         server->start();
-        state = std::make_unique<AppState>(
-            AppSettings{ServiceEndpoint(server->baseUrl()), "pz.ini", {}, /*pollWaitMs*/ 40});
+        state = std::make_unique<AppState>(testSettings(server->baseUrl(), {.pollWaitMs = 40}));
         window = std::make_unique<QtMainWindow>();
         window->setEventHandler([this](ControlId id, ControlEvent event) {
             dispatchEvent(*state, *window, id, event);
@@ -53,10 +57,6 @@ struct Session {
     std::unique_ptr<AppState> state;
     std::unique_ptr<QtMainWindow> window;
 };
-
-std::string gbk(std::string_view utf8) {
-    return utf8ToLocal(utf8);
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "numbers/ReplyNumber.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,13 @@ void PrintTo(const NumberCase& c, std::ostream* os) {
     *os << "\" -> " << c.value;
 }
 
+// Names a case by its reply, spelled out where it is not a letter or digit.
+struct ReplyName {
+    std::string operator()(const ::testing::TestParamInfo<NumberCase>& info) const {
+        return vorpa::testing::caseName(info.param.reply);
+    }
+};
+
 class ReplyNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ReplyNumberTest, ReadsTheLeadingDecimalTruncatedTowardZero) {
@@ -47,13 +55,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"+4", 4}, NumberCase{"  7", 7}, NumberCase{"\t\r\n\v\f8", 8},
                       NumberCase{"1 2", 1}, NumberCase{"1,5", 1}, NumberCase{"5.", 5},
                       NumberCase{".5", 0}, NumberCase{"12.75xyz", 12}, NumberCase{"007", 7},
-                      NumberCase{"1\r\n", 1}));
+                      NumberCase{"1\r\n", 1}),
+    ReplyName());
 
 INSTANTIATE_TEST_SUITE_P(Exponents, ReplyNumberTest,
                          ::testing::Values(NumberCase{"1e2", 100}, NumberCase{"2E1x", 20},
                                            NumberCase{"15e-1", 1}, NumberCase{"1e+3", 1000},
                                            NumberCase{"1e", 1}, NumberCase{"1e+", 1},
-                                           NumberCase{"1ex", 1}, NumberCase{".5e1", 5}));
+                                           NumberCase{"1ex", 1}, NumberCase{".5e1", 5}),
+                         ReplyName());
 
 INSTANTIATE_TEST_SUITE_P(NoNumber, ReplyNumberTest,
                          ::testing::Values(NumberCase{"", 0}, NumberCase{"not_login", 0},
@@ -67,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(NoNumber, ReplyNumberTest,
                                            NumberCase{std::string("\0"
                                                                   "5",
                                                                   2),
-                                                      0}));
+                                                      0}),
+                         ReplyName());
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, ReplyNumberTest,
@@ -78,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Beyond any double: saturates too; a vanishing value reads as 0.
                       NumberCase{"1e400", kMax}, NumberCase{"-1e400", kMin},
                       NumberCase{"1e99999999999999999999", kMax}, NumberCase{"1e-400", 0},
-                      NumberCase{"0.000001e-400", 0}, NumberCase{"0.001e310", kMax}));
+                      NumberCase{"0.000001e-400", 0}, NumberCase{"0.001e310", kMax}),
+    ReplyName());
 
 // Full-width forms in GBK: digits A3 B0..A3 B9, "+" A3 AB, "-" A3 AD, "." A3 AE, "e" A3 E5,
 // ideographic space A1 A1.
@@ -92,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"5\xD4\xAA", 5},
                       NumberCase{"\xD4\xAA"
                                  "5",
-                                 0}));
+                                 0}),
+    ReplyName());
 
 TEST(ReplyNumber, FoldsOnlyTheFullWidthRowAndTheIdeographicSpace) {
     EXPECT_EQ(foldFullWidthAscii("\xA3\xA1\xA3\xC1\xA3\xFE\xA1\xA1"), "!A~ ");

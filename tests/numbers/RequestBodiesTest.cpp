@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 #include "numbers/CodePolling.h"
 #include "numbers/NumberRelease.h"
 #include "numbers/NumberRental.h"
 #include "tests/numbers/NumbersTestSupport.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
 
 namespace vorpa::testing {
@@ -19,6 +22,10 @@ struct BodyCase {
     std::function<void(AppState&)> request;
     std::string body;
 };
+
+void PrintTo(const BodyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RequestBodyTest : public ::testing::TestWithParam<BodyCase> {};
 
@@ -61,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A typed project ID cannot add fields of its own.
         BodyCase{"ProjectIdIsEncoded", [](AppState& s) { requestNumber(s, "1&uid=x"); },
                  "action=getMobilenum&pid=1%26uid%3Dx&uid=u123&token=tok456"}),
-    CaseName());
+    vorpa::testing::NameField());
 
 }  // namespace
 }  // namespace vorpa::testing

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <vector>
 
+#include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
 
 namespace vorpa {
@@ -38,7 +39,12 @@ INSTANTIATE_TEST_SUITE_P(Units, WaitLengthTest,
                                            WaitCase{-5, 0, 0}, WaitCase{3, -2, 0},
                                            // Huge lengths saturate instead of wrapping.
                                            WaitCase{kLongest, 3, kLongest},
-                                           WaitCase{-kLongest, 3, 0}));
+                                           WaitCase{-kLongest, 3, 0}),
+                         [](const ::testing::TestParamInfo<WaitCase>& caseInfo) {
+                             const WaitCase& c = caseInfo.param;
+                             return testing::caseName(std::to_string(c.amount)) + "OfUnit" +
+                                    testing::caseName(std::to_string(c.unit));
+                         });
 
 TEST(ResponsiveWait, AbsentUnitMeansMilliseconds) {
     EXPECT_EQ(waitMilliseconds(250), 250);

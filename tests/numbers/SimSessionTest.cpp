@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <set>
+#include <thread>
 
 #include "account/Login.h"
 #include "numbers/CodePolling.h"
@@ -13,6 +14,7 @@
 #include "sim/SimServer.h"
 #include "tests/numbers/NumbersTestSupport.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestText.h"
 #include "util/Text.h"
 
 namespace vorpa::testing {
@@ -42,6 +44,14 @@ class SimSessionTest : public ::testing::Test {
         window.type(ControlId::编辑框_项目ID, "1001");
     }
 
+    // The simulator's SMS comes in real time, `smsDelay` after the rental, while the in-memory
+    // window's waits take none: from now on they last until the SMS is due, as the program's
+    // own waits would have.
+    void waitsLastUntilTheSmsIsDue(std::chrono::milliseconds smsDelay) {
+        const auto due = std::chrono::steady_clock::now() + smsDelay;
+        window.onWait = [due](int) { std::this_thread::sleep_until(due); };
+    }
+
     std::unique_ptr<sim::SimServer> server;
     std::unique_ptr<AppState> state;
     InMemoryWindow window;
@@ -60,6 +70,7 @@ TEST_F(SimSessionTest, RentPollUntilTheCodeArrivesThenRelease) {
 
     // Keep the number for a second SMS, so that it can be released afterwards.
     window.setChecked(ControlId::选择框_接第二条, true);
+    waitsLastUntilTheSmsIsDue(150ms);
     pollVerificationCode(*state, window);
     EXPECT_FALSE(window.waits.empty());
     const std::string sms = window.editText(ControlId::编辑框_短信内容);
@@ -80,6 +91,7 @@ TEST_F(SimSessionTest, CodeWithoutHoldingReleasesTheNumber) {
     startSim(simOptions(150ms));
 
     getNumber(*state, window);
+    waitsLastUntilTheSmsIsDue(150ms);
     pollVerificationCode(*state, window);
 
     EXPECT_NE(text::find(window.editText(ControlId::编辑框_短信内容), gbk("验证码")), -1);

@@ -4,7 +4,9 @@
 #include "numbers/SmsArrival.h"
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
+#include <ostream>
 
 #include <filesystem>
 #include <fstream>
@@ -14,8 +16,11 @@
 
 #include "numbers/CodePolling.h"
 #include "tests/numbers/NumbersTestSupport.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/TestText.h"
 
 namespace vorpa::testing {
 namespace {
@@ -37,7 +42,7 @@ class SmsArrivalTest : public ::testing::Test {
     void SetUp() override { useState(true); }
 
     void useState(bool announce) {
-        AppSettings settings{ServiceEndpoint(service.baseUrl()), "pz.ini", {}, kTestPollWaitMs};
+        AppSettings settings = testSettings(service.baseUrl(), {.pollWaitMs = kTestPollWaitMs});
         settings.announceSms = announce;
         state = std::make_unique<AppState>(std::move(settings));
         state->acceptLogin({"vorpa", "T0KEN"});
@@ -82,6 +87,10 @@ struct SilentCase {
     std::string statusUtf8;
 };
 
+void PrintTo(const SilentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SilentEnding : public SmsArrivalTest, public ::testing::WithParamInterface<SilentCase> {};
 
 TEST_P(SilentEnding, AnnouncesNothing) {
@@ -104,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, SilentEnding,
                                                       {"not_receive", "mobile_state_error"},
                                                       "手机号状态不对,立即放弃该号码"},
                                            SilentCase{"EmptyReply", {"not_receive", ""}, ""}),
-                         CaseName());
+                         vorpa::testing::NameField());
 
 TEST_F(SmsArrivalTest, SwitchedOffAnnouncesNothing) {
     useState(false);
@@ -153,6 +162,10 @@ struct NestedCase {
     std::size_t announcements;
 };
 
+void PrintTo(const NestedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class NestedPolling : public SmsArrivalTest, public ::testing::WithParamInterface<NestedCase> {};
 
 TEST_P(NestedPolling, AnnouncesEachArrivalOnce) {
@@ -178,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         NestedCase{"BothGetTheSameSms", {kSmsUtf8, kSmsUtf8}, 1},
         // The outer polling got one SMS, the nested one the next: the box shows the newer.
         NestedCase{"NestedGetsTheNextSms", {kSmsUtf8, kOtherSmsUtf8}, 1}),
-    CaseName());
+    vorpa::testing::NameField());
 
 TEST_F(SmsArrivalTest, TheSameSmsPolledAgainIsNotAnnouncedAgain) {
     service.replyAlways(kSmsUtf8);
@@ -208,6 +221,10 @@ struct SwitchCase {
     bool on;
 };
 
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AnnouncementSwitch : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(AnnouncementSwitch, OnlyZeroTurnsItOff) {
@@ -234,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"Word", "[提醒]\r\n通知=off\r\n", true},
                       SwitchCase{"DoubleZero", "[提醒]\r\n通知=00\r\n", true},
                       SwitchCase{"OtherSection", "[配置]\r\n通知=0\r\n", true}),
-    CaseName());
+    vorpa::testing::NameField());
 
 }  // namespace
 }  // namespace vorpa::testing

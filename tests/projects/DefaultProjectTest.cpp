@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,12 +13,18 @@
 #include "projects/ProjectList.h"
 #include "projects/SetDefaultProject.h"
 #include "tests/projects/ProjectReplies.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/IniFile.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 using testing::ProjectEntry;
 using testing::projectReply;
@@ -27,7 +35,7 @@ const std::vector<ProjectEntry> kFourProjects = {
     {"1001", "一"}, {"1002", "二"}, {"1003", "三"}, {"1004", "四"}};
 
 AppSettings settingsIn(const testing::TempDir& dir) {
-    return AppSettings{ServiceEndpoint("http://127.0.0.1:9"), dir.file("pz.ini"), {}, 20};
+    return testSettings("http://127.0.0.1:9", {.settingsFilePath = dir.file("pz.ini")});
 }
 
 void load(AppState& state, MainWindow& window, const std::vector<ProjectEntry>& projects) {
@@ -36,7 +44,7 @@ void load(AppState& state, MainWindow& window, const std::vector<ProjectEntry>& 
 }
 
 std::string storedDefault(const std::string& path) {
-    return readIniValue(path, utf8ToLocal("配置"), utf8ToLocal("默认项目"));
+    return readIniValue(path, gbk("配置"), gbk("默认项目"));
 }
 
 struct DefaultCase {
@@ -47,13 +55,17 @@ struct DefaultCase {
     std::string projectBox;  // "typed" is what the user had typed before
 };
 
+void PrintTo(const DefaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DefaultSelection : public ::testing::TestWithParam<DefaultCase> {};
 
 TEST_P(DefaultSelection, SelectsTheStoredPositionWithinTheList) {
     const DefaultCase& c = GetParam();
     testing::TempDir dir;
     if (c.iniUtf8) {
-        writeFileBytes(dir.file("pz.ini"), utf8ToLocal(*c.iniUtf8));
+        writeFileBytes(dir.file("pz.ini"), gbk(*c.iniUtf8));
     }
     AppState state(settingsIn(dir));
     testing::InMemoryWindow window;
@@ -87,7 +99,7 @@ const DefaultCase kDefaultCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(PzIni, DefaultSelection, ::testing::ValuesIn(kDefaultCases),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         vorpa::testing::NameField());
 
 class SetDefaultProjectTest : public ::testing::Test {
   protected:
@@ -102,7 +114,7 @@ TEST_F(SetDefaultProjectTest, BeforeAnyLoginStoresMinusOne) {
 
     setDefaultProject(state, window);
 
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("已设置\"-1\"为默认"));
+    EXPECT_EQ(window.statusText(1), gbk("已设置\"-1\"为默认"));
     EXPECT_EQ(storedDefault(iniPath), "-1");
 }
 
@@ -111,7 +123,7 @@ TEST_F(SetDefaultProjectTest, StoredChoiceIsSelectedAfterARestart) {
     window.setComboSelection(2);
 
     setDefaultProject(state, window);
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("已设置\"2\"为默认"));
+    EXPECT_EQ(window.statusText(1), gbk("已设置\"2\"为默认"));
 
     AppState restarted(settingsIn(dir));
     testing::InMemoryWindow freshWindow;
@@ -122,9 +134,9 @@ TEST_F(SetDefaultProjectTest, StoredChoiceIsSelectedAfterARestart) {
 
 TEST_F(SetDefaultProjectTest, KeepsEverythingElseInTheFileByteForByte) {
     const auto fileWith = [](std::string_view value) {
-        return utf8ToLocal("; 用户的注释\r\n[其他]\r\n默认项目=7\r\nkey = spaced value \r\n\r\n") +
-               utf8ToLocal("[配置]\r\n; 配置说明\r\n默认项目=") + std::string(value) +
-               utf8ToLocal("\r\n窗口=最大\r\n[尾部]\r\nx=1\r\n");
+        return gbk("; 用户的注释\r\n[其他]\r\n默认项目=7\r\nkey = spaced value \r\n\r\n") +
+               gbk("[配置]\r\n; 配置说明\r\n默认项目=") + std::string(value) +
+               gbk("\r\n窗口=最大\r\n[尾部]\r\nx=1\r\n");
     };
     writeFileBytes(iniPath, fileWith("0"));
     load(state, window, kFourProjects);
@@ -133,7 +145,7 @@ TEST_F(SetDefaultProjectTest, KeepsEverythingElseInTheFileByteForByte) {
     setDefaultProject(state, window);
 
     EXPECT_EQ(readFileBytes(iniPath), fileWith("3"));
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("已设置\"3\"为默认"));
+    EXPECT_EQ(window.statusText(1), gbk("已设置\"3\"为默认"));
 }
 
 TEST_F(SetDefaultProjectTest, ReadOnlyDirectoryReportsTheFailure) {
@@ -148,7 +160,7 @@ TEST_F(SetDefaultProjectTest, ReadOnlyDirectoryReportsTheFailure) {
 
     setDefaultProject(state, window);
 
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("设置默认项目失败"));
+    EXPECT_EQ(window.statusText(1), gbk("设置默认项目失败"));
     EXPECT_FALSE(fs::exists(iniPath));
 }
 
@@ -156,12 +168,12 @@ TEST(SetDefaultProject, UnwritablePathReportsTheFailure) {
     testing::TempDir dir;
     // A directory that does not exist cannot take the file, whoever runs the test.
     AppState state(
-        AppSettings{ServiceEndpoint("http://127.0.0.1:9"), dir.file("missing/pz.ini"), {}, 20});
+        testSettings("http://127.0.0.1:9", {.settingsFilePath = dir.file("missing/pz.ini")}));
     testing::InMemoryWindow window;
 
     setDefaultProject(state, window);
 
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("设置默认项目失败"));
+    EXPECT_EQ(window.statusText(1), gbk("设置默认项目失败"));
 }
 
 }  // namespace

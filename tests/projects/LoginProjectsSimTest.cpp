@@ -13,11 +13,16 @@
 #include "sim/SimServer.h"
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/RegexMatcher.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 struct ExpectedProject {
     std::string id;
@@ -31,7 +36,7 @@ std::vector<ExpectedProject> demoProjects() {
               [](const auto& a, const auto& b) { return a.id < b.id; });
     std::vector<ExpectedProject> expected;
     for (const auto& project : projects) {
-        expected.push_back({std::to_string(project.id), utf8ToLocal(project.title)});
+        expected.push_back({std::to_string(project.id), gbk(project.title)});
     }
     return expected;
 }
@@ -39,7 +44,7 @@ std::vector<ExpectedProject> demoProjects() {
 // One run of the program: its state and its window, from start to exit.
 struct ProgramRun {
     ProgramRun(const std::string& baseUrl, const std::string& iniPath)
-        : state(AppSettings{ServiceEndpoint(baseUrl), iniPath, {}, 20}) {}
+        : state(testSettings(baseUrl, {.settingsFilePath = iniPath})) {}
 
     void logIn() {
         window.type(ControlId::编辑框_用户名, "vorpa");
@@ -77,7 +82,7 @@ TEST_F(LoginProjectsSimTest, LoginListsTheProjectsAndSelectsTheStoredDefault) {
     first->logIn();
 
     const auto& window = first->window;
-    EXPECT_EQ(window.messages, std::vector<std::string>{utf8ToLocal("登陆成功")});
+    EXPECT_EQ(window.messages, std::vector<std::string>{gbk("登陆成功")});
     ASSERT_EQ(window.comboItemCount(), static_cast<int>(expected.size()));
     ASSERT_EQ(window.tableRowCount(), static_cast<int>(expected.size()));
     for (int i = 0; i < window.comboItemCount(); ++i) {
@@ -91,13 +96,13 @@ TEST_F(LoginProjectsSimTest, LoginListsTheProjectsAndSelectsTheStoredDefault) {
 
     first->window.setComboSelection(2);
     setDefaultProject(first->state, first->window);
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("已设置\"2\"为默认"));
+    EXPECT_EQ(window.statusText(1), gbk("已设置\"2\"为默认"));
     first.reset();
 
     auto second = startProgram();
     second->logIn();
 
-    EXPECT_EQ(second->window.messages, std::vector<std::string>{utf8ToLocal("登陆成功")});
+    EXPECT_EQ(second->window.messages, std::vector<std::string>{gbk("登陆成功")});
     EXPECT_EQ(second->window.comboSelection(), 2);
     EXPECT_EQ(second->window.editText(ControlId::编辑框_项目ID), expected[2].id);
 }
@@ -105,7 +110,7 @@ TEST_F(LoginProjectsSimTest, LoginListsTheProjectsAndSelectsTheStoredDefault) {
 // The service lists projects only for the session cookie that the login set on actionClient;
 // the list goes out on projectListClient, so it arrives only when the two share the cookie.
 TEST_F(LoginProjectsSimTest, ProjectListCarriesTheCookieOfTheLoginOnTheOtherClient) {
-    const std::string notLoggedIn = utf8ToLocal("没有登录");
+    const std::string notLoggedIn = gbk("没有登录");
     auto program = startProgram();
     program->loadProjects();
     EXPECT_EQ(program->window.statusText(1), notLoggedIn);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -12,11 +14,17 @@
 #include "projects/DefaultProject.h"
 #include "projects/ProjectList.h"
 #include "tests/projects/ProjectReplies.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 using namespace std::string_literals;
 using testing::projectObject;
@@ -75,12 +83,16 @@ struct RouteCase {
     int defaultIndex;
 };
 
+void PrintTo(const RouteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ProjectListRoutes : public ::testing::TestWithParam<RouteCase> {};
 
 TEST_P(ProjectListRoutes, WindowShowsWhatTheGbkFormGives) {
     const RouteCase& c = GetParam();
     testing::TempDir dir;
-    AppState state(AppSettings{ServiceEndpoint("http://127.0.0.1:9"), dir.file("pz.ini"), {}, 20});
+    AppState state(testSettings("http://127.0.0.1:9", {.settingsFilePath = dir.file("pz.ini")}));
     ASSERT_TRUE(writeDefaultProjectIndex(state.settingsFilePath(), c.defaultIndex));
     testing::InMemoryWindow loaded;
     testing::InMemoryWindow expected;
@@ -118,7 +130,7 @@ const RouteCase kRouteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Replies, ProjectListRoutes, ::testing::ValuesIn(kRouteCases),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         vorpa::testing::NameField());
 
 }  // namespace
 }  // namespace vorpa

@@ -11,10 +11,15 @@
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 using testing::ProjectEntry;
 using testing::projectObject;
@@ -28,13 +33,13 @@ struct Row {
 
 // A project as the window should show it: ID as written, title in GBK.
 Row shown(std::string_view id, std::string_view utf8Title) {
-    return {std::string(id), utf8ToLocal(utf8Title)};
+    return {std::string(id), gbk(utf8Title)};
 }
 
 class ProjectListTest : public ::testing::Test {
   protected:
     AppSettings settings(const std::string& baseUrl = "http://127.0.0.1:9") {
-        return AppSettings{ServiceEndpoint(baseUrl), dir.file("pz.ini"), {}, 20};
+        return testSettings(baseUrl, {.settingsFilePath = dir.file("pz.ini")});
     }
 
     void load(std::string_view utf8Reply) {
@@ -107,7 +112,7 @@ TEST_F(ProjectListTest, KeywordReplyShowsItsMessageAndEmptiesTheLists) {
 
     load("not_login");
 
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("没有登录"));
+    EXPECT_EQ(window.statusText(1), gbk("没有登录"));
     EXPECT_TRUE(comboItems().empty());
     EXPECT_TRUE(tableRows().empty());
     EXPECT_EQ(window.comboSelection(), -1);

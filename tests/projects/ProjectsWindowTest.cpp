@@ -20,6 +20,9 @@
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
 #include "tests/projects/ProjectReplies.h"
+#include "tests/support/MessageBoxCloser.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/TestText.h"
 #include "tests/support/WiredProgram.h"
 #include "tests/window/WindowTestSupport.h"
 #include "util/Encoding.h"
@@ -29,6 +32,9 @@ using enum vorpa::ControlId;
 
 namespace {
 
+using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
+
 template <typename Widget = QWidget>
 Widget* find(const QWidget& window, ControlId id) {
     return window.findChild<Widget*>(QString::fromUtf8(controlName(id)));
@@ -37,34 +43,16 @@ Widget* find(const QWidget& window, ControlId id) {
 // One run of the program: its state and its window wired through the event table.
 struct ProgramRun : testing::WiredProgram {
     ProgramRun(const std::string& baseUrl, const std::string& iniPath)
-        : WiredProgram(AppSettings{ServiceEndpoint(baseUrl), iniPath, {}, 20}) {}
+        : WiredProgram(testSettings(baseUrl, {.settingsFilePath = iniPath})) {}
 };
-
-// Closes the next modal message box with its OK button once it is up, keeping its text.
-void closeMessageBoxWhenShown(QString& text) {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, qApp, [timer, &text] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            return;
-        }
-        text = box->text();
-        timer->stop();
-        timer->deleteLater();
-        box->button(QMessageBox::Ok)->click();
-    });
-    timer->start();
-}
 
 // Types the demo account's credentials and clicks the login button; gives the message shown.
 QString logIn(QtMainWindow& window) {
     QTest::keyClicks(find<QLineEdit>(window, 编辑框_用户名), QStringLiteral("vorpa"));
     QTest::keyClicks(find<QLineEdit>(window, 编辑框_密码), QStringLiteral("vorpa123"));
-    QString message;
-    closeMessageBoxWhenShown(message);
+    vorpa::testing::MessageBoxCloser boxes;
     QTest::mouseClick(find(window, 按钮_登陆), Qt::LeftButton);
-    return message;
+    return boxes.texts().value(0);
 }
 
 // The user opens the chooser's list and clicks the item.
@@ -110,7 +98,7 @@ void ProjectsWindowTest::loginListsProjectsAndDefaultSurvivesRestart() {
     for (int i = 0; i < combo->count(); ++i) {
         QCOMPARE(combo->itemText(i), expected[static_cast<std::size_t>(i)].title);
         QCOMPARE(first->window->comboItemText(i),
-                 utf8ToLocal(expected[static_cast<std::size_t>(i)].title.toStdString()));
+                 gbk(expected[static_cast<std::size_t>(i)].title.toStdString()));
     }
     QCOMPARE(combo->currentIndex(), 0);
     QCOMPARE(projectBox->text(), expected[0].id);
@@ -119,7 +107,7 @@ void ProjectsWindowTest::loginListsProjectsAndDefaultSurvivesRestart() {
     QTRY_COMPARE(projectBox->text(), expected[2].id);
 
     QTest::mouseClick(find(*first->window, 按钮_设为默认项目), Qt::LeftButton);
-    QCOMPARE(first->window->statusText(1), utf8ToLocal("已设置\"2\"为默认"));
+    QCOMPARE(first->window->statusText(1), gbk("已设置\"2\"为默认"));
     first.reset();
 
     ProgramRun second(server.baseUrl(), dir.file("pz.ini"));
@@ -161,7 +149,7 @@ void ProjectsWindowTest::idBoxAndSavedDefaultFollowOnlyChoices() {
     QTest::keyClick(combo, Qt::Key_Tab);
     QTRY_COMPARE(projectBox->text(), expected[3].id);
     QTest::mouseClick(setDefault, Qt::LeftButton);
-    QCOMPARE(run.window->statusText(1), utf8ToLocal("已设置\"3\"为默认"));
+    QCOMPARE(run.window->statusText(1), gbk("已设置\"3\"为默认"));
     QCOMPARE(combo->itemText(3), expected[3].title);
 }
 

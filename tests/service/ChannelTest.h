@@ -13,7 +13,7 @@
 #include "service/PostAction.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceEndpoint.h"
-#include "tests/support/ScriptedServer.h"
+#include "tests/support/RawScriptedServer.h"
 
 namespace vorpa::testing {
 
@@ -25,7 +25,7 @@ inline constexpr ChannelLimits kTestLimits = {
 
 class ChannelTest : public ::testing::Test {
   protected:
-    ScriptedServer server;
+    RawScriptedServer server;
     ServiceEndpoint endpoint{server.baseUrl()};
     CookieStore cookies;
     ServiceClient projectListClient{cookies, kTestLimits};

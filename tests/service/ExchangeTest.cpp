@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/service/ChannelTest.h"
+#include "tests/support/CaseName.h"
 
 namespace vorpa::testing {
 namespace {
@@ -63,15 +64,16 @@ INSTANTIATE_TEST_SUITE_P(Statuses, RedirectTest,
                                            RedirectCase{"Moved", 301, "@/moved", "/moved"},
                                            RedirectCase{"SeeOther", 303, "/see?x=1", "/see?x=1"},
                                            RedirectCase{"Temporary", 307, "/again", "/again"}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         vorpa::testing::NameField());
 
 struct StatusCase {
+    const char* name;
     int status;
     std::string body;
 };
 
 void PrintTo(const StatusCase& c, std::ostream* os) {
-    *os << c.status << " \"" << c.body << '"';
+    *os << c.name << ": " << c.status << " \"" << c.body << '"';
 }
 
 class ErrorStatusTest : public ChannelTest, public ::testing::WithParamInterface<StatusCase> {};
@@ -87,9 +89,11 @@ TEST_P(ErrorStatusTest, BodyIsTheTextAndStatusIsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ErrorStatusTest,
-                         ::testing::Values(StatusCase{500, "unknow_error"},
-                                           StatusCase{404, "<html>no such page</html>"},
-                                           StatusCase{500, ""}));
+                         ::testing::Values(StatusCase{"ServerErrorWithText", 500, "unknow_error"},
+                                           StatusCase{"NotFoundPage", 404,
+                                                      "<html>no such page</html>"},
+                                           StatusCase{"ServerErrorEmpty", 500, ""}),
+                         vorpa::testing::NameField());
 
 TEST_F(ExchangeTest, UnreachableHostGivesTheEmptyText) {
     server.script({ScriptedReply::ok("earlier reply")});
@@ -188,23 +192,36 @@ TEST_P(BodyCapTest, KeepsWhatFitsUnderTheCap) {
 INSTANTIATE_TEST_SUITE_P(Sizes, BodyCapTest,
                          ::testing::Values(CapCase{"UnderCap", 7}, CapCase{"AtCap", 10},
                                            CapCase{"OverCap", 100'000}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         vorpa::testing::NameField());
 
-class UnparsableUrlTest : public ChannelTest, public ::testing::WithParamInterface<std::string> {};
+struct UrlCase {
+    const char* name;
+    std::string url;
+};
+
+void PrintTo(const UrlCase& c, std::ostream* os) {
+    *os << c.name << ": \"" << c.url << '"';
+}
+
+class UnparsableUrlTest : public ChannelTest, public ::testing::WithParamInterface<UrlCase> {};
 
 TEST_P(UnparsableUrlTest, OpenFailsAndNothingIsSent) {
     server.script({ScriptedReply::ok("earlier reply")});
     ASSERT_EQ(postAction(actionClient, endpoint, kBody), "earlier reply");
 
-    EXPECT_FALSE(actionClient.open("POST", GetParam()));
+    EXPECT_FALSE(actionClient.open("POST", GetParam().url));
     EXPECT_FALSE(actionClient.send(kBody));
     EXPECT_EQ(actionClient.responseText(), "");
     EXPECT_EQ(server.requestCount(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Urls, UnparsableUrlTest,
-                         ::testing::Values("", "no scheme here", "http://", "http://[::1",
-                                           "http://host:99999/do.aspx"));
+                         ::testing::Values(UrlCase{"Empty", ""},
+                                           UrlCase{"NoScheme", "no scheme here"},
+                                           UrlCase{"NoHost", "http://"},
+                                           UrlCase{"UnclosedIpv6Host", "http://[::1"},
+                                           UrlCase{"PortOutOfRange", "http://host:99999/do.aspx"}),
+                         vorpa::testing::NameField());
 
 }  // namespace
 }  // namespace vorpa::testing

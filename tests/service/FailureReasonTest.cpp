@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/service/ChannelTest.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa::testing {
@@ -41,9 +42,8 @@ TEST_F(FailureReasonTest, RefusedConnection) {
     EXPECT_FALSE(o.sent);
     EXPECT_EQ(o.failure.kind, ExchangeFailure::Kind::CannotConnect);
     EXPECT_EQ(o.failure.code, ECONNREFUSED);
-    EXPECT_EQ(
-        describeFailure(o.failure),
-        utf8ToLocal("无法连接服务 127.0.0.1:" + std::to_string(closed.port()) + "（连接被拒绝）"));
+    EXPECT_EQ(describeFailure(o.failure),
+              gbk("无法连接服务 127.0.0.1:" + std::to_string(closed.port()) + "（连接被拒绝）"));
 }
 
 TEST_F(FailureReasonTest, SilentServerTimesOut) {
@@ -53,7 +53,7 @@ TEST_F(FailureReasonTest, SilentServerTimesOut) {
     const Outcome o = exchange(server.baseUrl(), limits);
     EXPECT_FALSE(o.sent);
     EXPECT_EQ(o.failure.kind, ExchangeFailure::Kind::TimedOut);
-    EXPECT_EQ(describeFailure(o.failure), utf8ToLocal("服务 " + at() + " 无应答（等待超时）"));
+    EXPECT_EQ(describeFailure(o.failure), gbk("服务 " + at() + " 无应答（等待超时）"));
 }
 
 TEST_F(FailureReasonTest, ReplyCutInItsHead) {
@@ -66,7 +66,7 @@ TEST_F(FailureReasonTest, ReplyCutInItsHead) {
     EXPECT_FALSE(o.sent);
     EXPECT_EQ(o.text, "");
     EXPECT_EQ(o.failure.kind, ExchangeFailure::Kind::CutOff);
-    EXPECT_EQ(describeFailure(o.failure), utf8ToLocal("服务 " + at() + " 的回复中途断开"));
+    EXPECT_EQ(describeFailure(o.failure), gbk("服务 " + at() + " 的回复中途断开"));
 }
 
 TEST_F(FailureReasonTest, ReplyCutInItsBodyKeepsWhatArrived) {
@@ -83,19 +83,19 @@ TEST_F(FailureReasonTest, ErrorStatusIsAnAnswerWithAReason) {
     EXPECT_TRUE(o.sent);
     EXPECT_EQ(o.text, "unknow_error");
     EXPECT_EQ(o.failure.kind, ExchangeFailure::Kind::ErrorStatus);
-    EXPECT_EQ(describeFailure(o.failure), utf8ToLocal("服务 " + at() + " 出错（HTTP 500）"));
+    EXPECT_EQ(describeFailure(o.failure), gbk("服务 " + at() + " 出错（HTTP 500）"));
 }
 
 TEST_F(FailureReasonTest, RefusedRedirectNamesWhereItLed) {
-    ScriptedServer other("127.0.0.2");
+    RawScriptedServer other("127.0.0.2");
     server.script({ScriptedReply::redirect(other.baseUrl() + "/x?token=SECRET", 307)});
     const Outcome o = exchange(server.baseUrl());
     EXPECT_FALSE(o.sent);
     EXPECT_EQ(o.failure.kind, ExchangeFailure::Kind::RefusedRedirect);
     // The place, not the path or query, which may hold a secret.
     EXPECT_EQ(describeFailure(o.failure),
-              utf8ToLocal("服务 " + at() + " 要求转到其他地址 http://127.0.0.2:" +
-                          std::to_string(other.port()) + "，已拒绝"));
+              gbk("服务 " + at() + " 要求转到其他地址 http://127.0.0.2:" +
+                  std::to_string(other.port()) + "，已拒绝"));
 }
 
 TEST_F(FailureReasonTest, GoodAnswerHasNone) {

@@ -9,6 +9,7 @@
 
 #include "service/RedirectRule.h"
 #include "tests/service/ChannelTest.h"
+#include "tests/support/CaseName.h"
 
 namespace vorpa::testing {
 namespace {
@@ -30,8 +31,8 @@ void PrintTo(const LeakCase& c, std::ostream* os) {
 class RedirectSafetyTest : public ChannelTest, public ::testing::WithParamInterface<LeakCase> {
   protected:
     // A second service on another loopback address, and a listener that greets like FTP.
-    ScriptedServer otherHost{"127.0.0.2"};
-    ScriptedServer ftp;
+    RawScriptedServer otherHost{"127.0.0.2"};
+    RawScriptedServer ftp;
 
     void SetUp() override { ftp.greet("220 FTP server ready\r\n"); }
 
@@ -80,10 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LeakCase{"Temporary_Ftp", 307, Elsewhere::FtpListener},
                       LeakCase{"Found_Ftp", 302, Elsewhere::FtpListener},
                       LeakCase{"Temporary_OtherName", 307, Elsewhere::SameServerOtherName}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    vorpa::testing::NameField());
 
 TEST_F(ChannelTest, RedirectToAnotherPortOfTheSameHostKeepsCookieAndBody) {
-    ScriptedServer samePlace;  // 127.0.0.1 as well
+    RawScriptedServer samePlace;  // 127.0.0.1 as well
     samePlace.script({ScriptedReply::ok("moved reply")});
     server.script({ScriptedReply::ok("vorpa|TOKEN", {"Set-Cookie: sid=SESSION; Path=/"}),
                    ScriptedReply::redirect(samePlace.baseUrl() + "/do.aspx", 307)});
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"Ftp", "example.com", "ftp://example.com/file", false},
         RuleCase{"File", "localhost", "file://localhost/etc/passwd", false},
         RuleCase{"OtherLoopback", "127.0.0.1", "http://127.0.0.2/", false}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    vorpa::testing::NameField());
 
 }  // namespace
 }  // namespace vorpa::testing

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -11,12 +13,16 @@
 #include "app/state/StatusMessage.h"
 #include "service/ResultKeywordSearch.h"
 #include "service/ResultKeywords.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 using namespace std::string_literals;
 
@@ -26,8 +32,12 @@ struct KeywordCase {
     std::optional<std::string> message;  // UTF-8; nullopt: the status bar keeps what it had
 };
 
+void PrintTo(const KeywordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string keepsPrevious() {
-    return utf8ToLocal("之前的消息");
+    return gbk("之前的消息");
 }
 
 class ShowResultMessage : public ::testing::TestWithParam<KeywordCase> {};
@@ -39,9 +49,9 @@ TEST_P(ShowResultMessage, ShowsTheFirstKeywordOfTheTable) {
 
     showResultMessage(window, c.text);
 
-    const std::string expected = c.message ? utf8ToLocal(*c.message) : keepsPrevious();
+    const std::string expected = c.message ? gbk(*c.message) : keepsPrevious();
     EXPECT_EQ(window.statusText(1), expected);
-    EXPECT_EQ(window.statusText(0), utf8ToLocal("状态："));
+    EXPECT_EQ(window.statusText(0), gbk("状态："));
 }
 
 const KeywordCase kKeywordCases[] = {
@@ -60,7 +70,7 @@ const KeywordCase kKeywordCases[] = {
     {"MaxCountDisable", "max_count_disable", "已经达到了可以获取手机号的最大数量"},
     // Where the keyword stands and which one wins.
     {"InsideOtherText", "err:not_login;", "没有登录"},
-    {"AfterAChineseCharacter", utf8ToLocal("中") + "not_login", "没有登录"},
+    {"AfterAChineseCharacter", gbk("中") + "not_login", "没有登录"},
     {"TableOrderNotTextOrder", "no_data then unknow_error", "未知错误"},
     {"TableOrderTwoAndSeven", "not_receive not_login", "没有登录"},
     // What shows nothing.
@@ -73,14 +83,14 @@ const KeywordCase kKeywordCases[] = {
      std::nullopt},
     // "€" is the one byte 0x80 in GBK, which the walk takes as a lead byte: the "n" goes with
     // it. Two of them make a pair, and the keyword starts a character again.
-    {"AfterTheEuroSign", utf8ToLocal("€") + "not_login", std::nullopt},
-    {"AfterTwoEuroSigns", utf8ToLocal("€€") + "not_login", "没有登录"},
+    {"AfterTheEuroSign", gbk("€") + "not_login", std::nullopt},
+    {"AfterTwoEuroSigns", gbk("€€") + "not_login", "没有登录"},
     {"Empty", "", std::nullopt},
     {"NoKeyword", "[]", std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ShowResultMessage, ::testing::ValuesIn(kKeywordCases),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         vorpa::testing::NameField());
 
 std::string utf8Of(char32_t c) {
     std::string out;

@@ -10,6 +10,7 @@
 
 #include "service/FormBody.h"
 #include "tests/service/ChannelTest.h"
+#include "tests/support/CaseName.h"
 
 namespace vorpa::testing {
 namespace {
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthCase{"GbkValue",
                                  "action=loginIn&uid=\xD6\xD0\xCE\xC4\xD3\xC3\xBB\xA7&pwd=1", "33"},
                       LengthCase{"EmptyBody", "", std::nullopt}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    vorpa::testing::NameField());
 
 TEST_F(WireFormTest, GbkValueGoesOutAsItsBytes) {
     // "中文" and a character whose second byte is "|" in the ASCII range.
@@ -119,10 +120,20 @@ TEST_F(WireFormTest, StructuralBytesArePercentEncoded) {
               "action=loginIn&uid=a%26b%3Dc%25d%2Be%20f%01");
 }
 
-class FormInjectionTest : public ChannelTest, public ::testing::WithParamInterface<std::string> {};
+struct InjectionCase {
+    const char* name;
+    std::string value;
+};
+
+void PrintTo(const InjectionCase& c, std::ostream* os) {
+    *os << c.name << ": \"" << c.value << '"';
+}
+
+class FormInjectionTest : public ChannelTest,
+                          public ::testing::WithParamInterface<InjectionCase> {};
 
 TEST_P(FormInjectionTest, ValueCannotAddOrChangeAField) {
-    const std::string& value = GetParam();
+    const std::string& value = GetParam().value;
     postAction(actionClient, endpoint,
                FormBody("loginIn").field("uid", value).field("pwd", "pw").text());
 
@@ -132,9 +143,16 @@ TEST_P(FormInjectionTest, ValueCannotAddOrChangeAField) {
               (Fields{{"action", "loginIn"}, {"uid", value}, {"pwd", "pw"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, FormInjectionTest,
-                         ::testing::Values("vorpa&pwd=x", "a=b", "100%25", "%", "a+b", "a b",
-                                           "&action=transfer&", " +=&%", "\xD6\xD0&uid=\xCE\xC4"));
+INSTANTIATE_TEST_SUITE_P(
+    Values, FormInjectionTest,
+    ::testing::Values(InjectionCase{"AnotherField", "vorpa&pwd=x"},
+                      InjectionCase{"EqualsSign", "a=b"}, InjectionCase{"EncodedPercent", "100%25"},
+                      InjectionCase{"LonePercent", "%"}, InjectionCase{"PlusSign", "a+b"},
+                      InjectionCase{"Blank", "a b"},
+                      InjectionCase{"ActionField", "&action=transfer&"},
+                      InjectionCase{"EverySeparator", " +=&%"},
+                      InjectionCase{"GbkAroundAField", "\xD6\xD0&uid=\xCE\xC4"}),
+    vorpa::testing::NameField());
 
 }  // namespace
 }  // namespace vorpa::testing

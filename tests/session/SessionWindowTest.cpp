@@ -29,6 +29,9 @@
 #include "app/state/AppState.h"
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
+#include "tests/support/MessageBoxCloser.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/TestText.h"
 #include "tests/support/WiredProgram.h"
 #include "util/Encoding.h"
 
@@ -38,9 +41,9 @@ using enum vorpa::ControlId;
 
 namespace {
 
-std::string gbk(std::string_view utf8) {
-    return utf8ToLocal(utf8);
-}
+using vorpa::testing::gbk;
+using vorpa::testing::MessageBoxCloser;
+using vorpa::testing::testSettings;
 
 // "12.50" for 1250 cents, as the service writes amounts.
 QString yuan(std::int64_t cents) {
@@ -51,37 +54,7 @@ QString yuan(std::int64_t cents) {
 // The program as main() puts it together, with short polling waits.
 struct Program : testing::WiredProgram {
     Program(const std::string& baseUrl, const std::string& iniPath)
-        : WiredProgram(AppSettings{ServiceEndpoint(baseUrl), iniPath, {}, /*pollWaitMs*/ 30}) {}
-};
-
-// Closes every modal message box with its OK button as soon as it is up, keeping its text.
-class MessageBoxCloser {
-  public:
-    MessageBoxCloser() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { closeShownBox(); });
-        timer_.start();
-    }
-
-    // The texts of the boxes closed since the last call, oldest first.
-    QStringList take() { return std::exchange(texts_, {}); }
-
-  private:
-    void closeShownBox() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible()) {
-            return;
-        }
-        texts_.append(box->text());
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
-            QTest::mouseClick(ok, Qt::LeftButton);
-        } else {
-            box->close();
-        }
-    }
-
-    QTimer timer_;
-    QStringList texts_;
+        : WiredProgram(testSettings(baseUrl, {.settingsFilePath = iniPath, .pollWaitMs = 30})) {}
 };
 
 // What the user does with the window, control by control; the controls are found by name.

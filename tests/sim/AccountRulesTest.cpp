@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/sim/SimHarness.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa::sim::testing {
@@ -16,6 +18,10 @@ struct TransferCase {
     std::string reply;
     long long moved;  // cents that go from vorpa to vorpa2
 };
+
+void PrintTo(const TransferCase& c, std::ostream* os) {
+    *os << "amount \"" << c.amount << "\" -> " << c.reply;
+}
 
 class SimTransfer : public ::testing::TestWithParam<TransferCase> {};
 
@@ -40,7 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
         TransferCase{"1.234", "parameter_error", 0}, TransferCase{"1e2", "parameter_error", 0},
         TransferCase{" 5", "parameter_error", 0}, TransferCase{"5.", "parameter_error", 0},
         TransferCase{".5", "parameter_error", 0}, TransferCase{"１０", "parameter_error", 0},
-        TransferCase{"99999999999", "parameter_error", 0}, TransferCase{"", "parameter_error", 0}));
+        TransferCase{"99999999999", "parameter_error", 0}, TransferCase{"", "parameter_error", 0}),
+    [](const ::testing::TestParamInfo<TransferCase>& caseInfo) {
+        return vorpa::testing::caseName(caseInfo.param.amount);
+    });
 
 TEST(SimAccounts, ManySmallTransfersAddUpWithoutDrift) {
     SimHarness sim;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -18,13 +20,17 @@
 #include <vector>
 
 #include "service/FormBody.h"
-#include "tests/sim/RawConnection.h"
 #include "tests/sim/SimHarness.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/RawConnection.h"
 
 namespace vorpa::sim::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using ::vorpa::testing::postRequest;
+using ::vorpa::testing::RawConnection;
+using ::vorpa::testing::RawReply;
 
 std::string formBody(const std::string& action, const Fields& fields) {
     FormBody body(action);
@@ -75,6 +81,10 @@ struct TrickleCase {
     std::size_t sentAtOnce;  // bytes of the request sent before the trickle starts
 };
 
+void PrintTo(const TrickleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SimRequestDeadline : public ::testing::TestWithParam<TrickleCase> {};
 
 TEST_P(SimRequestDeadline, CutsARequestThatTricklesAndDoesNotRunIt) {
@@ -103,7 +113,7 @@ TEST_P(SimRequestDeadline, CutsARequestThatTricklesAndDoesNotRunIt) {
 INSTANTIATE_TEST_SUITE_P(Phases, SimRequestDeadline,
                          ::testing::Values(TrickleCase{"InTheHead", 0},
                                            TrickleCase{"InTheBody", 120}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         vorpa::testing::NameField());
 
 // Sends a chunked body of up to `limit` bytes in 16-KiB chunks, stopping as soon as the
 // server answers or stops taking bytes; gives the reply and the body bytes sent.

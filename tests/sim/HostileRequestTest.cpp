@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "tests/sim/SimHarness.h"
+#include "tests/support/CaseName.h"
 
 namespace vorpa::sim::testing {
 namespace {
@@ -18,6 +21,10 @@ struct HostileCase {
     std::string body;  // "{T}" stands for vorpa's token
     std::string reply;
 };
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const HostileCase kBodies[] = {
     {"EmptyBody", "", "unknow_error"},
@@ -72,7 +79,7 @@ TEST_P(SimHostileBody, AnsweredWithKeywordAndStateUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, SimHostileBody, ::testing::ValuesIn(kBodies),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         vorpa::testing::NameField());
 
 // Sends raw bytes on a fresh connection and returns the head of the answer, if any came
 // (`awaitAnswer` false: closes right after sending).

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 
 #include "tests/sim/SimHarness.h"
+#include "tests/support/CaseName.h"
 
 namespace vorpa::sim::testing {
 namespace {
@@ -50,6 +53,10 @@ struct KeywordCase {
     milliseconds delay = kNever;
     std::vector<std::string> pool = {};  // empty: the demo pool
 };
+
+void PrintTo(const KeywordCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::string kFreeNumber = demoData().numbers.front();
 
@@ -278,7 +285,7 @@ TEST_P(KeywordTest, RealCauseGivesKeywordAndLeavesStateAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SimKeywords, KeywordTest, ::testing::ValuesIn(kCases),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         vorpa::testing::NameField());
 
 }  // namespace
 }  // namespace vorpa::sim::testing

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/sim/SimHarness.h"
+#include "tests/support/TestText.h"
 
 namespace vorpa::sim::testing {
 namespace {

@@ -13,10 +13,13 @@
 #include "sim/Money.h"
 #include "sim/SessionCookie.h"
 #include "sim/SimData.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa::sim {
 namespace {
+
+using vorpa::testing::gbk;
 
 TEST(SimMoney, AmountsReadAndWriteInWholeCents) {
     const struct {
@@ -51,7 +54,7 @@ TEST(SimMoney, AmountsReadAndWriteInWholeCents) {
 }
 
 TEST(SimForm, DecodesGbkPercentEscapesAndPlus) {
-    const std::string body = "action=transfer&transfer_uid=" + utf8ToLocal("小明") +
+    const std::string body = "action=transfer&transfer_uid=" + gbk("小明") +
                              "&note=a+b%2Bc%26d%3De&empty=&bare&uid=first&uid=second";
     const auto form = FormFields::fromGbkBody(body);
     ASSERT_TRUE(form);

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "tests/sim/SimHarness.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa::sim::testing {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "service/FormBody.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa::sim::testing {
@@ -68,7 +69,7 @@ Reply SimHarness::send(const std::string& method, const std::string& path, const
 Reply SimHarness::call(const std::string& action, const Fields& fields) {
     FormBody body(action);
     for (const auto& [name, value] : fields) {
-        body.field(name, utf8ToLocal(value));
+        body.field(name, gbk(value));
     }
     return postRaw("/do.aspx", body.text());
 }
@@ -136,10 +137,6 @@ bool smsArrived(const Reply& list, const std::string& number) {
 
 long long cents(SimServer& server, const std::string& account) {
     return server.balanceCents(account).value_or(-1);
-}
-
-std::string gbk(const std::string& utf8) {
-    return utf8ToLocal(utf8);
 }
 
 }  // namespace vorpa::sim::testing

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "sim/SimServer.h"
+#include "tests/support/TestText.h"
 
 namespace vorpa::sim::testing {
+
+using vorpa::testing::gbk;
 
 using Fields = std::vector<std::pair<std::string, std::string>>;  // UTF-8 names and values
 
@@ -80,6 +83,5 @@ bool smsArrived(const Reply& list, const std::string& number);
 long long cents(SimServer& server, const std::string& account);
 
 // UTF-8 to GBK bytes, for comparing GBK replies.
-std::string gbk(const std::string& utf8);
 
 }  // namespace vorpa::sim::testing

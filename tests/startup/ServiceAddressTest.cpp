@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <optional>
 #include <string>
 
 #include "service/ServiceAddress.h"
 #include "tests/startup/StartupTestSupport.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/IniFile.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 using testing::ScratchFolder;
 
@@ -24,6 +30,10 @@ struct PrecedenceCase {
     const char* url;
     const char* source;
 };
+
+void PrintTo(const PrecedenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PrecedenceTest : public ::testing::TestWithParam<PrecedenceCase> {};
 
@@ -51,14 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
                                      "http://ini", "[服务] 地址 in /home/li/pz.ini"},
                       PrecedenceCase{"CommandLineOverFile", "https://cli", kUnset, "http://ini",
                                      "https://cli", "--service-url"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 TEST(ServiceAddressSetting, ReadFromTheGbkFile) {
     ScratchFolder scratch;
     const std::string path = scratch.path("pz.ini");
     // A file as a user writes it: GBK names, CRLF, other sections around.
-    std::ofstream(path, std::ios::binary) << utf8ToLocal(
-        "[配置]\r\n默认项目=2\r\n[服务]\r\n地址 = https://sms.example.com:8443 \r\n");
+    std::ofstream(path, std::ios::binary)
+        << gbk("[配置]\r\n默认项目=2\r\n[服务]\r\n地址 = https://sms.example.com:8443 \r\n");
 
     EXPECT_EQ(readServiceAddressSetting(path), "https://sms.example.com:8443");
 }
@@ -67,9 +77,9 @@ TEST(ServiceAddressSetting, MissingFileSectionOrKeyIsUnset) {
     ScratchFolder scratch;
     EXPECT_EQ(readServiceAddressSetting(scratch.path("none.ini")), std::nullopt);
     const std::string path = scratch.path("pz.ini");
-    ASSERT_TRUE(writeIniValue(path, utf8ToLocal("配置"), utf8ToLocal("默认项目"), "1"));
+    ASSERT_TRUE(writeIniValue(path, gbk("配置"), gbk("默认项目"), "1"));
     EXPECT_EQ(readServiceAddressSetting(path), std::nullopt);
-    ASSERT_TRUE(writeIniValue(path, utf8ToLocal("服务"), utf8ToLocal("其他"), "x"));
+    ASSERT_TRUE(writeIniValue(path, gbk("服务"), gbk("其他"), "x"));
     EXPECT_EQ(readServiceAddressSetting(path), std::nullopt);
 }
 
@@ -78,6 +88,10 @@ struct UrlCase {
     const char* url;
     bool accepted;
 };
+
+void PrintTo(const UrlCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ServiceUrlTest : public ::testing::TestWithParam<UrlCase> {};
 
@@ -114,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"LineBreak", "http://example.com\r\nX: y", false},
         UrlCase{"NonAscii", "http://例子.中国", false},
         UrlCase{"UnclosedIpv6", "http://[::1:8080", false}, UrlCase{"Empty", "", false}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 }  // namespace
 }  // namespace vorpa

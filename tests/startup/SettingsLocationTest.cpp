@@ -2,8 +2,10 @@
 // for an installed program; and the per-user folder made on the first save.
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <filesystem>
 #include <fstream>
@@ -14,13 +16,19 @@
 #include "projects/ProjectList.h"
 #include "projects/SetDefaultProject.h"
 #include "tests/startup/StartupTestSupport.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/IniFile.h"
 #include "util/SettingsLocation.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
+using vorpa::testing::testSettings;
 
 namespace fs = std::filesystem;
 using testing::fakeEnvironment;
@@ -31,6 +39,10 @@ struct SystemFolderCase {
     const char* folder;
     bool system;
 };
+
+void PrintTo(const SystemFolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SystemFolderTest : public ::testing::TestWithParam<SystemFolderCase> {};
 
@@ -52,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SystemFolderCase{"BuildTree", "/work/vorpa/build/app", false},
                       SystemFolderCase{"DotDotLeavesUsr", "/usr/../home/li/app", false},
                       SystemFolderCase{"TmpFolder", "/tmp/unpacked", false}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 TEST(PerUserSettingsPath, XdgConfigHomeWhenAbsolute) {
     EXPECT_EQ(perUserSettingsPath(
@@ -84,6 +96,10 @@ struct LocationCase {
     bool systemFolder;
     bool expectBeside;
 };
+
+void PrintTo(const LocationCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LocationRuleTest : public ::testing::TestWithParam<LocationCase> {};
 
@@ -119,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LocationCase{"ExistingFileStaysBeside", true, false, true},
                       LocationCase{"SystemFolderGoesPerUser", false, true, false},
                       LocationCase{"ExistingFileInSystemFolderStaysBeside", true, true, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 TEST(LocationRule, UnwritableFolderGoesPerUser) {
     ScratchFolder scratch;
@@ -177,7 +193,7 @@ TEST(MakeSettingsFolder, FileInTheWayFails) {
 TEST(PerUserSave, FirstSaveMakesTheFolderAndTheFile) {
     ScratchFolder scratch;
     const std::string path = scratch.path("config/vorpa-sms/pz.ini");
-    AppSettings settings{ServiceEndpoint("http://127.0.0.1:9"), path, {}, 20};
+    AppSettings settings = testSettings("http://127.0.0.1:9", {.settingsFilePath = path});
     settings.makeSettingsFolderOnSave = true;
     AppState state(std::move(settings));
     testing::InMemoryWindow window;
@@ -187,22 +203,22 @@ TEST(PerUserSave, FirstSaveMakesTheFolderAndTheFile) {
 
     setDefaultProject(state, window);
 
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("已设置\"1\"为默认"));
-    EXPECT_EQ(readIniValue(path, utf8ToLocal("配置"), utf8ToLocal("默认项目")), "1");
+    EXPECT_EQ(window.statusText(1), gbk("已设置\"1\"为默认"));
+    EXPECT_EQ(readIniValue(path, gbk("配置"), gbk("默认项目")), "1");
 }
 
 TEST(PerUserSave, FolderThatCannotBeMadeReportsTheFailure) {
     ScratchFolder scratch;
     std::ofstream(scratch.path("config")) << "not a folder";
-    AppSettings settings{
-        ServiceEndpoint("http://127.0.0.1:9"), scratch.path("config/vorpa-sms/pz.ini"), {}, 20};
+    AppSettings settings = testSettings(
+        "http://127.0.0.1:9", {.settingsFilePath = scratch.path("config/vorpa-sms/pz.ini")});
     settings.makeSettingsFolderOnSave = true;
     AppState state(std::move(settings));
     testing::InMemoryWindow window;
 
     setDefaultProject(state, window);
 
-    EXPECT_EQ(window.statusText(1), utf8ToLocal("设置默认项目失败"));
+    EXPECT_EQ(window.statusText(1), gbk("设置默认项目失败"));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <map>
 #include <string>
@@ -11,10 +13,14 @@
 #include "app/startup/StartOptions.h"
 #include "app/startup/Version.h"
 #include "tests/startup/StartupTestSupport.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 using testing::fakeEnvironment;
 using testing::ScratchFolder;
@@ -32,8 +38,7 @@ class StartOptionsTest : public ::testing::Test {
 
     // pz.ini beside the executable, with [服务] 地址 set to `url`.
     void writeServiceSetting(const std::string& url) {
-        std::ofstream(bin + "/pz.ini", std::ios::binary)
-            << utf8ToLocal("[服务]\r\n地址=") << url << "\r\n";
+        std::ofstream(bin + "/pz.ini", std::ios::binary) << gbk("[服务]\r\n地址=") << url << "\r\n";
     }
 
     ScratchFolder scratch;
@@ -85,6 +90,10 @@ struct RefusedCase {
     std::vector<std::string> messageParts;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RefusedStartTest : public StartOptionsTest,
                          public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -127,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"http://a\\x1B[2Jb"}},
         RefusedCase{"UnknownOption", {"--servce-url", "http://x"}, {}, nullptr, {"servce-url"}},
         RefusedCase{"StrayArgument", {"http://x"}, {}, nullptr, {"unexpected argument"}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 TEST_F(StartOptionsTest, TheThreeSourcesInOrder) {
     writeServiceSetting("http://from-ini:1");
@@ -150,8 +159,7 @@ TEST_F(StartOptionsTest, AGoodCommandLineOverridesABadLowerSource) {
 
 TEST_F(StartOptionsTest, SettingsOptionNamesTheFileAndItsAddress) {
     const std::string other = scratch.folder("elsewhere") + "/my.ini";
-    std::ofstream(other, std::ios::binary)
-        << utf8ToLocal("[服务]\r\n地址=https://other.example\r\n");
+    std::ofstream(other, std::ios::binary) << gbk("[服务]\r\n地址=https://other.example\r\n");
     writeServiceSetting("http://beside-the-program");
 
     const StartPlan p = plan({"--settings", other});
@@ -178,7 +186,7 @@ TEST_F(StartOptionsTest, SettingsThatNameAFolderAreRefused) {
 TEST_F(StartOptionsTest, InstalledProgramUsesThePerUserFile) {
     std::filesystem::create_directories(scratch.path("config/vorpa-sms"));
     std::ofstream(scratch.path("config/vorpa-sms/pz.ini"), std::ios::binary)
-        << utf8ToLocal("[服务]\r\n地址=https://per-user\r\n");
+        << gbk("[服务]\r\n地址=https://per-user\r\n");
     // The scratch folder stands for /usr: the executable's folder is a system folder.
     const std::string usr = scratch.path("build");
     const std::string_view systemFolders[] = {usr};

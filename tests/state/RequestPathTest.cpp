@@ -7,17 +7,19 @@
 
 #include "app/state/AppState.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/TestSettings.h"
 
 namespace vorpa {
 namespace {
 
 using testing::FakeService;
+using testing::testSettings;
 
 class RequestPath : public ::testing::Test {
   protected:
     AppSettings settingsFor(const std::string& baseUrl) {
-        return {.endpoint = ServiceEndpoint(baseUrl),
-                .limits = {.connectTimeoutMs = 5000, .exchangeTimeoutMs = 5000}};
+        return testSettings(baseUrl,
+                            {.limits = {.connectTimeoutMs = 5000, .exchangeTimeoutMs = 5000}});
     }
 
     FakeService service;

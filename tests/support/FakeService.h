@@ -1,7 +1,9 @@
 #pragma once
 
 // A scripted service on 127.0.0.1, on a port it picks itself. It records the raw form body
-// of every POST to /do.aspx and answers from a script. Stops when destroyed.
+// of every POST to /do.aspx and answers from a script, always as a well-formed HTTP server
+// (cpp-httplib); RawScriptedServer is the one for bytes on the wire and broken answers. Stops
+// when destroyed.
 
 #include <atomic>
 #include <deque>

@@ -1,8 +1,5 @@
 #include "tests/support/InMemoryWindow.h"
 
-#include <chrono>
-#include <thread>
-
 #include "app/core/WindowRules.h"
 
 namespace vorpa::testing {
@@ -122,9 +119,6 @@ bool InMemoryWindow::waitResponsive(long long milliseconds) {
     waits.push_back(milliseconds);
     if (onWait) {
         onWait(static_cast<int>(waits.size()));
-    }
-    if (open_ && milliseconds > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
     return open_;
 }

@@ -2,7 +2,9 @@
 
 // A MainWindow that only keeps control states, for running the logic without a window system.
 // Message boxes, clipboard writes, the URLs handed to the desktop and announced SMS are
-// recorded; waits really sleep, and a test can act "during" a wait through onWait.
+// recorded. A responsive wait takes no time: its length is recorded in `waits` and the pending
+// input is dispatched (onWait), so a test asserts on the waits asked for instead of sleeping
+// through them, and acts "during" a wait through onWait.
 
 #include <functional>
 #include <map>

@@ -1,6 +1,7 @@
 // INI files on disk: reading, writing (atomically or in place, keeping owner, mode and old
 // content), and the integer reading of stored values.
 
+#include "tests/support/TestText.h"
 #include "util/IniFile.h"
 
 #include <fcntl.h>
@@ -26,6 +27,8 @@
 namespace vorpa {
 namespace {
 
+using vorpa::testing::gbk;
+
 namespace fs = std::filesystem;
 
 class IniFileTest : public ::testing::Test {
@@ -35,8 +38,8 @@ class IniFileTest : public ::testing::Test {
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         path_ = (dir_ / "pz.ini").string();
-        section_ = utf8ToLocal("配置");
-        key_ = utf8ToLocal("默认项目");
+        section_ = gbk("配置");
+        key_ = gbk("默认项目");
     }
     void TearDown() override {
         std::error_code error;
@@ -144,9 +147,9 @@ TEST_F(IniFileTest, MissingFileReadsEmpty) {
 TEST_F(IniFileTest, WriteCreatesFileThatReadsBack) {
     ASSERT_TRUE(writeIniValue(path_, section_, key_, "3"));
     EXPECT_EQ(readFile(), section_.insert(0, "[") + "]\r\n" + key_ + "=3\r\n");
-    EXPECT_EQ(readIniValue(path_, utf8ToLocal("配置"), key_), "3");
-    ASSERT_TRUE(writeIniValue(path_, utf8ToLocal("配置"), key_, "-1"));
-    EXPECT_EQ(readIniValue(path_, utf8ToLocal("配置"), key_), "-1");
+    EXPECT_EQ(readIniValue(path_, gbk("配置"), key_), "3");
+    ASSERT_TRUE(writeIniValue(path_, gbk("配置"), key_, "-1"));
+    EXPECT_EQ(readIniValue(path_, gbk("配置"), key_), "-1");
     EXPECT_EQ(filesInDir(), 1U);  // no temporary file left behind
 }
 

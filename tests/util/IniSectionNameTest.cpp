@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/CaseName.h"
 #include "util/IniFile.h"
 #include "util/IniText.h"
 
@@ -44,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IniSectionName,
                                            SectionCase{"BracketThenLeadByte", "]\x81"},
                                            SectionCase{"PairWithBracketTrail", "a\x81]"},
                                            SectionCase{"WholeCharacters", "\xC9\xE8\xD6\xC3"}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         vorpa::testing::NameField());
 
 TEST(IniSectionName, TrailByteInsideTheLineStillDoesNotClose) {
     // "\x81]" is one character: the name goes on to the "]" that closes it.

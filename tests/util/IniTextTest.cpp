@@ -1,8 +1,11 @@
 // INI text rules: finding a value and changing one without touching any other line.
 
+#include "tests/support/CaseName.h"
 #include "util/IniText.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <optional>
 #include <string>
@@ -19,6 +22,10 @@ struct FindCase {
     std::string key;
     std::optional<std::string> expected;
 };
+
+void PrintTo(const FindCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IniFind : public ::testing::TestWithParam<FindCase> {};
 
@@ -71,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"DifferentQuotesKept", "[s]\nk=\"2'\n", "s", "k", "\"2'"},
         FindCase{"QuotesInsideKept", "[s]\nk=a\"2\"\n", "s", "k", "a\"2\""},
         FindCase{"QuotedGbk", "[s]\nk=\"\xD6\xD0\"\n", "s", "k", "\xD6\xD0"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 struct WriteCase {
     const char* name;
@@ -81,6 +88,10 @@ struct WriteCase {
     std::string value;
     std::string expected;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IniWrite : public ::testing::TestWithParam<WriteCase> {};
 
@@ -114,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "[s]\nk=9\n[s]\nk=2\n"},
         WriteCase{"GbkValue", "[s]\nk=1\n", "s", "k", "\xC3\xBB\xD3\xD0",
                   "[s]\nk=\xC3\xBB\xD3\xD0\n"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 TEST(IniSameName, FoldsAsciiLettersOnly) {
     EXPECT_TRUE(sameName("Key", "kEY"));

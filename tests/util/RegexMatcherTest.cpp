@@ -1,8 +1,12 @@
 // RegexMatcher: compile results, match and group texts, options and neutral answers.
 
+#include "tests/support/CaseName.h"
+#include "tests/support/TestText.h"
 #include "util/RegexMatcher.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -11,6 +15,8 @@
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 using namespace std::string_literals;
 
@@ -26,10 +32,14 @@ struct MatchCase {
     int groups = 0;  // subMatchCount when there is a match
 };
 
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::vector<std::string> toLocal(const std::vector<std::string>& texts) {
     std::vector<std::string> out;
     for (const std::string& t : texts) {
-        out.push_back(utf8ToLocal(t));
+        out.push_back(gbk(t));
     }
     return out;
 }
@@ -39,8 +49,7 @@ class RegexMatcherCases : public ::testing::TestWithParam<MatchCase> {};
 TEST_P(RegexMatcherCases, AnswersForTheCompile) {
     const MatchCase& c = GetParam();
     RegexMatcher matcher;
-    const bool compiled =
-        matcher.compile(utf8ToLocal(c.pattern), utf8ToLocal(c.subject), c.options);
+    const bool compiled = matcher.compile(gbk(c.pattern), gbk(c.subject), c.options);
     ASSERT_EQ(compiled, c.compiles);
     const int count = static_cast<int>(c.matches.size());
     ASSERT_EQ(matcher.matchCount(), count);
@@ -220,7 +229,7 @@ std::vector<MatchCase> matchCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegexMatcherCases, ::testing::ValuesIn(matchCases()),
-                         [](const auto& p) { return p.param.name; });
+                         vorpa::testing::NameField());
 
 TEST(RegexMatcher, FreshMatcherIsNeutral) {
     const RegexMatcher matcher;
@@ -234,7 +243,7 @@ TEST(RegexMatcher, FreshMatcherIsNeutral) {
 
 TEST(RegexMatcher, PatternIsTheCompiledText) {
     RegexMatcher matcher;
-    const std::string placeholderPattern = utf8ToLocal("#引号(.*?)#引号");
+    const std::string placeholderPattern = gbk("#引号(.*?)#引号");
     matcher.compile(placeholderPattern, "x", {.quotePlaceholder = true});
     EXPECT_EQ(matcher.pattern(), "\"(.*?)\"");
     matcher.compile(placeholderPattern, "x");
@@ -302,11 +311,11 @@ TEST(RegexMatcher, ReadsTenThousandProjects) {
                  std::to_string(i) + R"j(",}, )j";
     }
     RegexMatcher matcher;
-    ASSERT_TRUE(matcher.compile(utf8ToLocal(kProjectPattern), utf8ToLocal(reply)));
+    ASSERT_TRUE(matcher.compile(gbk(kProjectPattern), gbk(reply)));
     ASSERT_EQ(matcher.matchCount(), 10000);
     for (int i : {1, 5000, 10000}) {
         EXPECT_EQ(matcher.subMatchText(i, 1), std::to_string(i - 1));
-        EXPECT_EQ(matcher.subMatchText(i, 2), utf8ToLocal("项目" + std::to_string(i - 1)));
+        EXPECT_EQ(matcher.subMatchText(i, 2), gbk("项目" + std::to_string(i - 1)));
     }
 }
 

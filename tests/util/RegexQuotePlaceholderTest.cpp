@@ -6,11 +6,15 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/CaseName.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/RegexMatcher.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 struct PlaceholderCase {
     const char* name;
@@ -29,11 +33,10 @@ class RegexQuotePlaceholder : public ::testing::TestWithParam<PlaceholderCase> {
 TEST_P(RegexQuotePlaceholder, ReplacedWhereTheEngineSeesACharacterStart) {
     const PlaceholderCase& c = GetParam();
     RegexMatcher matcher;
-    ASSERT_TRUE(matcher.compile(utf8ToLocal(c.pattern), utf8ToLocal(c.subject),
-                                {.quotePlaceholder = true}));
-    EXPECT_EQ(matcher.pattern(), utf8ToLocal(c.compiled));
+    ASSERT_TRUE(matcher.compile(gbk(c.pattern), gbk(c.subject), {.quotePlaceholder = true}));
+    EXPECT_EQ(matcher.pattern(), gbk(c.compiled));
     ASSERT_EQ(matcher.matchCount(), 1);
-    EXPECT_EQ(matcher.subMatchText(1, 1), utf8ToLocal(c.group));
+    EXPECT_EQ(matcher.subMatchText(1, 1), gbk(c.group));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -43,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceholderCase{"BetweenEuros", "#引号€#引号(.)", "\"€\"x", "\"€\"(.)", "x"},
                       PlaceholderCase{"AfterTwoByteCharacter", "价#引号(.*?)#引号", "价\"w\"",
                                       "价\"(.*?)\"", "w"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 }  // namespace
 }  // namespace vorpa

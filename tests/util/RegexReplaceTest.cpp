@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
+#include "tests/support/CaseName.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/RegexMatcher.h"
 
 namespace vorpa {
 namespace {
+
+using vorpa::testing::gbk;
 
 // Texts in UTF-8, converted to GBK for the matcher.
 struct ReplaceCase {
@@ -20,14 +26,17 @@ struct ReplaceCase {
     bool global = true;
 };
 
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RegexReplace : public ::testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(RegexReplace, ExpandsReplacement) {
     const ReplaceCase& c = GetParam();
     RegexMatcher matcher;
-    ASSERT_TRUE(
-        matcher.compile(utf8ToLocal(c.pattern), utf8ToLocal(c.subject), {.global = c.global}));
-    EXPECT_EQ(matcher.replace(utf8ToLocal(c.replacement)), utf8ToLocal(c.expected));
+    ASSERT_TRUE(matcher.compile(gbk(c.pattern), gbk(c.subject), {.global = c.global}));
+    EXPECT_EQ(matcher.replace(gbk(c.replacement)), gbk(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"EmptySubject", "x*", "", "-", "-"},
                       ReplaceCase{"EmptySubjectNoMatch", "x+", "", "-", ""},
                       ReplaceCase{"LineEndsBeforeCarriageReturn", "$", "a\r\nb", "|", "a|\r|\nb|"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 TEST(RegexReplaceNeutral, NothingToReplaceWithoutAGoodCompile) {
     RegexMatcher matcher;

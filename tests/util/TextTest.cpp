@@ -1,8 +1,11 @@
 // Text operations over GBK byte strings: search, replacement, left part and equality.
 
+#include "tests/support/CaseName.h"
 #include "util/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <random>
 #include <string>
@@ -24,6 +27,10 @@ struct FindCase {
     bool ignoreCase;
     int expected;
 };
+
+void PrintTo(const FindCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TextFind : public ::testing::TestWithParam<FindCase> {};
 
@@ -59,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"NulEndsHaystack", "ab\0cd"s, "cd", 1, false, -1},
         FindCase{"NulEndsNeedle", "abcd", "c\0x"s, 1, false, 3},
         FindCase{"NeedleLongerThanHaystack", "ab", "abc", 1, false, -1}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 struct ReplaceCase {
     const char* name;
@@ -71,6 +78,10 @@ struct ReplaceCase {
     bool ignoreCase;
     std::string expected;
 };
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TextReplace : public ::testing::TestWithParam<ReplaceCase> {};
 
@@ -97,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"TwoByteCharacters", "\xC4\xE3\xBA\xC3", "\xBA\xC3", "!", 1, -1,
                                   false, "\xC4\xE3!"},
                       ReplaceCase{"NulEndsSource", "a\0a"s, "a", "b", 1, -1, false, "b"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorpa::testing::NameField());
 
 // The character walk the searches are defined by, spelled out plainly: from the start
 // position, compare at every character start, step over a character at a time.

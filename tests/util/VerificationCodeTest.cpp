@@ -1,8 +1,12 @@
 // The verification-code finder over real-looking SMS texts.
 
+#include "tests/support/CaseName.h"
+#include "tests/support/TestText.h"
 #include "util/VerificationCode.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <string>
 
@@ -11,6 +15,8 @@
 namespace vorpa {
 namespace {
 
+using vorpa::testing::gbk;
+
 struct CodeCase {
     const char* name;
     const char* smsUtf8;  // converted to GBK, as the program holds it
@@ -18,11 +24,15 @@ struct CodeCase {
     const char* expected;
 };
 
+void PrintTo(const CodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FindVerificationCode : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(FindVerificationCode, FindsTheCodeOrNothing) {
     const CodeCase& c = GetParam();
-    EXPECT_EQ(findVerificationCode(utf8ToLocal(c.smsUtf8), c.rentedNumber), c.expected);
+    EXPECT_EQ(findVerificationCode(gbk(c.smsUtf8), c.rentedNumber), c.expected);
 }
 
 constexpr const char* kNumber = "13812345678";
@@ -65,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         CodeCase{"NoCodeAtAll", "【顺丰速运】您的快递已签收，感谢使用顺丰。", kNumber, ""},
         CodeCase{"EmptyText", "", kNumber, ""}),
-    [](const ::testing::TestParamInfo<CodeCase>& param) { return std::string(param.param.name); });
+    vorpa::testing::NameField());
 
 TEST(FindVerificationCodeBytes, ReadsGbkCharacterByCharacter) {
     // A lead byte takes the byte after it, even a digit: what is left is too short for a code.

@@ -15,9 +15,12 @@
 #include <string_view>
 
 #include "app/window/QtMainWindow.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa::window_test {
+
+using vorpa::testing::gbk;
 
 inline QString qName(ControlId id) {
     return QString::fromUtf8(controlName(id));
@@ -27,10 +30,6 @@ inline QString qName(ControlId id) {
 template <typename Widget = QWidget>
 Widget* find(const QWidget& window, ControlId id) {
     return window.findChild<Widget*>(qName(id));
-}
-
-inline std::string gbk(std::string_view utf8) {
-    return utf8ToLocal(utf8);
 }
 
 inline QString eventText(ControlId id, ControlEvent event) {

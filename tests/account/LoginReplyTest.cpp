@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "account/AccountOperations.h"
-#include "tests/login/LoginFixture.h"
-#include "tests/support/ScriptedServer.h"
+#include "tests/account/LoginFixture.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/RawScriptedServer.h"
+#include "tests/support/TestText.h"
 
 namespace vorpa::testing {
 namespace {
@@ -56,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "TOKEN"},
         // The second byte of the GBK character 0xB07C is not a "|".
         AcceptedCase{"TrailByteIsNoBar", "\xB0\x7Cx", "\xB0\x7Cx|TOKEN", "\xB0\x7Cx", "TOKEN"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    vorpa::testing::NameField());
 
 struct RefusedCase {
     const char* name;
@@ -97,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"NotFound", {"vorpa|TOKEN123", 404}},
                       RefusedCase{"ErrorPageWithoutBar", {"<html>unknow_error</html>", 500}},
                       RefusedCase{"ReplyWithoutBar", {"TOKEN123"}}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    vorpa::testing::NameField());
 
 TEST(UnreachableLoginTest, IsRefusedAndLeavesTheStateAlone) {
     RefusingPort closed;
@@ -111,7 +113,7 @@ TEST(UnreachableLoginTest, IsRefusedAndLeavesTheStateAlone) {
 
     EXPECT_EQ(state.login().userId, "old");
     EXPECT_EQ(state.login().token, "OLDTOKEN");
-    EXPECT_EQ(window.messages, std::vector<std::string>{utf8ToLocal("登陆失败")});
+    EXPECT_EQ(window.messages, std::vector<std::string>{gbk("登陆失败")});
 }
 
 struct CutReplyCase {
@@ -128,7 +130,7 @@ class BrokenLoginReplyTest : public ::testing::TestWithParam<CutReplyCase> {};
 // The status and the text that did arrive look like a good login; only the exchange itself
 // says the reply is not whole.
 TEST_P(BrokenLoginReplyTest, IsRefusedWhateverTheStatus) {
-    ScriptedServer server;
+    RawScriptedServer server;
     server.script({GetParam().reply});
     AppSettings settings = settingsFor(server.baseUrl());
     settings.limits.exchangeTimeoutMs = 300;
@@ -142,7 +144,7 @@ TEST_P(BrokenLoginReplyTest, IsRefusedWhateverTheStatus) {
 
     EXPECT_EQ(state.login().userId, "old");
     EXPECT_EQ(state.login().token, "OLDTOKEN");
-    EXPECT_EQ(window.messages, std::vector<std::string>{utf8ToLocal("登陆失败")});
+    EXPECT_EQ(window.messages, std::vector<std::string>{gbk("登陆失败")});
     // No project list is asked for after a refused login.
     EXPECT_EQ(server.requestCount(), 1u);
 }
@@ -165,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    ScriptedReply::droppedMidBody("vorpa|TOKEN-THAT-IS-CUT", 12)},
                       CutReplyCase{"CutInHead", cutInHead()},
                       CutReplyCase{"TimedOutMidBody", stallsMidBody()}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    vorpa::testing::NameField());
 
 using RepeatedLoginTest = LoginFixture;
 

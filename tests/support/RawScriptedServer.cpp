@@ -1,4 +1,4 @@
-#include "tests/support/ScriptedServer.h"
+#include "tests/support/RawScriptedServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -201,16 +201,16 @@ std::vector<std::pair<std::string, std::string>> formFields(std::string_view bod
     }
 }
 
-ScriptedServer::ScriptedServer(const std::string& address) : address_(address) {
+RawScriptedServer::RawScriptedServer(const std::string& address) : address_(address) {
     listenFd_ = boundLoopbackSocket(port_, address_);
     if (listenFd_ < 0 || ::listen(listenFd_, 16) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
-        throw std::runtime_error("ScriptedServer: cannot listen on a loopback port");
+        throw std::runtime_error("RawScriptedServer: cannot listen on a loopback port");
     }
     // Connections queue on the listening socket from here on, so the server is ready now.
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
-ScriptedServer::~ScriptedServer() {
+RawScriptedServer::~RawScriptedServer() {
     // The pipe stays readable once written, which wakes every thread that polls it.
     const char stop = 's';
     [[maybe_unused]] const ssize_t written = ::write(stopPipe_[1], &stop, 1);
@@ -228,16 +228,16 @@ ScriptedServer::~ScriptedServer() {
     ::close(stopPipe_[1]);
 }
 
-std::string ScriptedServer::baseUrl() const {
+std::string RawScriptedServer::baseUrl() const {
     return loopbackUrl(port_, address_);
 }
 
-void ScriptedServer::greet(std::string bytes) {
+void RawScriptedServer::greet(std::string bytes) {
     std::lock_guard lock(mutex_);
     greeting_ = std::move(bytes);
 }
 
-bool ScriptedServer::pause(std::chrono::milliseconds delay) const {
+bool RawScriptedServer::pause(std::chrono::milliseconds delay) const {
     pollfd stop = {stopPipe_[0], POLLIN, 0};
     const auto end = std::chrono::steady_clock::now() + delay;
     while (true) {
@@ -253,38 +253,38 @@ bool ScriptedServer::pause(std::chrono::milliseconds delay) const {
     }
 }
 
-void ScriptedServer::script(std::vector<ScriptedReply> replies) {
+void RawScriptedServer::script(std::vector<ScriptedReply> replies) {
     std::lock_guard lock(mutex_);
     script_ = std::move(replies);
     scriptPosition_ = 0;
 }
 
-std::vector<ReceivedRequest> ScriptedServer::requests() const {
+std::vector<ReceivedRequest> RawScriptedServer::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
 }
 
-std::size_t ScriptedServer::requestCount() const {
+std::size_t RawScriptedServer::requestCount() const {
     std::lock_guard lock(mutex_);
     return requests_.size();
 }
 
-std::size_t ScriptedServer::answeredCount() const {
+std::size_t RawScriptedServer::answeredCount() const {
     std::lock_guard lock(mutex_);
     return answered_;
 }
 
-int ScriptedServer::connectionCount() const {
+int RawScriptedServer::connectionCount() const {
     std::lock_guard lock(mutex_);
     return connections_;
 }
 
-bool ScriptedServer::waitForRequests(std::size_t count, std::chrono::milliseconds limit) const {
+bool RawScriptedServer::waitForRequests(std::size_t count, std::chrono::milliseconds limit) const {
     std::unique_lock lock(mutex_);
     return arrived_.wait_for(lock, limit, [&] { return requests_.size() >= count; });
 }
 
-bool ScriptedServer::waitReadable(int fd) const {
+bool RawScriptedServer::waitReadable(int fd) const {
     pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
     while (true) {
         const int ready = ::poll(fds, 2, -1);
@@ -300,7 +300,7 @@ bool ScriptedServer::waitReadable(int fd) const {
     }
 }
 
-void ScriptedServer::acceptLoop() {
+void RawScriptedServer::acceptLoop() {
     while (waitReadable(listenFd_)) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
@@ -312,7 +312,7 @@ void ScriptedServer::acceptLoop() {
     }
 }
 
-bool ScriptedServer::readRequest(int fd, std::string& pending, std::string& request) const {
+bool RawScriptedServer::readRequest(int fd, std::string& pending, std::string& request) const {
     std::size_t needed = std::string::npos;
     while (true) {
         if (needed == std::string::npos) {
@@ -343,7 +343,7 @@ bool ScriptedServer::readRequest(int fd, std::string& pending, std::string& requ
     }
 }
 
-ScriptedReply ScriptedServer::record(std::string request, int connection) {
+ScriptedReply RawScriptedServer::record(std::string request, int connection) {
     std::lock_guard lock(mutex_);
     requests_.push_back({std::move(request), connection});
     arrived_.notify_all();
@@ -355,7 +355,7 @@ ScriptedReply ScriptedServer::record(std::string request, int connection) {
     return reply;
 }
 
-void ScriptedServer::serve(int fd, int connection) {
+void RawScriptedServer::serve(int fd, int connection) {
     std::string pending;
     std::string request;
     std::string greeting;

@@ -14,17 +14,16 @@
 #include "app/state/AppState.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
 namespace vorpa::testing {
 
 inline AppSettings settingsFor(const std::string& baseUrl) {
-    AppSettings settings;
-    settings.endpoint = ServiceEndpoint(baseUrl);
-    settings.settingsFilePath = ::testing::TempDir() + "login_tests_pz.ini";
-    settings.limits.connectTimeoutMs = 5'000;
-    settings.limits.exchangeTimeoutMs = 5'000;
-    return settings;
+    return testSettings(baseUrl,
+                        {.settingsFilePath = ::testing::TempDir() + "login_tests_pz.ini",
+                         .limits = {.connectTimeoutMs = 5'000, .exchangeTimeoutMs = 5'000}});
 }
 
 inline bool isLoginBody(const std::string& body) {
@@ -63,8 +62,8 @@ class LoginFixture : public ::testing::Test {
         return logins;
     }
 
-    const std::string succeeded = utf8ToLocal("登陆成功");
-    const std::string refused = utf8ToLocal("登陆失败");
+    const std::string succeeded = gbk("登陆成功");
+    const std::string refused = gbk("登陆失败");
 
     FakeService service;
     AppState state{settingsFor(service.baseUrl())};

@@ -1,10 +1,10 @@
 #pragma once
 
-// A raw HTTP/1.1 server on a loopback address (127.0.0.1 unless told otherwise) for wire tests. It
-// records every request byte for byte and answers from a script, including answers a well-behaved
-// server never gives: a body cut off in the middle, or no answer at all. It listens once
-// constructed (on a port it picks itself) and stops when destroyed, closing every connection it
-// still holds.
+// A byte-level HTTP/1.1 server on a loopback address (127.0.0.1 unless told otherwise) for wire
+// tests. It records every request byte for byte and answers from a script, including answers a
+// well-behaved server never gives: a body cut off in the middle, or no answer at all. It listens
+// once constructed (on a port it picks itself) and stops when destroyed, closing every connection
+// it still holds. FakeService is the well-behaved counterpart, for tests that need only bodies.
 
 #include <chrono>
 #include <condition_variable>
@@ -64,13 +64,13 @@ struct ReceivedRequest {
 // "%XX" and "+" decoded.
 std::vector<std::pair<std::string, std::string>> formFields(std::string_view body);
 
-class ScriptedServer {
+class RawScriptedServer {
   public:
     // `address` is a dotted IPv4 address inside 127.0.0.0/8.
-    explicit ScriptedServer(const std::string& address = "127.0.0.1");
-    ~ScriptedServer();
-    ScriptedServer(const ScriptedServer&) = delete;
-    ScriptedServer& operator=(const ScriptedServer&) = delete;
+    explicit RawScriptedServer(const std::string& address = "127.0.0.1");
+    ~RawScriptedServer();
+    RawScriptedServer(const RawScriptedServer&) = delete;
+    RawScriptedServer& operator=(const RawScriptedServer&) = delete;
 
     int port() const { return port_; }
     // "http://ADDRESS:PORT"

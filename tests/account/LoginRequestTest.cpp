@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/login/LoginFixture.h"
-#include "tests/support/ScriptedServer.h"
+#include "tests/account/LoginFixture.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/RawScriptedServer.h"
 
 namespace vorpa::testing {
 namespace {
@@ -46,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Typed, LoginRequestTest,
                                            TypedCase{"BlanksAndSigns", " vorpa ", "100% + a=b"},
                                            TypedCase{"Gbk", "\xD6\xD0\xCE\xC4", "\xB0\x7C"},
                                            TypedCase{"Empty", "", ""}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                         vorpa::testing::NameField());
 
 using LoginBodyTest = LoginFixture;
 

@@ -15,22 +15,16 @@
 #include "projects/SetDefaultProject.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/IniFile.h"
 
 namespace vorpa {
 namespace {
 
-namespace fs = std::filesystem;
+using vorpa::testing::gbk;
 
-// Records every responsive wait without sleeping through it.
-class RecordingWindow : public testing::InMemoryWindow {
-  public:
-    bool waitResponsive(long long milliseconds) override {
-        waits.push_back(milliseconds);
-        return isOpen();
-    }
-};
+namespace fs = std::filesystem;
 
 TEST(StartupSettings, PzIniLiesBesideTheExecutable) {
     EXPECT_EQ(startupSettings("/opt/vorpa sms/程序").settingsFilePath,
@@ -55,9 +49,7 @@ TEST(StartupSettings, SetDefaultWritesBesideTheExecutableNotInTheWorkingDirector
     setDefaultProject(state, window);
 
     fs::current_path(previous);
-    EXPECT_EQ(
-        readIniValue((exeDir / "pz.ini").string(), utf8ToLocal("配置"), utf8ToLocal("默认项目")),
-        "-1");
+    EXPECT_EQ(readIniValue((exeDir / "pz.ini").string(), gbk("配置"), gbk("默认项目")), "-1");
     EXPECT_FALSE(fs::exists(workDir / "pz.ini"));
     fs::remove_all(exeDir);
 }
@@ -69,7 +61,7 @@ TEST(StartupSettings, CodePollingWaitsFiveSecondsBetweenRequests) {
     AppSettings settings = startupSettings("/nonexistent");
     settings.endpoint = ServiceEndpoint(service.baseUrl());
     AppState state(std::move(settings));
-    RecordingWindow window;
+    testing::InMemoryWindow window;
 
     pollVerificationCode(state, window);
 

@@ -1,7 +1,8 @@
-#include "tests/sim/RawConnection.h"
+#include "tests/support/RawConnection.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,7 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace vorpa::sim::testing {
+namespace vorpa::testing {
 
 RawConnection::RawConnection(int port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -20,6 +21,10 @@ RawConnection::RawConnection(int port) {
     if (fd_ >= 0 &&
         ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         close();
+    }
+    if (fd_ >= 0) {
+        const int yes = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     }
 }
 
@@ -97,10 +102,16 @@ bool RawConnection::endedByServer(std::chrono::milliseconds limit) {
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
-std::string postRequest(const std::string& body) {
-    return "POST /do.aspx HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+RawReply RawConnection::post(const std::string& body, bool closeAfter,
+                             std::chrono::milliseconds limit) {
+    return send(postRequest(body, closeAfter)) ? readReply(limit) : RawReply{};
+}
+
+std::string postRequest(const std::string& body, bool closeAfter) {
+    return "POST /do.aspx HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+           std::string(closeAfter ? "Connection: close\r\n" : "") +
            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-}  // namespace vorpa::sim::testing
+}  // namespace vorpa::testing
