@@ -47,12 +47,31 @@ std::optional<std::string> plainDecode(std::string_view s) {
     return out;
 }
 
+// Whether `bytes` holds a sequence for a code point beyond U+10FFFF: a lead byte F5..FF, or F4
+// followed by 90..BF. glibc's UTF-8 decoder takes those (up to U+7FFFFFFF); UTF-8 as the
+// standard and the simulator read it does not.
+bool beyondUnicode(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const auto next = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        if (byte >= 0xF5 || (byte == 0xF4 && next >= 0x90 && next <= 0xBF)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<std::string> plainToUtf8(std::string_view bytes, bool gbk) {
     if (bytes.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
-    return gbk ? vorpa::fuzz::gbkToUtf8Reference(bytes)
-               : vorpa::fuzz::iconvWhole("UTF-8", "UTF-8", bytes);
+    if (gbk) {
+        return vorpa::fuzz::gbkToUtf8Reference(bytes);
+    }
+    if (beyondUnicode(bytes)) {
+        return std::nullopt;
+    }
+    return vorpa::fuzz::iconvWhole("UTF-8", "UTF-8", bytes);
 }
 
 std::optional<Fields> plainForm(std::string_view body, bool gbk) {
