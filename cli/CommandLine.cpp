@@ -20,7 +20,7 @@ enum OptionBit : unsigned {
     kAmount = 1U << 6,
 };
 
-struct CommandSpec {
+struct CommandEntry {
     std::string_view name;
     Command command;
     std::size_t minArguments;
@@ -29,7 +29,7 @@ struct CommandSpec {
     unsigned required;
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {"login", Command::Login, 1, 1, 0, 0},
     {"logout", Command::Logout, 0, 0, 0, 0},
     {"projects", Command::Projects, 0, 0, 0, 0},
@@ -45,13 +45,13 @@ constexpr CommandSpec kCommands[] = {
     {"transfer", Command::Transfer, 0, 0, kTo | kAmount, kTo | kAmount},
 };
 
-struct OptionSpec {
+struct OptionEntry {
     std::string_view name;
     unsigned bit;  // 0: a global option
     bool takesValue;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {"help", 0, false},          {"version", 0, false},
     {"json", 0, false},          {"lang", 0, true},
     {"service-url", 0, true},    {"settings", 0, true},
@@ -64,28 +64,28 @@ constexpr OptionSpec kOptions[] = {
 // The greatest --tries: an hour of polling at the desktop's pace.
 constexpr int kMaxTries = 720;
 
-const CommandSpec* findCommand(std::string_view name) {
-    for (const CommandSpec& spec : kCommands) {
-        if (spec.name == name) {
-            return &spec;
+const CommandEntry* findCommand(std::string_view name) {
+    for (const CommandEntry& entry : kCommands) {
+        if (entry.name == name) {
+            return &entry;
         }
     }
     return nullptr;
 }
 
-const OptionSpec* findOption(std::string_view name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.name == name) {
-            return &spec;
+const OptionEntry* findOption(std::string_view name) {
+    for (const OptionEntry& entry : kOptions) {
+        if (entry.name == name) {
+            return &entry;
         }
     }
     return nullptr;
 }
 
 std::string optionName(unsigned bit) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.bit == bit) {
-            return "--" + std::string(spec.name);
+    for (const OptionEntry& entry : kOptions) {
+        if (entry.bit == bit) {
+            return "--" + std::string(entry.name);
         }
     }
     return {};
@@ -165,12 +165,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                     inv.help = true;
                     continue;
                 }
-                const CommandSpec* spec = findCommand(argument);
-                if (spec == nullptr) {
+                const CommandEntry* entry = findCommand(argument);
+                if (entry == nullptr) {
                     parsed.error = "unknown command '" + argument + "'";
                     return parsed;
                 }
-                inv.command = spec->command;
+                inv.command = entry->command;
                 inv.commandName = argument;
             } else {
                 inv.arguments.push_back(argument);
@@ -191,13 +191,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
         const auto eq = argument.find('=');
         const std::string_view name = std::string_view(argument).substr(2, eq - 2);
-        const OptionSpec* spec = findOption(name);
-        if (spec == nullptr) {
+        const OptionEntry* entry = findOption(name);
+        if (entry == nullptr) {
             parsed.error = "unknown option '--" + std::string(name) + "'";
             return parsed;
         }
         std::string value;
-        if (spec->takesValue) {
+        if (entry->takesValue) {
             if (eq != std::string::npos) {
                 value = argument.substr(eq + 1);
             } else if (i + 1 < arguments.size()) {
@@ -214,9 +214,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             parsed.error = "--" + std::string(name) + " takes no value";
             return parsed;
         }
-        if (spec->bit != 0) {
-            given |= spec->bit;
-            commandOptions.emplace_back(spec->bit, "--" + std::string(name));
+        if (entry->bit != 0) {
+            given |= entry->bit;
+            commandOptions.emplace_back(entry->bit, "--" + std::string(name));
         }
         if (std::string problem = apply(inv, name, value); !problem.empty()) {
             parsed.error = std::move(problem);
@@ -231,26 +231,26 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         parsed.error = "no command given";
         return parsed;
     }
-    const CommandSpec& spec = *findCommand(inv.commandName);
+    const CommandEntry& entry = *findCommand(inv.commandName);
     for (const auto& [bit, name] : commandOptions) {
-        if ((spec.options & bit) == 0) {
+        if ((entry.options & bit) == 0) {
             parsed.error = inv.commandName + " does not take " + name;
             return parsed;
         }
     }
-    for (unsigned bit = 1; bit != 0 && bit <= spec.required; bit <<= 1) {
-        if ((spec.required & bit) != 0 && (given & bit) == 0) {
+    for (unsigned bit = 1; bit != 0 && bit <= entry.required; bit <<= 1) {
+        if ((entry.required & bit) != 0 && (given & bit) == 0) {
             parsed.error = inv.commandName + " needs " + optionName(bit);
             return parsed;
         }
     }
-    if (inv.arguments.size() < spec.minArguments) {
+    if (inv.arguments.size() < entry.minArguments) {
         parsed.error = inv.commandName + " needs " +
                        (inv.command == Command::Login ? "the user id" : "the other account");
         return parsed;
     }
-    if (inv.arguments.size() > spec.maxArguments) {
-        parsed.error = "unexpected argument '" + inv.arguments[spec.maxArguments] + "'";
+    if (inv.arguments.size() > entry.maxArguments) {
+        parsed.error = "unexpected argument '" + inv.arguments[entry.maxArguments] + "'";
         return parsed;
     }
     if (inv.tries == 0) {

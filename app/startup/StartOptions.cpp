@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "service/ServiceAddress.h"
 #include "app/startup/Version.h"
+#include "service/ServiceAddress.h"
 
 namespace vorpa {
 namespace {
