@@ -12,7 +12,6 @@
 
 #include "app/events/EventTable.h"
 #include "app/startup/StartOptions.h"
-#include "app/startup/StartupSettings.h"
 #include "app/startup/Version.h"
 #include "app/state/AppState.h"
 #include "app/window/AfterFirstPaint.h"
@@ -53,7 +52,7 @@ int main(int argc, char* argv[]) {
     // Creates projectListClient, then actionClient. Nothing is sent before the user asks for
     // it; of pz.ini only the service address and the notice switch are read at start-up.
     vorpa::AppSettings settings = std::move(plan.settings);
-    settings.pollWaitMs = vorpa::kPollWaitMs;
+    settings.pollWaitMs = vorpa::kCodePollWaitMs;
     // [提醒] 通知 is read once, here: whether an arrived SMS is announced on the desktop.
     settings.announceSms = vorpa::readSmsAnnouncementSwitch(settings.settingsFilePath);
     vorpa::AppState state(std::move(settings));

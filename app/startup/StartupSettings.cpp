@@ -12,7 +12,7 @@ AppSettings startupSettings(std::string_view executableDir) {
         path += '/';
     }
     settings.settingsFilePath = path + "pz.ini";
-    settings.pollWaitMs = kPollWaitMs;
+    settings.pollWaitMs = kCodePollWaitMs;
     return settings;
 }
 

@@ -9,9 +9,6 @@
 
 namespace vorpa {
 
-// The product waits this long between two code requests (the label says every 5 seconds).
-inline constexpr long long kPollWaitMs = kCodePollWaitMs;
-
 // The settings of a client whose executable lies in `executableDir` (a file-system path).
 AppSettings startupSettings(std::string_view executableDir);
 
