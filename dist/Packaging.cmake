@@ -18,9 +18,17 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Added to what dpkg-shlibdeps finds: the Wayland platform plugin, so that a Wayland session
-# runs the client natively rather than through XWayland.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
+# Added to what dpkg-shlibdeps finds: libcurl, which the programs load on their first exchange
+# rather than link, so dpkg-shlibdeps cannot see it (the package that holds the file found at
+# configure time, in a version with everything the channel uses); and the Wayland platform
+# plugin, so that a Wayland session runs the client natively rather than through XWayland.
+set(vorpa_curl_package libcurl4)
+execute_process(COMMAND dpkg-query --search "${VORPA_CURL_LIBRARY_PATH}"
+                OUTPUT_VARIABLE vorpa_curl_owner ERROR_QUIET RESULT_VARIABLE vorpa_curl_query)
+if(vorpa_curl_query EQUAL 0 AND vorpa_curl_owner MATCHES "^([^:, ]+)")
+    set(vorpa_curl_package ${CMAKE_MATCH_1})
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${vorpa_curl_package} (>= ${VORPA_CURL_OLDEST_VERSION}), qt6-wayland")
 # The window icon (an SVG) and a font for the Chinese texts.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6, fonts-wqy-microhei | fonts-noto-cjk")
 

@@ -1,6 +1,9 @@
 #include "service/CookieStore.h"
 
+#include "service/CurlLibraryFile.h"
 #include "service/SharedTransferState.h"
+
+#include <utility>
 
 namespace vorpa {
 namespace {
@@ -21,26 +24,38 @@ void unlockShared(CURL*, curl_lock_data data, void* user) {
 
 }  // namespace
 
-CURLSH* SharedTransferState::share() {
+SharedTransferState::SharedTransferState(std::string curlLibraryFile)
+    : curlLibraryFile_(std::move(curlLibraryFile)) {}
+
+const CurlLibrary& SharedTransferState::curl() {
     std::call_once(startOnce_, [this] { start(); });
+    return curl_;
+}
+
+CURLSH* SharedTransferState::share() {
+    curl();
     return share_;
 }
 
 void SharedTransferState::start() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    curl_ = CurlLibrary::load(curlLibraryFile_);
+    if (!curl_.loaded()) {
+        return;
+    }
+    curl_.globalInit(CURL_GLOBAL_DEFAULT);
     started_ = true;
-    share_ = curl_share_init();
+    share_ = curl_.shareInit();
     if (share_ == nullptr) {
         return;
     }
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &lockShared);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &unlockShared);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_.shareSetopt(share_, CURLSHOPT_LOCKFUNC, &lockShared);
+    curl_.shareSetopt(share_, CURLSHOPT_UNLOCKFUNC, &unlockShared);
+    curl_.shareSetopt(share_, CURLSHOPT_USERDATA, this);
+    curl_.shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     // Kept-alive connections serve both clients. libcurl's pool is not safe for two transfers
     // at once on different threads; the program never runs two exchanges at once.
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_.shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_.shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
 }
 
 // The clients are gone by now (CookieStore outlives them), so nothing runs beside this.
@@ -49,12 +64,15 @@ SharedTransferState::~SharedTransferState() {
         return;
     }
     if (share_ != nullptr) {
-        curl_share_cleanup(share_);
+        curl_.shareCleanup(share_);
     }
-    curl_global_cleanup();
+    curl_.globalCleanup();
 }
 
-CookieStore::CookieStore() : shared_(std::make_unique<SharedTransferState>()) {}
+CookieStore::CookieStore() : CookieStore(std::string(build_settings::kCurlLibraryFile)) {}
+
+CookieStore::CookieStore(std::string curlLibraryFile)
+    : shared_(std::make_unique<SharedTransferState>(std::move(curlLibraryFile))) {}
 
 CookieStore::~CookieStore() = default;
 
@@ -65,19 +83,22 @@ bool CookieStore::transfersStarted() const {
 namespace {
 
 struct EasyDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    decltype(&::curl_easy_cleanup) cleanup = nullptr;
+    void operator()(CURL* h) const { cleanup(h); }
 };
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 // A handle that sees the shared cookies; null without a share, when no client shares any.
-std::unique_ptr<CURL, EasyDeleter> cookieHandle(SharedTransferState& shared) {
+EasyHandle cookieHandle(SharedTransferState& shared) {
     CURLSH* share = shared.share();  // sets libcurl up, as a client's first exchange does
     if (share == nullptr) {
         return nullptr;
     }
-    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    const CurlLibrary& curl = shared.curl();
+    EasyHandle handle(curl.easyInit(), EasyDeleter{curl.easyCleanup});
     if (handle) {
-        curl_easy_setopt(handle.get(), CURLOPT_SHARE, share);
-        curl_easy_setopt(handle.get(), CURLOPT_COOKIEFILE, "");  // turns the cookie engine on
+        curl.easySetopt(handle.get(), CURLOPT_SHARE, share);
+        curl.easySetopt(handle.get(), CURLOPT_COOKIEFILE, "");  // turns the cookie engine on
     }
     return handle;
 }
@@ -90,13 +111,14 @@ std::vector<std::string> CookieStore::cookieLines() const {
     if (!handle) {
         return lines;
     }
+    const CurlLibrary& curl = shared_->curl();
     curl_slist* list = nullptr;
-    if (curl_easy_getinfo(handle.get(), CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+    if (curl.easyGetinfo(handle.get(), CURLINFO_COOKIELIST, &list) == CURLE_OK) {
         for (const curl_slist* item = list; item != nullptr; item = item->next) {
             lines.emplace_back(item->data);
         }
     }
-    curl_slist_free_all(list);
+    curl.slistFreeAll(list);
     return lines;
 }
 
@@ -110,7 +132,7 @@ void CookieStore::addCookieLines(const std::vector<std::string>& lines) {
         if (line.find('\t') == std::string::npos || line.find('\n') != std::string::npos) {
             continue;
         }
-        curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, line.c_str());
+        shared_->curl().easySetopt(handle.get(), CURLOPT_COOKIELIST, line.c_str());
     }
 }
 

@@ -15,7 +15,11 @@ class SharedTransferState;
 // so it must be created before and destroyed after the clients that use it.
 class CookieStore {
   public:
+    // libcurl is loaded from the file the program was built against, on the first exchange.
     CookieStore();
+    // The same with libcurl loaded from `curlLibraryFile` (a name the dynamic loader looks up,
+    // or a path); when it cannot be loaded, every exchange fails as ExchangeFailure::NoTransport.
+    explicit CookieStore(std::string curlLibraryFile);
     ~CookieStore();
     CookieStore(const CookieStore&) = delete;
     CookieStore& operator=(const CookieStore&) = delete;
@@ -30,8 +34,8 @@ class CookieStore {
     // What the clients share; defined in service/SharedTransferState.h.
     SharedTransferState& shared() const { return *shared_; }
 
-    // Whether libcurl has been set up: not before a client opens its first exchange or the
-    // cookies are read or added.
+    // Whether libcurl has been loaded and set up: not before a client opens its first exchange
+    // or the cookies are read or added.
     bool transfersStarted() const;
 
   private:

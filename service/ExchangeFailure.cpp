@@ -47,6 +47,8 @@ std::string describeUtf8(const ExchangeFailure& f) {
             return "服务 " + at + " 转向次数过多";
         case Kind::Other:
             return "与服务 " + at + " 通信失败（" + f.detail + "）";
+        case Kind::NoTransport:
+            return "无法发送请求（未能加载网络库：" + f.detail + "）";
     }
     return {};
 }
@@ -94,6 +96,9 @@ std::string describeFailureInEnglish(const ExchangeFailure& f) {
             return "the service at " + at + " redirected too often";
         case Kind::Other:
             return "exchange with the service at " + at + " failed (" + f.detail + ")";
+        case Kind::NoTransport:
+            return "cannot send requests: the network library could not be loaded (" + f.detail +
+                   ")";
     }
     return {};
 }

@@ -19,6 +19,7 @@ struct ExchangeFailure {
         TooManyRedirects,  // more redirects than the channel follows
         Aborted,           // ended by the program (the window closed), or never started
         Other,             // any other transport error
+        NoTransport,       // libcurl could not be loaded, so nothing can be sent at all
     };
 
     Kind kind = Kind::None;
@@ -27,7 +28,7 @@ struct ExchangeFailure {
     // Kind-specific: the system's error number for CannotConnect, the status for ErrorStatus.
     long code = 0;
     // RefusedRedirect: the host (or scheme) the service tried to send us to. Other: the
-    // library's error text.
+    // library's error text. NoTransport: why the library could not be loaded.
     std::string detail;
 
     bool failed() const { return kind != Kind::None; }

@@ -1,6 +1,5 @@
 #include "service/ServiceClient.h"
 
-#include <curl/curl.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "service/CurlLibrary.h"
 #include "service/RedirectRule.h"
 #include "service/SharedTransferState.h"
 #include "service/UrlParts.h"
@@ -21,7 +21,8 @@ namespace {
 constexpr int kPollLimitMs = 1000;
 
 struct HeaderListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    decltype(&::curl_slist_free_all) freeAll = nullptr;
+    void operator()(curl_slist* l) const { freeAll(l); }
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
@@ -61,21 +62,35 @@ struct ServiceClient::Impl {
 
     ~Impl() {
         if (multi != nullptr) {
-            curl_multi_cleanup(multi);
+            curl->multiCleanup(multi);
         }
         if (easy != nullptr) {
-            curl_easy_cleanup(easy);
+            curl->easyCleanup(easy);
         }
+    }
+
+    // Loads and sets libcurl up on the first exchange of the process; null (and the failure
+    // recorded) when it cannot be loaded.
+    const CurlLibrary* library() {
+        if (curl == nullptr) {
+            const CurlLibrary& loaded = shared.curl();
+            if (!loaded.loaded()) {
+                failure.kind = ExchangeFailure::Kind::NoTransport;
+                failure.detail = loaded.error;
+                return nullptr;
+            }
+            curl = &loaded;
+            share = shared.share();
+        }
+        return curl;
     }
 
     bool ensureHandles() {
         if (easy == nullptr) {
-            // Sets libcurl up on the first exchange of the process (and remembers the share).
-            share = shared.share();
-            easy = curl_easy_init();
+            easy = curl->easyInit();
         }
         if (multi == nullptr) {
-            multi = curl_multi_init();
+            multi = curl->multiInit();
         }
         return easy != nullptr && multi != nullptr;
     }
@@ -111,7 +126,9 @@ struct ServiceClient::Impl {
     ChannelLimits limits;
     ExchangeWaiter* waiter = nullptr;
     Observer observer;
-    CURLSH* share = nullptr;  // taken when the handles are made: libcurl is set up by then
+    // Both taken on the first open, once libcurl is loaded and set up.
+    const CurlLibrary* curl = nullptr;
+    CURLSH* share = nullptr;
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     // Set from the waiting thread, read by the transfer loop wherever that runs.
@@ -134,7 +151,9 @@ struct ServiceClient::Impl {
 
 HeaderList ServiceClient::Impl::requestHeaders(bool withBody, std::string_view body) const {
     curl_slist* list = nullptr;
-    auto add = [&list](const std::string& line) { list = curl_slist_append(list, line.c_str()); };
+    auto add = [this, &list](const std::string& line) {
+        list = curl->slistAppend(list, line.c_str());
+    };
     add("Accept: */*");
     // The host name alone, also on a followed redirect, which only ever stays on this host.
     add("Host: " + url->host);
@@ -149,53 +168,54 @@ HeaderList ServiceClient::Impl::requestHeaders(bool withBody, std::string_view b
         add("Cache-Control: no-cache");
     }
     add("Expect:");
-    return HeaderList(list);
+    return HeaderList(list, HeaderListDeleter{curl->slistFreeAll});
 }
 
 void ServiceClient::Impl::configure(const Hop& hop, std::string_view body, curl_slist* headerList) {
     CURL* h = easy;
-    curl_easy_reset(h);
-    curl_easy_setopt(h, CURLOPT_URL, hop.url.c_str());
+    const CurlLibrary& c = *curl;
+    c.easyReset(h);
+    c.easySetopt(h, CURLOPT_URL, hop.url.c_str());
     if (isPostMethod(hop.method)) {
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+        c.easySetopt(h, CURLOPT_POST, 1L);
+        c.easySetopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        c.easySetopt(h, CURLOPT_POSTFIELDS, body.data());
     } else if (strcasecmp(hop.method.c_str(), "GET") != 0) {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+        c.easySetopt(h, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
     }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
-    curl_easy_setopt(h, CURLOPT_PROXY, "");  // direct, whatever the environment says
+    c.easySetopt(h, CURLOPT_HTTPHEADER, headerList);
+    c.easySetopt(h, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
+    c.easySetopt(h, CURLOPT_PROXY, "");  // direct, whatever the environment says
     // Redirects are followed here, hop by hop, so that each target is checked before anything
     // of ours goes to it.
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    c.easySetopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    c.easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     if (share != nullptr) {
-        curl_easy_setopt(h, CURLOPT_SHARE, share);
+        c.easySetopt(h, CURLOPT_SHARE, share);
     }
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // turns the cookie engine on
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limits.exchangeTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+    c.easySetopt(h, CURLOPT_COOKIEFILE, "");  // turns the cookie engine on
+    c.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+    c.easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    c.easySetopt(h, CURLOPT_TIMEOUT_MS, limits.exchangeTimeoutMs);
+    c.easySetopt(h, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+    c.easySetopt(h, CURLOPT_WRITEDATA, this);
+    c.easySetopt(h, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+    c.easySetopt(h, CURLOPT_HEADERDATA, this);
 }
 
 CURLcode ServiceClient::Impl::transfer() {
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+    if (curl->multiAddHandle(multi, easy) != CURLM_OK) {
         return CURLE_FAILED_INIT;
     }
     CURLcode result = CURLE_FAILED_INIT;
     while (true) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        if (curl->multiPerform(multi, &running) != CURLM_OK) {
             break;
         }
         int queued = 0;
         bool done = false;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        while (CURLMsg* message = curl->multiInfoRead(multi, &queued)) {
             if (message->msg == CURLMSG_DONE) {
                 result = message->data.result;
                 done = true;
@@ -209,13 +229,13 @@ CURLcode ServiceClient::Impl::transfer() {
             break;
         }
         // Sleeps until a socket is ready, a libcurl timer is due, or an abort wakes it.
-        if (curl_multi_poll(multi, nullptr, 0, kPollLimitMs, nullptr) != CURLM_OK) {
+        if (curl->multiPoll(multi, nullptr, 0, kPollLimitMs, nullptr) != CURLM_OK) {
             break;
         }
     }
     // Taking the handle out mid-transfer closes its connection; a finished one goes back to
     // the pool for the next exchange.
-    curl_multi_remove_handle(multi, easy);
+    curl->multiRemoveHandle(multi, easy);
     return result;
 }
 
@@ -227,7 +247,7 @@ void ServiceClient::Impl::recordTransportFailure(CURLcode rc) {
             return;
         case CURLE_COULDNT_CONNECT: {
             long osError = 0;
-            curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+            curl->easyGetinfo(easy, CURLINFO_OS_ERRNO, &osError);
             failure.code = osError;
             fail(Kind::CannotConnect);
             return;
@@ -235,7 +255,7 @@ void ServiceClient::Impl::recordTransportFailure(CURLcode rc) {
         case CURLE_OPERATION_TIMEDOUT: {
             // Nothing of the request went out: the connection itself did not come up in time.
             long requestBytes = 0;
-            curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+            curl->easyGetinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
             if (requestBytes == 0) {
                 failure.code = ETIMEDOUT;
                 fail(Kind::CannotConnect);
@@ -254,7 +274,7 @@ void ServiceClient::Impl::recordTransportFailure(CURLcode rc) {
             fail(Kind::Aborted);
             return;
         default:
-            failure.detail = curl_easy_strerror(rc);
+            failure.detail = curl->easyStrerror(rc);
             fail(Kind::Other);
             return;
     }
@@ -272,9 +292,9 @@ bool ServiceClient::Impl::runExchange(std::string_view body) {
         const HeaderList headerList = requestHeaders(hop.withBody, body);
         configure(hop, hop.withBody ? body : std::string_view(), headerList.get());
         const CURLcode rc = transfer();
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl->easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         // The handle may not keep pointers to the header list past this hop.
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+        curl->easySetopt(easy, CURLOPT_HTTPHEADER, nullptr);
 
         // A body over the cap ends the transfer on purpose; what fits is the reply.
         const bool cappedAnswer = rc == CURLE_WRITE_ERROR && capReached && headEnded;
@@ -288,7 +308,7 @@ bool ServiceClient::Impl::runExchange(std::string_view body) {
         }
 
         char* location = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+        curl->easyGetinfo(easy, CURLINFO_REDIRECT_URL, &location);
         if (!isRedirectStatus(status) || location == nullptr) {
             if (status >= 400) {
                 failure.kind = Kind::ErrorStatus;
@@ -296,7 +316,7 @@ bool ServiceClient::Impl::runExchange(std::string_view body) {
             }
             return true;
         }
-        const auto target = splitUrl(location);
+        const auto target = splitUrl(*curl, location);
         if (!target || !isFollowableRedirect(url->host, *target)) {
             failure.detail = target ? originText(*target) : std::string("?");
             return fail(Kind::RefusedRedirect);
@@ -352,14 +372,19 @@ void ServiceClient::setObserver(Observer observer) {
 
 bool ServiceClient::open(std::string_view method, std::string_view url) {
     Impl& d = *impl_;
-    const std::string urlText(url);
-    auto parts = splitUrl(urlText);
+    // Nothing may go out to the previous URL: when this open fails, the following send fails
+    // too and the reply is empty.
     d.prepared = false;
+    d.url.reset();
+    d.urlText.clear();
+    d.forgetExchange();
+    const CurlLibrary* curl = d.library();
+    if (curl == nullptr) {
+        return false;
+    }
+    const std::string urlText(url);
+    auto parts = splitUrl(*curl, urlText);
     if (!parts) {
-        // Nothing may go out to the previous URL: the following send fails, the reply is empty.
-        d.url.reset();
-        d.urlText.clear();
-        d.forgetExchange();
         d.failure.kind = ExchangeFailure::Kind::InvalidUrl;
         return false;
     }
@@ -380,8 +405,14 @@ bool ServiceClient::send(std::string_view body) {
     if (d.prepared) {
         answered = exchange(body);
     } else {
+        // Why the last open failed stays the reason; without any open there is no URL.
+        ExchangeFailure why = d.failure;
+        if (!why.failed()) {
+            why.kind = ExchangeFailure::Kind::InvalidUrl;
+        }
         d.forgetExchange();
-        d.failure.kind = ExchangeFailure::Kind::InvalidUrl;
+        d.failure.kind = why.kind;
+        d.failure.detail = why.detail;
     }
     d.answered = answered;
     if (d.observer) {
@@ -404,7 +435,7 @@ bool ServiceClient::exchange(std::string_view body) {
     // flag and wakes the transfer loop, both safe across threads.
     auto abort = [&d] {
         d.abortRequested.store(true);
-        curl_multi_wakeup(d.multi);
+        d.curl->multiWakeup(d.multi);
     };
     if (!d.waiter->awaitExchange(run, abort)) {
         return d.fail(ExchangeFailure::Kind::Aborted);

@@ -8,24 +8,32 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <string>
+
+#include "service/CurlLibrary.h"
 
 namespace vorpa {
 
 class SharedTransferState {
   public:
-    SharedTransferState() = default;
+    // `curlLibraryFile`: the libcurl to load on the first exchange.
+    explicit SharedTransferState(std::string curlLibraryFile);
     ~SharedTransferState();
     SharedTransferState(const SharedTransferState&) = delete;
     SharedTransferState& operator=(const SharedTransferState&) = delete;
 
+    // libcurl, loaded and set up for the process on the first call, from whichever thread makes
+    // it: start-up does not pay for it (loading it, OpenSSL's set-up among others), only the
+    // first exchange does. Every client calls this (or share()) before using libcurl, and uses
+    // it only when loaded() holds.
+    const CurlLibrary& curl();
+
     // Cookies, the connection pool and resolved names of every client; null when libcurl
-    // could not make one, and then each client keeps its own. libcurl is set up for the
-    // process on the first call, from whichever thread makes it: start-up does not pay for
-    // it (OpenSSL's set-up among others), only the first exchange does. Every client calls
-    // this before any other libcurl function.
+    // could not make one (or was not loaded), and then each client keeps its own. Sets libcurl
+    // up as curl() does.
     CURLSH* share();
 
-    // Whether share() has been called: libcurl has been set up by this store.
+    // Whether libcurl has been loaded and set up by this store.
     bool started() const { return started_.load(); }
 
     // A transfer may run on a worker thread, so every kind of shared data has its own lock.
@@ -34,6 +42,8 @@ class SharedTransferState {
   private:
     void start();
 
+    std::string curlLibraryFile_;
+    CurlLibrary curl_;
     std::once_flag startOnce_;
     std::atomic<bool> started_{false};
     CURLSH* share_ = nullptr;

@@ -1,39 +1,42 @@
 #include "service/UrlParts.h"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
 #include <memory>
+
+#include "service/CurlLibrary.h"
 
 namespace vorpa {
 namespace {
 
 struct CurlUrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    decltype(&::curl_url_cleanup) cleanup = nullptr;
+    void operator()(CURLU* u) const { cleanup(u); }
 };
 struct CurlStringDeleter {
-    void operator()(char* s) const { curl_free(s); }
+    decltype(&::curl_free) release = nullptr;
+    void operator()(char* s) const { release(s); }
 };
 
-std::optional<std::string> urlPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
+std::optional<std::string> urlPart(const CurlLibrary& curl, CURLU* url, CURLUPart part,
+                                   unsigned flags = 0) {
     char* raw = nullptr;
-    if (curl_url_get(url, part, &raw, flags) != CURLUE_OK || raw == nullptr) {
+    if (curl.urlGet(url, part, &raw, flags) != CURLUE_OK || raw == nullptr) {
         return std::nullopt;
     }
-    std::unique_ptr<char, CurlStringDeleter> owned(raw);
+    const std::unique_ptr<char, CurlStringDeleter> owned(raw, CurlStringDeleter{curl.free});
     return std::string(raw);
 }
 
 }  // namespace
 
-std::optional<UrlParts> splitUrl(const std::string& text) {
-    std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+std::optional<UrlParts> splitUrl(const CurlLibrary& curl, const std::string& text) {
+    std::unique_ptr<CURLU, CurlUrlDeleter> url(curl.urlInit(), CurlUrlDeleter{curl.urlCleanup});
+    if (!url || curl.urlSet(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
         return std::nullopt;
     }
-    auto scheme = urlPart(url.get(), CURLUPART_SCHEME);
-    auto host = urlPart(url.get(), CURLUPART_HOST);
-    auto port = urlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    auto scheme = urlPart(curl, url.get(), CURLUPART_SCHEME);
+    auto host = urlPart(curl, url.get(), CURLUPART_HOST);
+    auto port = urlPart(curl, url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
     if (!scheme || !host || !port || host->empty()) {
         return std::nullopt;
     }

@@ -13,8 +13,11 @@ struct UrlParts {
     long port = 0;       // the URL's, else the scheme's default
 };
 
-// Splits an absolute URL; nothing when it cannot be split or names no host.
-std::optional<UrlParts> splitUrl(const std::string& text);
+struct CurlLibrary;
+
+// Splits an absolute URL with libcurl's URL parser (which must be loaded); nothing when it
+// cannot be split or names no host.
+std::optional<UrlParts> splitUrl(const CurlLibrary& curl, const std::string& text);
 
 // "scheme://host:port" of a split URL, without path or query (which may hold secrets).
 std::string originText(const UrlParts& url);

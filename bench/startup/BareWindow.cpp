@@ -1,6 +1,6 @@
 // The client's main window with its 37 controls, shown by a program that holds nothing else:
 // no program state, no service clients, no event table. Linked so that only the libraries the
-// window itself uses are loaded (libcurl is not among them).
+// window itself uses are loaded.
 
 #include <QApplication>
 

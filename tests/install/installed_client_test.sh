@@ -83,6 +83,12 @@ number="$("${cli[@]}" rent --project 2001)" || fail "vorpa-cli rent"
 "${cli[@]}" logout 2>/dev/null || fail "vorpa-cli logout"
 [ ! -e "$work/state/vorpa-sms/cli-session" ] || fail "logout left the session file"
 if ldd "$usr/bin/vorpa-cli" | grep -q libQt; then fail "vorpa-cli links Qt"; fi
+# libcurl is loaded by the first exchange (as the rental above did), never at start-up.
+for program in vorpa-sms vorpa-cli; do
+    if readelf -d "$usr/bin/$program" | grep NEEDED | grep -q libcurl; then
+        fail "$program links libcurl"
+    fi
+done
 echo "vorpa-cli: rented and released $number"
 
 # A private X server; it writes its display number once it takes connections.
@@ -100,6 +106,10 @@ window="$(timeout 30 xdotool search --sync --onlyvisible --name 'Vorpa' | head -
     fail "no window appeared: $(cat "$work/client.log")"
 echo "window $window: $(xdotool getwindowname "$window")"
 [ ! -e "$usr/bin/pz.ini" ] && [ ! -e "$work/config" ] || fail "pz.ini was touched at start"
+client_pid="$(xdotool getwindowpid "$window")"
+[ -r "/proc/$client_pid/maps" ] || fail "cannot see the client's memory map (pid \"$client_pid\")"
+grep -q libQt6Widgets "/proc/$client_pid/maps" || fail "pid $client_pid is not the client"
+if grep -q libcurl "/proc/$client_pid/maps"; then fail "libcurl was loaded before any exchange"; fi
 
 xdotool windowfocus --sync "$window"
 xdotool key Escape

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "service/RedirectRule.h"
+#include "service/SharedTransferState.h"
 #include "tests/service/ChannelTest.h"
 #include "tests/support/CaseName.h"
 
@@ -126,7 +127,8 @@ class RedirectRuleTest : public ::testing::TestWithParam<RuleCase> {};
 TEST_P(RedirectRuleTest, FollowsOnlyHttpOnTheSameHostName) {
     const auto& c = GetParam();
     // A location that cannot even be split is refused as well.
-    const auto target = splitUrl(c.location);
+    CookieStore cookies;
+    const auto target = splitUrl(cookies.shared().curl(), c.location);
     EXPECT_EQ(target && isFollowableRedirect(c.endpointHost, *target), c.followed);
 }
 
