@@ -82,11 +82,7 @@ bool CookieStore::transfersStarted() const {
 
 namespace {
 
-struct EasyDeleter {
-    decltype(&::curl_easy_cleanup) cleanup = nullptr;
-    void operator()(CURL* h) const { cleanup(h); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using EasyHandle = CurlOwned<CURL>;
 
 // A handle that sees the shared cookies; null without a share, when no client shares any.
 EasyHandle cookieHandle(SharedTransferState& shared) {
@@ -95,7 +91,7 @@ EasyHandle cookieHandle(SharedTransferState& shared) {
         return nullptr;
     }
     const CurlLibrary& curl = shared.curl();
-    EasyHandle handle(curl.easyInit(), EasyDeleter{curl.easyCleanup});
+    EasyHandle handle(curl.easyInit(), {curl.easyCleanup});
     if (handle) {
         curl.easySetopt(handle.get(), CURLOPT_SHARE, share);
         curl.easySetopt(handle.get(), CURLOPT_COOKIEFILE, "");  // turns the cookie engine on

@@ -7,9 +7,20 @@
 
 #include <curl/curl.h>
 
+#include <memory>
 #include <string>
 
 namespace vorpa {
+
+// Owns what a libcurl function made and frees it with the loaded library's function for that,
+// e.g. CurlOwned<CURLU>(curl.urlInit(), curl.urlCleanup).
+template <typename T, typename Pointee = T>
+struct CurlRelease {
+    void (*release)(Pointee*) = nullptr;
+    void operator()(T* p) const { release(p); }
+};
+template <typename T, typename Pointee = T>
+using CurlOwned = std::unique_ptr<T, CurlRelease<T, Pointee>>;
 
 struct CurlLibrary {
     // Loads the library by its file name (the build's is kCurlLibraryFile) and looks up every

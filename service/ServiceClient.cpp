@@ -20,11 +20,7 @@ namespace {
 // time-outs end it sooner, and an abort wakes it at once.
 constexpr int kPollLimitMs = 1000;
 
-struct HeaderListDeleter {
-    decltype(&::curl_slist_free_all) freeAll = nullptr;
-    void operator()(curl_slist* l) const { freeAll(l); }
-};
-using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+using HeaderList = CurlOwned<curl_slist>;
 
 bool isPostMethod(const std::string& method) {
     return strcasecmp(method.c_str(), "POST") == 0;
@@ -168,7 +164,7 @@ HeaderList ServiceClient::Impl::requestHeaders(bool withBody, std::string_view b
         add("Cache-Control: no-cache");
     }
     add("Expect:");
-    return HeaderList(list, HeaderListDeleter{curl->slistFreeAll});
+    return HeaderList(list, {curl->slistFreeAll});
 }
 
 void ServiceClient::Impl::configure(const Hop& hop, std::string_view body, curl_slist* headerList) {

@@ -1,21 +1,11 @@
 #include "service/UrlParts.h"
 
 #include <cstdlib>
-#include <memory>
 
 #include "service/CurlLibrary.h"
 
 namespace vorpa {
 namespace {
-
-struct CurlUrlDeleter {
-    decltype(&::curl_url_cleanup) cleanup = nullptr;
-    void operator()(CURLU* u) const { cleanup(u); }
-};
-struct CurlStringDeleter {
-    decltype(&::curl_free) release = nullptr;
-    void operator()(char* s) const { release(s); }
-};
 
 std::optional<std::string> urlPart(const CurlLibrary& curl, CURLU* url, CURLUPart part,
                                    unsigned flags = 0) {
@@ -23,14 +13,14 @@ std::optional<std::string> urlPart(const CurlLibrary& curl, CURLU* url, CURLUPar
     if (curl.urlGet(url, part, &raw, flags) != CURLUE_OK || raw == nullptr) {
         return std::nullopt;
     }
-    const std::unique_ptr<char, CurlStringDeleter> owned(raw, CurlStringDeleter{curl.free});
+    const CurlOwned<char, void> owned(raw, {curl.free});
     return std::string(raw);
 }
 
 }  // namespace
 
 std::optional<UrlParts> splitUrl(const CurlLibrary& curl, const std::string& text) {
-    std::unique_ptr<CURLU, CurlUrlDeleter> url(curl.urlInit(), CurlUrlDeleter{curl.urlCleanup});
+    const CurlOwned<CURLU> url(curl.urlInit(), {curl.urlCleanup});
     if (!url || curl.urlSet(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
         return std::nullopt;
     }
