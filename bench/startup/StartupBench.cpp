@@ -1,7 +1,9 @@
 // Start-up of the client to its first painted frame, next to the same window shown by a
 // program without the service code and to a minimal one-window Qt program, with the memory each
-// holds once idle. The three run in turn, round after round, so that a load on the machine
-// falls on all of them alike; medians and their ratios are printed. Asserts nothing.
+// holds once idle. The minimal program also runs as one label of Latin and one of Chinese text,
+// to show what drawing any text, and Chinese text, adds to that floor. The three run in turn, round
+// after round, so that a load on the machine falls on all of them alike; medians and their ratios
+// are printed. Asserts nothing.
 //
 //   startup_bench [--rounds N] [--settle-ms MS] [--client PATH]
 //
@@ -23,6 +25,7 @@ using vorpa::bench::median;
 struct Program {
     const char* name;
     std::string path;
+    std::vector<std::string> arguments;
     std::vector<double> startupMs;
     std::vector<double> cpuMs;
     std::vector<double> rssMiB;
@@ -56,18 +59,20 @@ int main(int argc, char** argv) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
 
     std::vector<Program> programs = {
-        {"vorpa-sms", clientPath, {}, {}, {}, {}},
-        {"same window, bare", VORPA_BARE_WINDOW_PROGRAM, {}, {}, {}, {}},
-        {"minimal window", VORPA_MINIMAL_WINDOW_PROGRAM, {}, {}, {}, {}},
+        {"vorpa-sms", clientPath, {}, {}, {}, {}, {}},
+        {"same window, bare", VORPA_BARE_WINDOW_PROGRAM, {}, {}, {}, {}, {}},
+        {"minimal window", VORPA_MINIMAL_WINDOW_PROGRAM, {}, {}, {}, {}, {}},
+        {"label, Latin text", VORPA_MINIMAL_WINDOW_PROGRAM, {"Login"}, {}, {}, {}, {}},
+        {"label, Chinese text", VORPA_MINIMAL_WINDOW_PROGRAM, {"登陆"}, {}, {}, {}, {}},
     };
     // One unmeasured round first: the page cache then holds every library for all of them.
     for (Program& program : programs) {
-        vorpa::bench::runProbed(program.path, {}, VORPA_FIRST_PAINT_PROBE, 0);
+        vorpa::bench::runProbed(program.path, program.arguments, VORPA_FIRST_PAINT_PROBE, 0);
     }
     for (int round = 0; round < rounds; ++round) {
         for (Program& program : programs) {
-            const auto run =
-                vorpa::bench::runProbed(program.path, {}, VORPA_FIRST_PAINT_PROBE, settleMs);
+            const auto run = vorpa::bench::runProbed(program.path, program.arguments,
+                                                     VORPA_FIRST_PAINT_PROBE, settleMs);
             if (!run.painted) {
                 ++program.failures;
                 continue;
@@ -103,11 +108,12 @@ int main(int argc, char** argv) {
     printRatio("vorpa-sms / minimal window:", client, minimal, "");
     printRatio("same window, bare / minimal window:", bare, minimal, "");
     std::printf("idle memory over the minimal window:\n");
-    std::printf("  vorpa-sms:         RSS %+6.1f MiB, PSS %+6.1f MiB   (goal: PSS at most +4)\n",
-                median(client.rssMiB) - median(minimal.rssMiB),
-                median(client.pssMiB) - median(minimal.pssMiB));
-    std::printf("  same window, bare: RSS %+6.1f MiB, PSS %+6.1f MiB\n",
-                median(bare.rssMiB) - median(minimal.rssMiB),
-                median(bare.pssMiB) - median(minimal.pssMiB));
+    for (std::size_t i : {0, 1, 3, 4}) {
+        const Program& p = programs[i];
+        std::printf("  %-21s RSS %+6.1f MiB, PSS %+6.1f MiB%s\n",
+                    (std::string(p.name) + ":").c_str(), median(p.rssMiB) - median(minimal.rssMiB),
+                    median(p.pssMiB) - median(minimal.pssMiB),
+                    i == 0 ? "   (goal: PSS at most +4)" : "");
+    }
     return 0;
 }
