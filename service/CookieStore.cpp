@@ -28,7 +28,10 @@ SharedTransferState::SharedTransferState(std::string curlLibraryFile)
     : curlLibraryFile_(std::move(curlLibraryFile)) {}
 
 const CurlLibrary& SharedTransferState::curl() {
-    std::call_once(startOnce_, [this] { start(); });
+    std::call_once(startOnce_, [this] {
+        start();
+        loadAttempted_ = true;
+    });
     return curl_;
 }
 

@@ -69,6 +69,12 @@ struct ServiceClient::Impl {
     // recorded) when it cannot be loaded.
     const CurlLibrary* library() {
         if (curl == nullptr) {
+            if (waiter != nullptr && !shared.loadAttempted()) {
+                // Loading libcurl and the libraries under it takes a frame or more: it is waited
+                // for as an exchange is, so that a window stays responsive meanwhile. It cannot
+                // be cut short; a waiter that runs nothing any more leaves it to the line below.
+                waiter->awaitExchange([this] { shared.curl(); }, [] {});
+            }
             const CurlLibrary& loaded = shared.curl();
             if (!loaded.loaded()) {
                 failure.kind = ExchangeFailure::Kind::NoTransport;

@@ -31,8 +31,8 @@ class ServiceClient {
     ServiceClient(const ServiceClient&) = delete;
     ServiceClient& operator=(const ServiceClient&) = delete;
 
-    // Exchanges from now on are waited for through `waiter` (null: right in send). The waiter
-    // must outlive its use here.
+    // Exchanges from now on are waited for through `waiter` (null: right in send), and so is
+    // loading libcurl on the store's first open. The waiter must outlive its use here.
     void setWaiter(ExchangeWaiter* waiter);
 
     // Called at the end of every send, on the sending thread, with how it ended.

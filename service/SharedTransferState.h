@@ -35,6 +35,8 @@ class SharedTransferState {
 
     // Whether libcurl has been loaded and set up by this store.
     bool started() const { return started_.load(); }
+    // Whether curl() has run its loading already, successfully or not: a call now is cheap.
+    bool loadAttempted() const { return loadAttempted_.load(); }
 
     // A transfer may run on a worker thread, so every kind of shared data has its own lock.
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
@@ -46,6 +48,7 @@ class SharedTransferState {
     CurlLibrary curl_;
     std::once_flag startOnce_;
     std::atomic<bool> started_{false};
+    std::atomic<bool> loadAttempted_{false};
     CURLSH* share_ = nullptr;
 };
 

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "service/CurlLibraryFile.h"
+#include "service/ExchangeWaiter.h"
 #include "service/SharedTransferState.h"
 #include "tests/service/ChannelTest.h"
 #include "tests/support/TestText.h"
@@ -43,6 +47,75 @@ TEST_F(ChannelTest, LibcurlIsLoadedByTheFirstOpenNotBefore) {
             std::_Exit(client.send(kBody) && client.responseText() == "reply" ? 0 : 4);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Runs what it is given on a thread of its own, as a window's waiter does, and notes whether
+// libcurl was set up before and after each run.
+class ThreadWaiter : public ExchangeWaiter {
+  public:
+    explicit ThreadWaiter(const CookieStore& store) : store_(store) {}
+
+    bool awaitExchange(const std::function<void()>& run,
+                       const std::function<void()>& /*abort*/) override {
+        if (refuse) {
+            return false;
+        }
+        const bool before = store_.transfersStarted();
+        std::thread worker(run);
+        worker.join();
+        runs.push_back({before, store_.transfersStarted()});
+        return true;
+    }
+
+    struct Run {
+        bool startedBefore;
+        bool startedAfter;
+    };
+    std::vector<Run> runs;
+    bool refuse = false;
+
+  private:
+    const CookieStore& store_;
+};
+
+TEST_F(ChannelTest, LoadingLibcurlIsWaitedForAsAnExchangeIs) {
+    server.script({ScriptedReply::ok("reply")});
+    CookieStore store;
+    ThreadWaiter waiter(store);
+    ServiceClient first(store, kTestLimits);
+    ServiceClient second(store, kTestLimits);
+    first.setWaiter(&waiter);
+    second.setWaiter(&waiter);
+
+    ASSERT_TRUE(first.open("POST", endpoint.actionUrl()));
+    ASSERT_EQ(waiter.runs.size(), 1u);  // the loading, on the waiter's thread
+    EXPECT_FALSE(waiter.runs[0].startedBefore);
+    EXPECT_TRUE(waiter.runs[0].startedAfter);
+    EXPECT_TRUE(first.send(kBody));
+    EXPECT_EQ(waiter.runs.size(), 2u);
+
+    // Loaded for the store: the other client's first open has nothing to wait for.
+    ASSERT_TRUE(second.open("POST", endpoint.actionUrl()));
+    EXPECT_EQ(waiter.runs.size(), 2u);
+    EXPECT_TRUE(second.send(kBody));
+    EXPECT_EQ(second.responseText(), "reply");
+    EXPECT_EQ(waiter.runs.size(), 3u);
+}
+
+TEST_F(ChannelTest, AWaiterThatRunsNothingLeavesTheLoadingToOpen) {
+    server.script({ScriptedReply::ok("reply")});
+    CookieStore store;
+    ThreadWaiter waiter(store);
+    waiter.refuse = true;  // as a closed window does
+    ServiceClient client(store, kTestLimits);
+    client.setWaiter(&waiter);
+
+    ASSERT_TRUE(client.open("POST", endpoint.actionUrl()));
+    EXPECT_TRUE(store.transfersStarted());
+    // The exchange itself is refused by the waiter, as before.
+    EXPECT_FALSE(client.send(kBody));
+    EXPECT_EQ(client.failure().kind, ExchangeFailure::Kind::Aborted);
+    EXPECT_EQ(server.requestCount(), 0u);
 }
 
 TEST_F(ChannelTest, WithoutLibcurlNothingIsSentAndTheReasonIsKept) {
