@@ -101,9 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"ReplyWithoutBar", {"TOKEN123"}}),
     vorpa::testing::NameField());
 
-TEST(UnreachableLoginTest, IsRefusedAndLeavesTheStateAlone) {
-    RefusingPort closed;
-    AppState state(settingsFor(closed.baseUrl()));
+// Logs in as "vorpa" over an earlier login through `settings`, where the exchange fails: the
+// earlier login stays and the user is told 登陆失败.
+void expectFailedLoginKeepsTheEarlierOne(const AppSettings& settings) {
+    AppState state(settings);
     state.acceptLogin({"old", "OLDTOKEN"});
     InMemoryWindow window;
     window.type(ControlId::编辑框_用户名, "vorpa");
@@ -114,6 +115,11 @@ TEST(UnreachableLoginTest, IsRefusedAndLeavesTheStateAlone) {
     EXPECT_EQ(state.login().userId, "old");
     EXPECT_EQ(state.login().token, "OLDTOKEN");
     EXPECT_EQ(window.messages, std::vector<std::string>{gbk("登陆失败")});
+}
+
+TEST(UnreachableLoginTest, IsRefusedAndLeavesTheStateAlone) {
+    RefusingPort closed;
+    expectFailedLoginKeepsTheEarlierOne(settingsFor(closed.baseUrl()));
 }
 
 struct CutReplyCase {
@@ -134,17 +140,7 @@ TEST_P(BrokenLoginReplyTest, IsRefusedWhateverTheStatus) {
     server.script({GetParam().reply});
     AppSettings settings = settingsFor(server.baseUrl());
     settings.limits.exchangeTimeoutMs = 300;
-    AppState state(settings);
-    state.acceptLogin({"old", "OLDTOKEN"});
-    InMemoryWindow window;
-    window.type(ControlId::编辑框_用户名, "vorpa");
-    window.type(ControlId::编辑框_密码, "pw");
-
-    onLoginClicked(state, window);
-
-    EXPECT_EQ(state.login().userId, "old");
-    EXPECT_EQ(state.login().token, "OLDTOKEN");
-    EXPECT_EQ(window.messages, std::vector<std::string>{gbk("登陆失败")});
+    expectFailedLoginKeepsTheEarlierOne(settings);
     // No project list is asked for after a refused login.
     EXPECT_EQ(server.requestCount(), 1u);
 }

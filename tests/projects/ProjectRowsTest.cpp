@@ -9,13 +9,16 @@
 
 #include "app/core/TextRows.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/ProjectRows.h"
 #include "util/Encoding.h"
 
 namespace vorpa {
 namespace {
 
 using namespace std::string_literals;
-using Projects = std::vector<std::pair<std::string, std::string>>;  // ID, title (GBK)
+using Projects = testing::ProjectPairs;
+using testing::fillOneByOne;
+using testing::rowsOf;
 
 // What the window shows of the chooser and the table.
 struct Shown {
@@ -36,27 +39,6 @@ Shown shownBy(const MainWindow& window) {
     }
     shown.selection = window.comboSelection();
     return shown;
-}
-
-// The list as the operations built it before the batch: clear both, then project by project.
-void fillOneByOne(MainWindow& window, const Projects& projects) {
-    window.clearComboItems();
-    window.clearTable();
-    for (std::size_t i = 0; i < projects.size(); ++i) {
-        const int position = static_cast<int>(i);
-        window.insertComboItem(position, projects[i].second);
-        const int row = window.insertTableRow(position);
-        window.setTableCell(row, 0, projects[i].first);
-        window.setTableCell(row, 1, projects[i].second);
-    }
-}
-
-TextRows rowsOf(const Projects& projects) {
-    TextRows rows(2);
-    for (const auto& [id, title] : projects) {
-        rows.appendRow({id, title});
-    }
-    return rows;
 }
 
 struct BatchCase {

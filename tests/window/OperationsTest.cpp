@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/window/AfterFirstPaint.h"
+#include "tests/support/ProjectRows.h"
 #include "tests/window/OperationsTest.h"
 #include "tests/window/WindowTestSupport.h"
 
@@ -195,20 +196,9 @@ void OperationsTest::tableRowsAndCells() {
 
 namespace {
 
-using ProjectList = std::vector<std::pair<std::string, std::string>>;  // ID, title (GBK)
-
-// Clears both and inserts project by project, as the operations did before the batch.
-void fillOneByOne(QtMainWindow& window, const ProjectList& projects) {
-    window.clearComboItems();
-    window.clearTable();
-    for (std::size_t i = 0; i < projects.size(); ++i) {
-        const int position = static_cast<int>(i);
-        window.insertComboItem(position, projects[i].second);
-        const int row = window.insertTableRow(position);
-        window.setTableCell(row, 0, projects[i].first);
-        window.setTableCell(row, 1, projects[i].second);
-    }
-}
+using ProjectList = vorpa::testing::ProjectPairs;
+using vorpa::testing::fillOneByOne;
+using vorpa::testing::rowsOf;
 
 // Everything the chooser and the table show, through the window and through the widgets.
 QStringList shownBy(QtMainWindow& window) {
@@ -234,14 +224,6 @@ QStringList shownBy(QtMainWindow& window) {
     }
     shown << QStringLiteral("%1 model rows").arg(table->rowCount());
     return shown;
-}
-
-TextRows rowsOf(const ProjectList& projects) {
-    TextRows rows(2);
-    for (const auto& [id, title] : projects) {
-        rows.appendRow({id, title});
-    }
-    return rows;
 }
 
 }  // namespace
