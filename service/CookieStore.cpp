@@ -46,7 +46,6 @@ void SharedTransferState::start() {
         return;
     }
     curl_.globalInit(CURL_GLOBAL_DEFAULT);
-    started_ = true;
     share_ = curl_.shareInit();
     if (share_ == nullptr) {
         return;
@@ -63,7 +62,7 @@ void SharedTransferState::start() {
 
 // The clients are gone by now (CookieStore outlives them), so nothing runs beside this.
 SharedTransferState::~SharedTransferState() {
-    if (!started_) {
+    if (!started()) {
         return;
     }
     if (share_ != nullptr) {

@@ -34,8 +34,9 @@ class SharedTransferState {
     CURLSH* share();
 
     // Whether libcurl has been loaded and set up by this store.
-    bool started() const { return started_.load(); }
-    // Whether curl() has run its loading already, successfully or not: a call now is cheap.
+    bool started() const { return loadAttempted() && curl_.loaded(); }
+    // Whether curl() has run its loading already, successfully or not: a call now is cheap (and
+    // the library no longer changes).
     bool loadAttempted() const { return loadAttempted_.load(); }
 
     // A transfer may run on a worker thread, so every kind of shared data has its own lock.
@@ -47,7 +48,6 @@ class SharedTransferState {
     std::string curlLibraryFile_;
     CurlLibrary curl_;
     std::once_flag startOnce_;
-    std::atomic<bool> started_{false};
     std::atomic<bool> loadAttempted_{false};
     CURLSH* share_ = nullptr;
 };
