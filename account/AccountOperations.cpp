@@ -1,9 +1,9 @@
 #include "account/AccountOperations.h"
 
 #include "account/TextBetween.h"
-#include "app/core/WindowRules.h"
-#include "app/state/StatusMessage.h"
+#include "seam/WindowRules.h"
 #include "service/FormBody.h"
+#include "state/StatusMessage.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 

@@ -13,11 +13,11 @@
 #include "app/events/EventTable.h"
 #include "app/startup/StartOptions.h"
 #include "app/startup/Version.h"
-#include "app/state/AppState.h"
 #include "app/window/AfterFirstPaint.h"
 #include "app/window/QtMainWindow.h"
 #include "numbers/SmsArrival.h"
 #include "service/ServiceEndpoint.h"
+#include "state/AppState.h"
 
 namespace {
 

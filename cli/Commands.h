@@ -3,11 +3,11 @@
 // The subcommands of vorpa-cli, each built on the request functions the desktop's handlers
 // use, so that the service sees the same bodies and the replies are judged by the same rules.
 
-#include "app/state/AppState.h"
 #include "cli/CommandLine.h"
 #include "cli/Interrupt.h"
 #include "cli/Output.h"
 #include "cli/SessionFile.h"
+#include "state/AppState.h"
 #include "util/SettingsLocation.h"
 
 namespace vorpa::cli {

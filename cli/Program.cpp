@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/state/AppState.h"
 #include "cli/Commands.h"
 #include "numbers/CodePolling.h"
 #include "service/ServiceAddress.h"
+#include "state/AppState.h"
 
 namespace vorpa::cli {
 namespace {

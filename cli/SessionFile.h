@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state/LoginState.h"
+#include "state/LoginState.h"
 #include "util/SettingsLocation.h"
 
 namespace vorpa::cli {

@@ -26,11 +26,18 @@ function(vorpa_make_include_root root)
 endfunction()
 
 # Gives `target`, built from the sources of `folder`, the include root of that floor.
+# Anything else given, or a folder the floors file does not list, stops the configuration: a
+# mangled call must not hand a library some other floor's root.
 function(vorpa_floor target folder)
-    string(MAKE_C_IDENTIFIER "${folder}" key)
-    if(NOT DEFINED VORPA_FLOOR_SEES_${key})
-        message(FATAL_ERROR "${folder} is not listed in cmake/floors.txt")
+    if(ARGN)
+        message(FATAL_ERROR "vorpa_floor(${target} ${folder} ${ARGN}): takes a target and one "
+                            "folder of cmake/floors.txt, got more")
     endif()
+    if(NOT folder IN_LIST VORPA_FLOOR_FOLDERS)
+        message(FATAL_ERROR "vorpa_floor(${target} ${folder}): ${folder} is not a folder of "
+                            "cmake/floors.txt")
+    endif()
+    string(MAKE_C_IDENTIFIER "${folder}" key)
     set(root ${PROJECT_BINARY_DIR}/floors/${key})
     # The roof's folder holds the others' folders: link those, not the whole of app/.
     set(folders ${VORPA_FLOOR_SEES_${key}})

@@ -1,10 +1,10 @@
 #include "numbers/CodePolling.h"
 
-#include "app/core/WindowRules.h"
-#include "app/state/StatusMessage.h"
 #include "numbers/SmsArrival.h"
+#include "seam/WindowRules.h"
 #include "service/FormBody.h"
 #include "service/ServiceEndpoint.h"
+#include "state/StatusMessage.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 

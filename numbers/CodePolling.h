@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/MainWindow.h"
-#include "app/state/AppState.h"
 #include "numbers/ResponsiveWait.h"
+#include "seam/MainWindow.h"
+#include "state/AppState.h"
 
 namespace vorpa {
 

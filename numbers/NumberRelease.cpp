@@ -1,8 +1,8 @@
 #include "numbers/NumberRelease.h"
 
-#include "app/state/StatusMessage.h"
 #include "numbers/ReplyNumber.h"
 #include "service/FormBody.h"
+#include "state/StatusMessage.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 

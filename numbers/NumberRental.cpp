@@ -1,7 +1,7 @@
 #include "numbers/NumberRental.h"
 
-#include "app/state/StatusMessage.h"
 #include "service/FormBody.h"
+#include "state/StatusMessage.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/MainWindow.h"
+#include "seam/MainWindow.h"
 
 namespace vorpa {
 

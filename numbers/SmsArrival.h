@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/MainWindow.h"
-#include "app/state/AppState.h"
+#include "seam/MainWindow.h"
+#include "state/AppState.h"
 
 namespace vorpa {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "app/state/StatusMessage.h"
 #include "projects/ApplySelectedProject.h"
 #include "projects/DefaultProject.h"
 #include "service/FormBody.h"
+#include "state/StatusMessage.h"
 
 namespace vorpa {
 namespace {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/MainWindow.h"
-#include "app/state/AppState.h"
+#include "seam/MainWindow.h"
+#include "state/AppState.h"
 #include "util/RegexMatcher.h"
 
 namespace vorpa {

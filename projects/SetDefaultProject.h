@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/MainWindow.h"
-#include "app/state/AppState.h"
+#include "seam/MainWindow.h"
+#include "state/AppState.h"
 
 namespace vorpa {
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/core/ControlEvent.h"
-#include "app/core/ControlId.h"
-#include "app/core/MainWindow.h"
-#include "app/state/AppState.h"
+#include "seam/ControlEvent.h"
+#include "seam/ControlId.h"
+#include "seam/MainWindow.h"
+#include "state/AppState.h"
 
 namespace vorpa {
 

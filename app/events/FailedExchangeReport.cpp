@@ -1,6 +1,6 @@
 #include "app/events/FailedExchangeReport.h"
 
-#include "app/core/WindowRules.h"
+#include "seam/WindowRules.h"
 #include "util/Encoding.h"
 
 namespace vorpa {

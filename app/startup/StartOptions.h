@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/state/AppState.h"
+#include "state/AppState.h"
 #include "util/SettingsLocation.h"
 
 namespace vorpa {

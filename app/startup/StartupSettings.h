@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "app/state/AppState.h"
+#include "state/AppState.h"
 
 namespace vorpa {
 

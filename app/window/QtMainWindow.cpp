@@ -28,7 +28,6 @@
 #include <memory>
 #include <thread>
 
-#include "app/core/WindowRules.h"
 #include "app/window/DesktopNotifier.h"
 #include "app/window/HeldInput.h"
 #include "app/window/LocalText.h"
@@ -36,6 +35,7 @@
 #include "app/window/ProjectChooser.h"
 #include "app/window/TextRowsModel.h"
 #include "app/window/WindowLayout.h"
+#include "seam/WindowRules.h"
 
 namespace vorpa {
 namespace {

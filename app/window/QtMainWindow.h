@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/ControlEvent.h"
-#include "app/core/ControlId.h"
-#include "app/core/MainWindow.h"
+#include "seam/ControlEvent.h"
+#include "seam/ControlId.h"
+#include "seam/MainWindow.h"
 #include "service/ExchangeWaiter.h"
 
 class QCheckBox;

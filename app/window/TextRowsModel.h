@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/TextRows.h"
+#include "seam/TextRows.h"
 
 namespace vorpa {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <optional>
 
-#include "app/core/ControlId.h"
+#include "seam/ControlId.h"
 
 namespace vorpa::layout {
 

@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/state/StatusMessage.h"
 #include "app/window/QtMainWindow.h"
 #include "bench/projects/BareScan.h"
 #include "bench/projects/ProjectReplyGenerator.h"
 #include "projects/ApplySelectedProject.h"
 #include "projects/ProjectList.h"
+#include "state/StatusMessage.h"
 #include "tests/support/InMemoryWindow.h"
 #include "tests/support/TestSettings.h"
 #include "util/Encoding.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "account/Login.h"
-#include "app/core/ControlId.h"
-#include "app/state/AppState.h"
+#include "seam/ControlId.h"
+#include "state/AppState.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
 #include "tests/support/TestSettings.h"

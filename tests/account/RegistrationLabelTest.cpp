@@ -10,11 +10,11 @@
 #include <string>
 
 #include "app/events/EventTable.h"
-#include "app/state/AppState.h"
 #include "app/window/QtMainWindow.h"
 #include "service/CookieStore.h"
 #include "service/ServiceClient.h"
 #include "sim/SimServer.h"
+#include "state/AppState.h"
 #include "tests/support/TestSettings.h"
 
 using namespace vorpa;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/state/AppState.h"
+#include "state/AppState.h"
 #include "tests/support/TestSettings.h"
 #include "util/Encoding.h"
 

@@ -14,9 +14,9 @@
 
 #include "account/Login.h"
 #include "app/events/EventTable.h"
-#include "app/state/AppState.h"
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
+#include "state/AppState.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/state/StatusMessage.h"
 #include "projects/ApplySelectedProject.h"
 #include "projects/DefaultProject.h"
 #include "projects/ProjectList.h"
+#include "state/StatusMessage.h"
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/TextRows.h"
+#include "seam/TextRows.h"
 #include "tests/support/InMemoryWindow.h"
 #include "tests/support/ProjectRows.h"
 #include "util/Encoding.h"

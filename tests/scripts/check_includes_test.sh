@@ -14,11 +14,11 @@ fi
 
 tree="$(mktemp -d)"
 trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree/cmake" "$tree/util" "$tree/service" "$tree/app/core" "$tree/projects" "$tree/numbers"
+mkdir -p "$tree/cmake" "$tree/util" "$tree/service" "$tree/seam" "$tree/projects" "$tree/numbers"
 cp "$repo/cmake/floors.txt" "$tree/cmake/"
 printf '#include "util/Text.h"\n#include "Local.h"\n' > "$tree/service/Fine.cpp"
 printf '#include "util/Text.h"\n#include "service/ServiceClient.h"\n' > "$tree/util/Up.h"
-printf '#include "tools/Thing.h"\n' > "$tree/app/core/Unknown.h"
+printf '#include "tools/Thing.h"\n' > "$tree/seam/Unknown.h"
 printf '  #  include "numbers/CodePolling.h"\n' > "$tree/projects/Sideways.cpp"
 
 status=0
@@ -28,7 +28,7 @@ expect() {
 }
 [ "$status" -eq 1 ] || { echo "FAIL: exit status $status, expected 1"; exit 1; }
 expect "util/Up.h:2: util may not include service/ServiceClient.h"
-expect "app/core/Unknown.h:1: includes tools/Thing.h, which is in no folder"
+expect "seam/Unknown.h:1: includes tools/Thing.h, which is in no folder"
 expect "projects/Sideways.cpp:1: projects may not include numbers/CodePolling.h"
 if grep -q "Fine.cpp\|Up.h:1" <<<"$out"; then
     echo "FAIL: an allowed include was reported:"; echo "$out"; exit 1

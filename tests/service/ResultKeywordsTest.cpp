@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/state/StatusMessage.h"
 #include "service/ResultKeywordSearch.h"
 #include "service/ResultKeywords.h"
+#include "state/StatusMessage.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
 #include "tests/support/TestText.h"

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "app/events/EventTable.h"
-#include "app/state/AppState.h"
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
+#include "state/AppState.h"
 #include "tests/support/MessageBoxCloser.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"

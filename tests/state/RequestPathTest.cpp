@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/state/AppState.h"
+#include "state/AppState.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/TestSettings.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/InMemoryWindow.h"
 
-#include "app/core/WindowRules.h"
+#include "seam/WindowRules.h"
 
 namespace vorpa::testing {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/MainWindow.h"
+#include "seam/MainWindow.h"
 #include "service/ExchangeWaiter.h"
 
 namespace vorpa::testing {

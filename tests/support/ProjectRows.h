@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/MainWindow.h"
-#include "app/core/TextRows.h"
+#include "seam/MainWindow.h"
+#include "seam/TextRows.h"
 
 namespace vorpa::testing {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/state/AppState.h"
 #include "service/ServiceEndpoint.h"
+#include "state/AppState.h"
 
 namespace vorpa::testing {
 

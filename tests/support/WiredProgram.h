@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "app/events/EventTable.h"
-#include "app/state/AppState.h"
 #include "app/window/QtMainWindow.h"
+#include "state/AppState.h"
 
 namespace vorpa::testing {
 

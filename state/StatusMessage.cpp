@@ -1,9 +1,9 @@
-#include "app/state/StatusMessage.h"
+#include "state/StatusMessage.h"
 
 #include <cstddef>
 #include <optional>
 
-#include "app/core/WindowRules.h"
+#include "seam/WindowRules.h"
 #include "service/ResultKeywordSearch.h"
 #include "util/Encoding.h"
 

@@ -2,13 +2,13 @@
 
 // The main window as the program's logic sees it. Every text passing through it is a GBK byte
 // string; every returned text is the caller's own copy. The Qt window and the in-memory window
-// of the tests implement it with the same bounds rules (app/core/WindowRules.h).
+// of the tests implement it with the same bounds rules (seam/WindowRules.h).
 
 #include <string>
 #include <string_view>
 
-#include "app/core/ControlId.h"
-#include "app/core/TextRows.h"
+#include "seam/ControlId.h"
+#include "seam/TextRows.h"
 
 namespace vorpa {
 

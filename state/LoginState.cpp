@@ -1,4 +1,4 @@
-#include "app/state/LoginState.h"
+#include "state/LoginState.h"
 
 namespace vorpa {
 

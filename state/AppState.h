@@ -8,10 +8,10 @@
 #include <string_view>
 #include <utility>
 
-#include "app/state/LoginState.h"
 #include "service/CookieStore.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceEndpoint.h"
+#include "state/LoginState.h"
 
 namespace vorpa {
 

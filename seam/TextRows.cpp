@@ -1,4 +1,4 @@
-#include "app/core/TextRows.h"
+#include "seam/TextRows.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/core/ControlId.h"
+#include "seam/ControlId.h"
 
 namespace vorpa {
 namespace {

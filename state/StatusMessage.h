@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "app/core/MainWindow.h"
+#include "seam/MainWindow.h"
 
 namespace vorpa {
 
