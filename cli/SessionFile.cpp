@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kFolderName = "vorpa-sms";
 constexpr std::string_view kFileName = "cli-session";
 constexpr std::string_view kFormatLine = "vorpa-cli-session=1";
 // Far more than a session holds; a larger file is not ours.
@@ -89,26 +88,10 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
-std::string homeFolder(const EnvironmentLookup& environment) {
-    if (auto home = environment("HOME"); home && !home->empty()) {
-        return *home;
-    }
-    return {};
-}
-
 }  // namespace
 
 std::string sessionFilePath(const EnvironmentLookup& environment) {
-    fs::path base;
-    // A relative XDG_STATE_HOME is invalid and ignored, as the base-directory rules ask.
-    if (auto state = environment("XDG_STATE_HOME"); state && fs::path(*state).is_absolute()) {
-        base = *state;
-    } else if (const std::string home = homeFolder(environment); !home.empty()) {
-        base = fs::path(home) / ".local" / "state";
-    } else {
-        return {};
-    }
-    return (base / kFolderName / kFileName).lexically_normal().string();
+    return xdgAppFile(XdgBase::State, kFileName, environment);
 }
 
 LoadedSession loadSession(const std::string& path) {

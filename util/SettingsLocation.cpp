@@ -1,43 +1,15 @@
 #include "util/SettingsLocation.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 namespace vorpa {
-namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kPerUserFolderName = "vorpa-sms";
-
-std::string homeFolder(const EnvironmentLookup& environment) {
-    if (auto home = environment("HOME"); home && !home->empty()) {
-        return *home;
-    }
-    // No HOME (started by a service manager, for example): the account's home folder.
-    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-        return entry->pw_dir;
-    }
-    return {};
-}
-
-}  // namespace
-
-EnvironmentLookup processEnvironment() {
-    return [](std::string_view name) -> std::optional<std::string> {
-        const char* value = std::getenv(std::string(name).c_str());
-        if (value == nullptr) {
-            return std::nullopt;
-        }
-        return std::string(value);
-    };
-}
 
 bool isSystemFolder(std::string_view folder, std::span<const std::string_view> systemFolders) {
     const std::string normal = fs::path(folder).lexically_normal().string();
@@ -51,16 +23,7 @@ bool isSystemFolder(std::string_view folder, std::span<const std::string_view> s
 }
 
 std::string perUserSettingsPath(const EnvironmentLookup& environment) {
-    fs::path base;
-    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base-directory rules ask.
-    if (auto config = environment("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute()) {
-        base = *config;
-    } else if (const std::string home = homeFolder(environment); !home.empty()) {
-        base = fs::path(home) / ".config";
-    } else {
-        return {};
-    }
-    return (base / kPerUserFolderName / kSettingsFileName).lexically_normal().string();
+    return xdgAppFile(XdgBase::Config, kSettingsFileName, environment);
 }
 
 SettingsFile locateSettingsFile(const std::string& executableFolder,

@@ -8,11 +8,11 @@
 // folder is writable by the user and is not a system folder (one of kSystemFolders or below
 // it); otherwise the per-user file.
 
-#include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "util/XdgDirs.h"
 
 namespace vorpa {
 
@@ -29,12 +29,6 @@ struct SettingsFile {
     // True for the per-user file: its folder may not exist yet and is made on the first save.
     bool perUser = false;
 };
-
-// Reads one environment variable; nullopt when it is not set.
-using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
-
-// The process environment.
-EnvironmentLookup processEnvironment();
 
 // True when `folder` (an absolute path) is one of `systemFolders` or lies below one.
 bool isSystemFolder(std::string_view folder,
