@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "history/HistoryRecorder.h"
 #include "service/CookieStore.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceEndpoint.h"
@@ -85,6 +86,10 @@ class AppState {
     // lastResponse. After releaseGlobals nothing is sent and the reply is empty.
     ServiceReply request(ClientName client, std::string_view body, ReplyKeeping keeping);
 
+    // Where the operations record what they did: the history, or nothing (the default).
+    HistoryRecorder& history() { return *history_; }
+    void setHistory(HistoryRecorder* history) { history_ = history ? history : &noHistory_; }
+
     // The cookies both clients share (the service's session cookie among them).
     CookieStore& cookies() { return cookies_; }
 
@@ -112,6 +117,8 @@ class AppState {
     std::string lastResponse_;
     LoginState login_;
     std::string currentNumber_;
+    NoHistory noHistory_;
+    HistoryRecorder* history_ = &noHistory_;
     CookieStore cookies_;
     std::unique_ptr<ServiceClient> projectListClient_;
     std::unique_ptr<ServiceClient> actionClient_;

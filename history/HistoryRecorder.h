@@ -1,0 +1,68 @@
+#pragma once
+
+// What the operations tell the history: one event per accepted login, rental, arrived SMS,
+// release, blacklist, hold and transfer. The operations record through this interface alone
+// (AppState hands it to them), so the tests see every record and the desktop and vorpa-cli
+// record alike. Never a password or token.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vorpa {
+
+enum class HistoryKind {
+    Login,           // account, service
+    Rental,          // account, projectId, projectTitle, price, number
+    Sms,             // number, sms, code (projectId/projectTitle when known)
+    Release,         // number, outcome
+    ReleaseAll,      // outcome (the service's release of every number held)
+    Blacklist,       // number, projectId, outcome
+    ClearBlacklist,  // projectId, outcome
+    Hold,            // number, projectId (the next project), outcome
+    Transfer,        // peer, amount, outcome
+};
+
+// The outcome of an action that succeeded. Any other outcome is the result keyword the service
+// answered with ("max_count_disable", ...), or kOutcomeRefused for a refusal without one.
+inline constexpr std::string_view kOutcomeOk = "ok";
+inline constexpr std::string_view kOutcomeRefused = "refused";
+
+// One event. Every text is UTF-8 (the operations convert from the code page); a field an event
+// kind does not use stays empty.
+struct HistoryEvent {
+    HistoryKind kind = HistoryKind::Login;
+    // Milliseconds since the Unix epoch; 0 lets the recorder stamp it with its own clock.
+    std::int64_t timeMs = 0;
+    std::string account;
+    std::string service;
+    std::string projectId;
+    std::string projectTitle;
+    std::string price;  // the project's price as the service gave it; empty when unknown
+    std::string number;
+    std::string sms;
+    std::string code;
+    std::string peer;
+    std::string amount;
+    std::string outcome = std::string(kOutcomeOk);
+};
+
+// The stable name of a kind ("login", "rental", "sms", "release", "release-all", "blacklist",
+// "clear-blacklist", "hold", "transfer"): what the store keeps and what scripts read.
+std::string_view historyKindName(HistoryKind kind);
+
+class HistoryRecorder {
+  public:
+    virtual ~HistoryRecorder() = default;
+
+    // Keeps `event`. False when it could not be saved (the action itself is not affected).
+    virtual bool record(const HistoryEvent& event) = 0;
+};
+
+// Records nothing: recording turned off, or no history at all.
+class NoHistory final : public HistoryRecorder {
+  public:
+    bool record(const HistoryEvent&) override { return true; }
+};
+
+}  // namespace vorpa
