@@ -9,12 +9,20 @@
 
 namespace vorpa {
 
-std::string requestBalance(AppState& state) {
+std::string balanceRequestBody(const LoginState& login) {
     FormBody body("getUserInfo");
-    withLogin(body, state.login());
-    const std::string reply = utf8ToLocal(
-        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text);
-    return textBetween(reply, "<strong>", "</strong>");
+    return withLogin(body, login).text();
+}
+
+std::string balanceInReply(std::string_view reply) {
+    return textBetween(utf8ToLocal(reply), "<strong>", "</strong>");
+}
+
+std::string requestBalance(AppState& state) {
+    return balanceInReply(state
+                              .request(ClientName::Action, balanceRequestBody(state.login()),
+                                       ReplyKeeping::AsLastResponse)
+                              .text);
 }
 
 bool requestDownlineCheck(AppState& state, std::string_view account) {

@@ -11,6 +11,12 @@ namespace vorpa {
 // The request halves of the commands below, without a window: each sends its action with the
 // login state and judges the reply as the command does.
 
+// The getUserInfo body, and the balance its reply (as received, UTF-8) gives: the text between
+// the first "<strong>" and the next "</strong>" (any letter case), in GBK; empty when the
+// markers are missing.
+std::string balanceRequestBody(const LoginState& login);
+std::string balanceInReply(std::string_view reply);
+
 // getUserInfo: the balance between the reply's first "<strong>" and the next "</strong>" (any
 // letter case), in GBK; empty when the markers are missing.
 std::string requestBalance(AppState& state);

@@ -18,16 +18,22 @@ std::string codePollingProgress(int request, int maxRequests) {
     return "等待短信 " + std::to_string(request) + "/" + std::to_string(maxRequests);
 }
 
-std::string requestCode(AppState& state, AfterCode after, std::string_view projectId) {
+std::string codeRequestBody(const LoginState& login, std::string_view number, AfterCode after,
+                            std::string_view projectId) {
     const bool hold = after == AfterCode::Hold;
     FormBody body(hold ? "getVcodeAndHoldMobilenum" : "getVcodeAndReleaseMobile");
-    withLogin(body.field("mobile", state.currentNumber()), state.login());
+    withLogin(body.field("mobile", number), login);
     if (hold) {
         body.field("next_pid", projectId);
     }
-    body.field("author_uid", ServiceEndpoint::kReferrerAccount);
+    return body.field("author_uid", ServiceEndpoint::kReferrerAccount).text();
+}
+
+std::string requestCode(AppState& state, AfterCode after, std::string_view projectId) {
+    const std::string body =
+        codeRequestBody(state.login(), state.currentNumber(), after, projectId);
     // The code reply stays with the polling; lastResponse is not involved.
-    return state.request(ClientName::Action, body.text(), ReplyKeeping::ToItself).text;
+    return state.request(ClientName::Action, body, ReplyKeeping::ToItself).text;
 }
 
 void pollVerificationCode(AppState& state, MainWindow& window) {

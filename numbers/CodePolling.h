@@ -33,8 +33,12 @@ enum class AfterCode {
     Hold,     // getVcodeAndHoldMobilenum: kept for a second SMS under the next project
 };
 
-// Sends getVcodeAndReleaseMobile or getVcodeAndHoldMobilenum (with `projectId` as next_pid);
-// returns the reply as received.
+// The body that asks for the SMS of `number`: getVcodeAndReleaseMobile, or
+// getVcodeAndHoldMobilenum with `projectId` as next_pid.
+std::string codeRequestBody(const LoginState& login, std::string_view number, AfterCode after,
+                            std::string_view projectId);
+
+// Sends codeRequestBody for the current number; returns the reply as received.
 std::string requestCode(AppState& state, AfterCode after, std::string_view projectId);
 
 }  // namespace vorpa

@@ -16,26 +16,47 @@ constexpr std::string_view kNothingToRelease = "无需释放,当前已无号码�
 
 // Each action has its own field order; the service sees them exactly as built here.
 
-bool requestReleaseAll(AppState& state) {
+std::string releaseAllBody(const LoginState& login) {
     FormBody body("cancelSMSRecvAll");
-    withLogin(body, state.login(), LoginFieldOrder::TokenThenUid);
-    return text::equal(
-        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text, "1");
+    return withLogin(body, login, LoginFieldOrder::TokenThenUid).text();
+}
+
+std::string releaseBody(const LoginState& login, std::string_view number) {
+    FormBody body("cancelSMSRecv");
+    return withLogin(body.field("mobile", number), login, LoginFieldOrder::TokenThenUid).text();
+}
+
+std::string blacklistBody(const LoginState& login, std::string_view projectId,
+                          std::string_view number) {
+    FormBody body("addIgnoreList");
+    return withLogin(body.field("pid", projectId).field("mobiles", number), login).text();
+}
+
+bool isReleasedReply(std::string_view reply) {
+    return text::equal(reply, "1");
+}
+
+bool isBlacklistedReply(std::string_view reply) {
+    return readReplyNumber(reply) != 0;
+}
+
+bool requestReleaseAll(AppState& state) {
+    return isReleasedReply(state
+                               .request(ClientName::Action, releaseAllBody(state.login()),
+                                        ReplyKeeping::AsLastResponse)
+                               .text);
 }
 
 bool requestRelease(AppState& state) {
-    FormBody body("cancelSMSRecv");
-    withLogin(body.field("mobile", state.currentNumber()), state.login(),
-              LoginFieldOrder::TokenThenUid);
-    return text::equal(
-        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text, "1");
+    const std::string body = releaseBody(state.login(), state.currentNumber());
+    return isReleasedReply(
+        state.request(ClientName::Action, body, ReplyKeeping::AsLastResponse).text);
 }
 
 std::int32_t requestBlacklist(AppState& state, std::string_view projectId) {
-    FormBody body("addIgnoreList");
-    withLogin(body.field("pid", projectId).field("mobiles", state.currentNumber()), state.login());
+    const std::string body = blacklistBody(state.login(), projectId, state.currentNumber());
     return readReplyNumber(
-        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text);
+        state.request(ClientName::Action, body, ReplyKeeping::AsLastResponse).text);
 }
 
 std::int32_t requestClearBlacklist(AppState& state, std::string_view projectId) {

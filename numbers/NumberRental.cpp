@@ -7,17 +7,29 @@
 
 namespace vorpa {
 
-std::string requestNumber(AppState& state, std::string_view projectId) {
+std::string numberRequestBody(const LoginState& login, std::string_view projectId) {
     FormBody body("getMobilenum");
-    withLogin(body.field("pid", projectId), state.login());
-    const ServiceReply reply =
-        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse);
-    const int bar = text::find(reply.text, "|");
+    return withLogin(body.field("pid", projectId), login).text();
+}
+
+std::optional<std::string> rentedNumberIn(std::string_view reply) {
+    const int bar = text::find(reply, "|");
     if (bar == -1) {
+        return std::nullopt;
+    }
+    return text::left(reply, bar - 1);
+}
+
+std::string requestNumber(AppState& state, std::string_view projectId) {
+    const ServiceReply reply =
+        state.request(ClientName::Action, numberRequestBody(state.login(), projectId),
+                      ReplyKeeping::AsLastResponse);
+    std::optional<std::string> number = rentedNumberIn(reply.text);
+    if (!number) {
         // A result keyword or a failed exchange: shown as it is, the current number stays.
         return std::string(text::untilNul(reply.text));
     }
-    state.setCurrentNumber(text::left(reply.text, bar - 1));
+    state.setCurrentNumber(std::move(*number));
     return state.currentNumber();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,12 @@ namespace vorpa {
 
 // 按钮_获取号码: rent a number for the project in 编辑框_项目ID.
 void getNumber(AppState& state, MainWindow& window);
+// The getMobilenum body: rent a number for `projectId`.
+std::string numberRequestBody(const LoginState& login, std::string_view projectId);
+// The number a getMobilenum reply rents: the text before its first "|" (empty when the reply
+// begins with one). Nothing for a reply without "|": a result keyword, or a failed exchange.
+std::optional<std::string> rentedNumberIn(std::string_view reply);
+
 // Sends getMobilenum; returns the rented number (which becomes the current number) or, for a
 // reply without "|", the whole reply.
 std::string requestNumber(AppState& state, std::string_view projectId);
