@@ -7,13 +7,6 @@
 #include "util/Text.h"
 
 namespace vorpa {
-namespace {
-
-// The two release commands share their failure message.
-constexpr std::string_view kNothingToRelease = "无需释放,当前已无号码可释放";
-
-}  // namespace
-
 // Each action has its own field order; the service sees them exactly as built here.
 
 std::string releaseAllBody(const LoginState& login) {
@@ -67,12 +60,12 @@ std::int32_t requestClearBlacklist(AppState& state, std::string_view projectId) 
 }
 
 void releaseAllNumbers(AppState& state, MainWindow& window) {
-    showStatus(window, requestReleaseAll(state) ? "已成功释放所有号码" : kNothingToRelease);
+    showStatus(window, requestReleaseAll(state) ? "已成功释放所有号码" : kNothingToReleaseMessage);
     window.setEditText(ControlId::编辑框_手机号码, "");
 }
 
 void releaseNumber(AppState& state, MainWindow& window) {
-    showStatus(window, requestRelease(state) ? "当前号码已成功释放" : kNothingToRelease);
+    showStatus(window, requestRelease(state) ? "当前号码已成功释放" : kNothingToReleaseMessage);
     window.setEditText(ControlId::编辑框_手机号码, "");
 }
 

@@ -9,6 +9,9 @@
 
 namespace vorpa {
 
+// What a release that found nothing to release says (both release commands share it; UTF-8).
+inline constexpr std::string_view kNothingToReleaseMessage = "无需释放,当前已无号码可释放";
+
 void releaseAllNumbers(AppState& state, MainWindow& window);  // 按钮_释放全部号码
 void releaseNumber(AppState& state, MainWindow& window);      // 按钮_释放指定号码
 void blacklistNumber(AppState& state, MainWindow& window);    // 按钮_加黑号码

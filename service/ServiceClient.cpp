@@ -135,6 +135,10 @@ struct ServiceClient::Impl {
     CURLM* multi = nullptr;
     // Set from the waiting thread, read by the transfer loop wherever that runs.
     std::atomic<bool> abortRequested{false};
+    // A startSend under way, and how its exchange ended (written by its worker, read once the
+    // waiter has reported it finished).
+    bool sending = false;
+    bool sentAnswered = false;
 
     bool prepared = false;
     std::optional<UrlParts> url;
@@ -443,6 +447,48 @@ bool ServiceClient::exchange(std::string_view body) {
         return d.fail(ExchangeFailure::Kind::Aborted);
     }
     return answered;
+}
+
+void ServiceClient::startSend(std::string body, std::function<void()> finished) {
+    Impl& d = *impl_;
+    if (!d.prepared || d.waiter == nullptr) {
+        send(body);
+        finished();
+        return;
+    }
+    d.forgetExchange();
+    d.abortRequested.store(false);
+    d.sending = true;
+    auto text = std::make_shared<const std::string>(std::move(body));
+    auto run = [&d, text] { d.sentAnswered = d.runExchange(*text); };
+    auto abort = [&d] {
+        d.abortRequested.store(true);
+        d.curl->multiWakeup(d.multi);
+    };
+    // Shared by the report below and the refusal after it: whichever runs calls `finished`.
+    auto done = std::make_shared<std::function<void()>>(std::move(finished));
+    auto report = [this, done](bool ran) {
+        Impl& i = *impl_;
+        i.sending = false;
+        if (!ran) {
+            i.fail(ExchangeFailure::Kind::Aborted);
+        }
+        i.answered = ran && i.sentAnswered;
+        if (i.observer) {
+            i.observer(i.failure);
+        }
+        (*done)();
+    };
+    if (!d.waiter->startExchange(std::move(run), std::move(abort), report)) {
+        // This waiter only waits: the exchange is made here, as send makes it.
+        d.sending = false;
+        send(*text);
+        (*done)();
+    }
+}
+
+bool ServiceClient::sending() const {
+    return impl_->sending;
 }
 
 std::string ServiceClient::responseText() const {

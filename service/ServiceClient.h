@@ -50,6 +50,16 @@ class ServiceClient {
     // A body cut off keeps what arrived of it; every other failure leaves the reply empty.
     bool send(std::string_view body);
 
+    // send without waiting: the exchange runs through the waiter's startExchange, and
+    // `finished` is called once it has ended, from the waiter's event loop; the reply is then
+    // read as after send (responseText, completed, failure), and the observer has been told.
+    // Without a waiter, or with one that starts no exchange this way, the exchange is made by
+    // send in this call and `finished` called before it returns. Until `finished`, the client takes
+    // no other open or send.
+    void startSend(std::string body, std::function<void()> finished);
+    // Whether a startSend has not finished yet.
+    bool sending() const;
+
     // The body read by the last send since the last open; empty when there is none.
     std::string responseText() const;
     // The same body handed over rather than copied; the client holds none afterwards (its

@@ -9,7 +9,8 @@ namespace vorpa {
 AppState::AppState(AppSettings settings)
     : settings_(std::move(settings)),
       projectListClient_(std::make_unique<ServiceClient>(cookies_, settings_.limits)),
-      actionClient_(std::make_unique<ServiceClient>(cookies_, settings_.limits)) {
+      actionClient_(std::make_unique<ServiceClient>(cookies_, settings_.limits)),
+      boardClient_(std::make_unique<ServiceClient>(cookies_, settings_.limits)) {
     auto record = [this](const ExchangeFailure& failure) {
         if (failure.failed() && failure.kind != ExchangeFailure::Kind::Aborted) {
             ++failedExchanges.count;
@@ -21,7 +22,8 @@ AppState::AppState(AppSettings settings)
 }
 
 void AppState::setExchangeWaiter(ExchangeWaiter* waiter) {
-    for (ServiceClient* client : {projectListClient_.get(), actionClient_.get()}) {
+    for (ServiceClient* client :
+         {projectListClient_.get(), actionClient_.get(), boardClient_.get()}) {
         if (client != nullptr) {
             client->setWaiter(waiter);
         }
@@ -33,7 +35,42 @@ AppState::~AppState() {
 }
 
 ServiceClient* AppState::client(ClientName name) const {
-    return name == ClientName::ProjectList ? projectListClient_.get() : actionClient_.get();
+    switch (name) {
+        case ClientName::ProjectList:
+            return projectListClient_.get();
+        case ClientName::Action:
+            return actionClient_.get();
+        case ClientName::Board:
+            return boardClient_.get();
+    }
+    return nullptr;
+}
+
+namespace {
+
+ServiceReply replyOf(ServiceClient& channel, bool handOver) {
+    ServiceReply reply;
+    reply.text = handOver ? channel.takeResponseText() : channel.responseText();
+    reply.status = channel.statusCode();
+    reply.completed = channel.completed();
+    reply.failure = channel.failure();
+    return reply;
+}
+
+}  // namespace
+
+void AppState::startRequest(ClientName name, std::string body,
+                            std::function<void(ServiceReply)> done) {
+    ServiceClient* const channel = client(name);
+    if (channel == nullptr || channel->sending()) {
+        ServiceReply refused;
+        refused.failure.kind = ExchangeFailure::Kind::Aborted;
+        done(std::move(refused));
+        return;
+    }
+    channel->open("POST", settings_.endpoint.actionUrl());
+    channel->startSend(std::move(body),
+                       [channel, done = std::move(done)] { done(replyOf(*channel, true)); });
 }
 
 ServiceReply AppState::request(ClientName name, std::string_view body, ReplyKeeping keeping) {
@@ -46,6 +83,7 @@ ServiceReply AppState::request(ClientName name, std::string_view body, ReplyKeep
                          : postAction(*channel, settings_.endpoint, body);
         reply.status = channel->statusCode();
         reply.completed = channel->completed();
+        reply.failure = channel->failure();
     }
     if (keeping == ReplyKeeping::AsLastResponse) {
         lastResponse_ = reply.text;
@@ -56,6 +94,7 @@ ServiceReply AppState::request(ClientName name, std::string_view body, ReplyKeep
 void AppState::releaseGlobals() {
     projectListClient_.reset();
     actionClient_.reset();
+    boardClient_.reset();
     lastResponse_.clear();
     login_ = {};
     currentNumber_.clear();

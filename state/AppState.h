@@ -3,6 +3,7 @@
 // The program-wide state: the two service clients, the login state and the current number.
 // One instance lives from start-up to shutdown and is handed to every operation.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,7 @@ struct AppSettings {
 enum class ClientName {
     ProjectList,  // projectListClient: the project-list request alone
     Action,       // actionClient: the login and every other action
+    Board,        // the number board's client: its requests, started from the event loop
 };
 
 // Whether a reply also becomes lastResponse. The project list and the code polling keep their
@@ -46,9 +48,10 @@ enum class ReplyKeeping { AsLastResponse, ToItself };
 
 // One action's reply as the operations read it.
 struct ServiceReply {
-    std::string text;        // as received; empty or partial when the exchange failed
-    long status = 0;         // the HTTP status; 0 without an answer
-    bool completed = false;  // a whole answer arrived
+    std::string text;         // as received; empty or partial when the exchange failed
+    long status = 0;          // the HTTP status; 0 without an answer
+    bool completed = false;   // a whole answer arrived
+    ExchangeFailure failure;  // why no good answer came; Kind::None when one did
 };
 
 // The exchanges that failed since start-up: how many, and the last one, so that the end of an
@@ -67,7 +70,8 @@ class AppState {
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 
-    // Destroys projectListClient, then actionClient, then drops the texts. Runs once; later
+    // Destroys projectListClient, then actionClient, then the board's client, then drops the
+    // texts (the waiter's asynchronous exchanges must have ended before). Runs once; later
     // calls do nothing.
     void releaseGlobals();
 
@@ -85,6 +89,14 @@ class AppState {
     // named client and returns the reply; with AsLastResponse the reply also replaces
     // lastResponse. After releaseGlobals nothing is sent and the reply is empty.
     ServiceReply request(ClientName client, std::string_view body, ReplyKeeping keeping);
+
+    // request without waiting, for the parts that run from the event loop (the number board):
+    // `done` gets the reply once the exchange has ended, from the waiter's event loop, never
+    // inside this call when the waiter starts exchanges that way (ExchangeWaiter::startExchange);
+    // otherwise the exchange is made in this call, as request makes it. The reply never becomes
+    // lastResponse, and a failure is not counted in failedExchanges: it is the caller's to
+    // show. One at a time per client: while one is under way, another gets an Aborted reply.
+    void startRequest(ClientName client, std::string body, std::function<void(ServiceReply)> done);
 
     // Where the operations record what they did: the history, or nothing (the default).
     HistoryRecorder& history() { return *history_; }
@@ -122,6 +134,7 @@ class AppState {
     CookieStore cookies_;
     std::unique_ptr<ServiceClient> projectListClient_;
     std::unique_ptr<ServiceClient> actionClient_;
+    std::unique_ptr<ServiceClient> boardClient_;
 };
 
 }  // namespace vorpa

@@ -1,0 +1,602 @@
+#include "board/NumberBoard.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "account/AccountOperations.h"
+#include "numbers/CodePolling.h"
+#include "numbers/NumberRelease.h"
+#include "numbers/NumberRental.h"
+#include "numbers/SmsArrival.h"
+#include "service/ResultKeywordSearch.h"
+#include "util/Encoding.h"
+#include "util/Text.h"
+#include "util/VerificationCode.h"
+
+namespace vorpa {
+namespace {
+
+constexpr std::string_view kReleasedEverything = "已成功释放所有号码";
+constexpr std::string_view kBlacklistFailed = "加黑失败";
+constexpr std::string_view kReleasedElsewhere = "号码已在别处释放";
+// The keyword of a code request for a number this account does not hold (any more).
+constexpr std::string_view kNotHeldKeyword = "not_found_moblie";
+
+std::string utf8(std::string_view gbk) {
+    return localToUtf8(gbk);
+}
+
+// The history's outcome of a reply that did not succeed: its result keyword, or "refused".
+std::string outcomeOf(std::string_view gbkReply) {
+    const auto row = findResultKeyword(gbkReply);
+    return std::string(row ? kResultKeywords[*row].keyword : kOutcomeRefused);
+}
+
+// An event about `row`: its number and project filled in, in UTF-8.
+HistoryEvent eventFor(HistoryKind kind, const BoardRow& row) {
+    HistoryEvent event;
+    event.kind = kind;
+    event.number = utf8(row.number);
+    event.projectId = utf8(row.project.id);
+    event.projectTitle = utf8(row.project.title);
+    return event;
+}
+
+// A hold: the number kept for `next`, with how the request that asked for it ended.
+HistoryEvent holdEvent(const BoardRow& row, const BoardProject& next, std::string outcome) {
+    HistoryEvent event;
+    event.kind = HistoryKind::Hold;
+    event.number = utf8(row.number);
+    event.projectId = utf8(next.id);
+    event.projectTitle = utf8(next.title);
+    event.outcome = std::move(outcome);
+    return event;
+}
+
+bool namesKeyword(std::string_view gbkReply, std::string_view keyword) {
+    const auto row = findResultKeyword(gbkReply);
+    return row && kResultKeywords[*row].keyword == keyword;
+}
+
+}  // namespace
+
+NumberBoard::NumberBoard(AppState& state, BoardChannel& channel, BoardDriver& driver,
+                         BoardSettings settings)
+    : state_(state),
+      channel_(channel),
+      driver_(driver),
+      settings_(settings),
+      schedule_(state.pollWaitMs()),
+      self_(std::make_shared<NumberBoard*>(this)) {}
+
+NumberBoard::~NumberBoard() {
+    self_.reset();
+    driver_.armTimer(std::nullopt);
+}
+
+std::optional<std::size_t> NumberBoard::indexOf(RowId id) const {
+    const auto it =
+        std::find_if(rows_.begin(), rows_.end(), [id](const BoardRow& r) { return r.id == id; });
+    if (it == rows_.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(it - rows_.begin());
+}
+
+const BoardRow* NumberBoard::row(RowId id) const {
+    const auto index = indexOf(id);
+    return index ? &rows_[*index] : nullptr;
+}
+
+BoardRow* NumberBoard::find(RowId id) {
+    const auto index = indexOf(id);
+    return index ? &rows_[*index] : nullptr;
+}
+
+std::size_t NumberBoard::waitingCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(rows_.begin(), rows_.end(),
+                      [](const BoardRow& r) { return r.state == RowState::Waiting && r.held; }));
+}
+
+void NumberBoard::changed(RowId id) {
+    if (listener_ == nullptr) {
+        return;
+    }
+    if (const auto index = indexOf(id)) {
+        listener_->rowChanged(*index);
+    }
+}
+
+void NumberBoard::record(HistoryEvent event) {
+    event.timeMs = driver_.wallMs();
+    state_.history().record(event);
+}
+
+void NumberBoard::queueAction(JobKind kind, RowId row) {
+    actions_.push_back({kind, row});
+    pump();
+}
+
+bool NumberBoard::canRelease(const BoardRow& row) const {
+    return row.held && !row.actionPending;
+}
+
+// Renting.
+
+bool NumberBoard::rent(const BoardProject& project, int count) {
+    if (count < 1 || count > kBoardMaxRental || rental_ || closed_) {
+        return false;
+    }
+    rental_ = Rental{project, count, 0};
+    queueAction(JobKind::Rent, 0);
+    return true;
+}
+
+void NumberBoard::onRentReply(const BoardReply& reply) {
+    if (!rental_) {
+        return;
+    }
+    Rental& rental = *rental_;
+    if (!reply.answered()) {
+        const std::string why = describeFailure(reply.failure);
+        if (!why.empty()) {
+            BoardRow row;
+            row.id = nextId_++;
+            row.project = rental.project;
+            row.rentedAtMs = driver_.wallMs();
+            row.state = RowState::Refused;
+            row.failure = why;
+            rows_.push_back(std::move(row));
+            if (listener_ != nullptr) {
+                listener_->rowAdded(rows_.size() - 1);
+            }
+        }
+        endRental({}, why);
+        return;
+    }
+    BoardRow row;
+    row.id = nextId_++;
+    row.project = rental.project;
+    row.rentedAtMs = driver_.wallMs();
+    HistoryEvent event = eventFor(HistoryKind::Rental, row);
+    event.account = utf8(state_.login().userId);
+    event.price = utf8(rental.project.price);
+
+    const std::optional<std::string> number = rentedNumberIn(reply.text);
+    if (!number || number->empty()) {
+        // Renting stops at the first refusal; the row says why.
+        row.state = RowState::Refused;
+        row.refusal = std::string(text::untilNul(reply.text));
+        event.outcome = outcomeOf(row.refusal);
+        record(std::move(event));
+        const std::string refusal = row.refusal;
+        rows_.push_back(std::move(row));
+        if (listener_ != nullptr) {
+            listener_->rowAdded(rows_.size() - 1);
+        }
+        endRental(refusal, {});
+        return;
+    }
+    row.number = *number;
+    row.held = true;
+    row.nextPollMs = schedule_.nextPollAfter(driver_.steadyMs());
+    event.number = utf8(row.number);
+    record(std::move(event));
+    rows_.push_back(std::move(row));
+    ++rental.rented;
+    const bool more = rental.rented < rental.asked && !closed_;
+    if (more) {
+        actions_.push_back({JobKind::Rent, 0});
+    }
+    if (listener_ != nullptr) {
+        listener_->rowAdded(rows_.size() - 1);
+    }
+    if (!more) {
+        endRental({}, {});
+    }
+}
+
+void NumberBoard::endRental(std::string refusal, std::string failure) {
+    if (!rental_) {
+        return;
+    }
+    const RentalOutcome outcome{rental_->asked, rental_->rented, std::move(refusal),
+                                std::move(failure)};
+    rental_.reset();
+    std::erase_if(actions_, [](const Job& job) { return job.kind == JobKind::Rent; });
+    if (listener_ != nullptr) {
+        listener_->rentalEnded(outcome);
+    }
+}
+
+// Code requests.
+
+void NumberBoard::onPollReply(RowId id, const BoardReply& reply) {
+    BoardRow* row = find(id);
+    if (row == nullptr || row->state != RowState::Waiting) {
+        return;  // removed or ended meanwhile
+    }
+    const std::int64_t now = driver_.steadyMs();
+    if (!reply.answered()) {
+        // The number has not been asked: the count stays, and the next request follows at the
+        // usual pace, so polling goes on once the service answers again.
+        row->failure = describeFailure(reply.failure);
+        row->nextPollMs = schedule_.nextPollAfter(now);
+        changed(id);
+        return;
+    }
+    row->failure.clear();
+    ++row->requests;
+    if (isAwaitingSms(reply.text)) {
+        if (row->requests < kCodePollMaxRequests) {
+            row->nextPollMs = schedule_.nextPollAfter(now);
+            changed(id);
+            return;
+        }
+        row->state = RowState::GaveUp;
+        changed(id);
+        if (settings_.releaseOnGiveUp) {
+            release(id);
+        }
+        return;
+    }
+    const std::string text = utf8ToLocal(reply.text);
+    const std::optional<BoardProject> hold = row->holdFor;
+    if (isArrivedSms(text)) {
+        row->sms = text;
+        row->code = findVerificationCode(text, row->number);
+        HistoryEvent sms = eventFor(HistoryKind::Sms, *row);
+        sms.sms = utf8(text);
+        sms.code = row->code;
+        record(std::move(sms));
+        if (hold) {
+            record(holdEvent(*row, *hold, std::string(kOutcomeOk)));
+            row->project = *hold;
+            row->holdFor.reset();
+            row->state = RowState::Kept;
+        } else {
+            row->state = RowState::Arrived;
+            row->held = false;
+        }
+        changed(id);
+        if (listener_ != nullptr) {
+            if (const auto index = indexOf(id)) {
+                listener_->smsArrived(*index);
+            }
+        }
+        return;
+    }
+    if (hold) {
+        record(holdEvent(*row, *hold, outcomeOf(text)));
+    }
+    if (namesKeyword(text, kNotHeldKeyword)) {
+        // Released by the main window, another program or the service itself.
+        row->state = RowState::Released;
+        row->held = false;
+        row->notice = utf8ToLocal(kReleasedElsewhere);
+    } else {
+        row->state = RowState::Refused;
+        row->refusal = text;
+    }
+    changed(id);
+}
+
+// Row actions.
+
+bool NumberBoard::release(RowId id) {
+    BoardRow* row = find(id);
+    if (row == nullptr || !canRelease(*row)) {
+        return false;
+    }
+    row->actionPending = true;
+    changed(id);
+    queueAction(JobKind::Release, id);
+    return true;
+}
+
+void NumberBoard::onReleaseReply(RowId id, const BoardReply& reply) {
+    BoardRow* row = find(id);
+    if (!reply.answered()) {
+        if (row != nullptr) {
+            row->failure = describeFailure(reply.failure);
+            changed(id);
+        }
+        return;  // a failed exchange records nothing
+    }
+    const std::string text(text::untilNul(reply.text));
+    const bool released = isReleasedReply(reply.text);
+    HistoryEvent event;
+    event.kind = HistoryKind::Release;
+    event.outcome = released ? std::string(kOutcomeOk) : outcomeOf(text);
+    if (row != nullptr) {
+        event.number = utf8(row->number);
+        row->failure.clear();
+        if (released || namesKeyword(text, kNotHeldKeyword)) {
+            // Either way the service holds it no more.
+            row->state = RowState::Released;
+            row->held = false;
+            row->notice = released ? std::string() : utf8ToLocal(kNothingToReleaseMessage);
+        } else {
+            row->notice = utf8ToLocal(kNothingToReleaseMessage);
+        }
+        changed(id);
+    }
+    record(std::move(event));
+}
+
+bool NumberBoard::blacklist(RowId id) {
+    BoardRow* row = find(id);
+    if (row == nullptr || row->number.empty() || row->state == RowState::Blacklisted ||
+        row->actionPending) {
+        return false;
+    }
+    row->actionPending = true;
+    changed(id);
+    queueAction(JobKind::Blacklist, id);
+    return true;
+}
+
+void NumberBoard::onBlacklistReply(RowId id, const BoardReply& reply) {
+    BoardRow* row = find(id);
+    if (!reply.answered()) {
+        if (row != nullptr) {
+            row->failure = describeFailure(reply.failure);
+            changed(id);
+        }
+        return;
+    }
+    const bool blacklisted = isBlacklistedReply(reply.text);
+    if (row == nullptr) {
+        return;
+    }
+    HistoryEvent event = eventFor(HistoryKind::Blacklist, *row);
+    event.outcome = blacklisted ? std::string(kOutcomeOk) : outcomeOf(text::untilNul(reply.text));
+    record(std::move(event));
+    row->failure.clear();
+    if (blacklisted) {
+        // Blacklisting gives the number up: it is asked for no more.
+        row->state = RowState::Blacklisted;
+        row->held = false;
+        row->notice.clear();
+    } else {
+        row->notice = utf8ToLocal(kBlacklistFailed);
+    }
+    changed(id);
+}
+
+bool NumberBoard::keepFor(RowId id, const BoardProject& next) {
+    BoardRow* row = find(id);
+    if (row == nullptr || closed_ || !row->held || next.id.empty() ||
+        (row->state != RowState::Waiting && row->state != RowState::Kept)) {
+        return false;
+    }
+    row->holdFor = next;
+    if (row->state == RowState::Kept) {
+        startRound(*row);
+    }
+    changed(id);
+    pump();
+    return true;
+}
+
+bool NumberBoard::askAgain(RowId id) {
+    BoardRow* row = find(id);
+    if (row == nullptr || closed_ || !row->held ||
+        (row->state != RowState::Kept && row->state != RowState::GaveUp)) {
+        return false;
+    }
+    startRound(*row);
+    changed(id);
+    pump();
+    return true;
+}
+
+// A new round of code requests for `row`, the first at once, as a click on 自动获取短信 starts.
+void NumberBoard::startRound(BoardRow& row) {
+    row.state = RowState::Waiting;
+    row.requests = 0;
+    row.refusal.clear();
+    row.notice.clear();
+    row.nextPollMs = driver_.steadyMs();
+}
+
+// Board actions.
+
+bool NumberBoard::releaseAll() {
+    bool any = false;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        any = release(rows_[i].id) || any;
+    }
+    return any;
+}
+
+void NumberBoard::releaseEverything() {
+    queueAction(JobKind::ReleaseEverything, 0);
+}
+
+void NumberBoard::onReleaseEverythingReply(const BoardReply& reply) {
+    if (!reply.answered()) {
+        if (listener_ != nullptr) {
+            listener_->boardNotice(describeFailure(reply.failure));
+        }
+        return;
+    }
+    const bool released = isReleasedReply(reply.text);
+    HistoryEvent event;
+    event.kind = HistoryKind::ReleaseAll;
+    event.outcome = released ? std::string(kOutcomeOk) : outcomeOf(text::untilNul(reply.text));
+    record(std::move(event));
+    if (released) {
+        rows_.clear();
+        if (listener_ != nullptr) {
+            listener_->rowsReset();
+        }
+    }
+    if (listener_ != nullptr) {
+        listener_->boardNotice(
+            utf8ToLocal(released ? kReleasedEverything : kNothingToReleaseMessage));
+    }
+}
+
+void NumberBoard::refreshBalance() {
+    queueAction(JobKind::Balance, 0);
+}
+
+void NumberBoard::removeFinished() {
+    const auto removed =
+        std::erase_if(rows_, [](const BoardRow& row) { return !row.held && !row.actionPending; });
+    if (removed > 0 && listener_ != nullptr) {
+        listener_->rowsReset();
+    }
+}
+
+void NumberBoard::close() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    endRental({}, {});
+    if (settings_.releaseOnClose) {
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const BoardRow& row = rows_[i];
+            if (row.state == RowState::Waiting || row.state == RowState::Kept) {
+                release(row.id);
+            }
+        }
+    }
+    pump();
+}
+
+void NumberBoard::reopen() {
+    closed_ = false;
+    pump();
+}
+
+// The exchanges.
+
+void NumberBoard::wake() {
+    pump();
+}
+
+void NumberBoard::pump() {
+    if (pumping_) {
+        pumpAgain_ = true;
+        return;
+    }
+    pumping_ = true;
+    do {
+        pumpAgain_ = false;
+        startNext();
+    } while (pumpAgain_);
+    pumping_ = false;
+}
+
+void NumberBoard::startNext() {
+    if (inFlight_) {
+        return;
+    }
+    while (!actions_.empty()) {
+        const Job job = actions_.front();
+        actions_.pop_front();
+        if (job.kind == JobKind::Release) {
+            BoardRow* row = find(job.row);
+            if (row == nullptr) {
+                continue;  // emptied away meanwhile
+            }
+            if (!row->held) {
+                row->actionPending = false;  // its SMS came (and released it) meanwhile
+                changed(job.row);
+                continue;
+            }
+        } else if (job.kind == JobKind::Blacklist && find(job.row) == nullptr) {
+            continue;
+        }
+        send(job, bodyFor(job));
+        return;
+    }
+    if (closed_) {
+        driver_.armTimer(std::nullopt);
+        return;
+    }
+    const std::int64_t now = driver_.steadyMs();
+    const PollChoice choice = schedule_.choose(rows_, now);
+    if (!choice.row) {
+        driver_.armTimer(choice.wakeAtMs);
+        return;
+    }
+    schedule_.started(now);
+    const Job job{JobKind::Poll, rows_[*choice.row].id};
+    send(job, bodyFor(job));
+}
+
+std::string NumberBoard::bodyFor(const Job& job) const {
+    const LoginState& login = state_.login();
+    const BoardRow* target = row(job.row);
+    switch (job.kind) {
+        case JobKind::Rent:
+            return numberRequestBody(login, rental_ ? rental_->project.id : std::string());
+        case JobKind::Poll:
+            return target->holdFor ? codeRequestBody(login, target->number, AfterCode::Hold,
+                                                     target->holdFor->id)
+                                   : codeRequestBody(login, target->number, AfterCode::Release, "");
+        case JobKind::Release:
+            return releaseBody(login, target->number);
+        case JobKind::Blacklist:
+            return blacklistBody(login, target->project.id, target->number);
+        case JobKind::ReleaseEverything:
+            return releaseAllBody(login);
+        case JobKind::Balance:
+            return balanceRequestBody(login);
+    }
+    return {};
+}
+
+void NumberBoard::send(const Job& job, std::string body) {
+    inFlight_ = true;
+    driver_.armTimer(std::nullopt);
+    const std::weak_ptr<NumberBoard*> self = self_;
+    channel_.send(std::move(body), [self, job](BoardReply reply) {
+        if (const auto alive = self.lock()) {
+            (*alive)->onReply(job, reply);
+        }
+    });
+}
+
+void NumberBoard::onReply(const Job& job, const BoardReply& reply) {
+    inFlight_ = false;
+    if (job.kind == JobKind::Release || job.kind == JobKind::Blacklist) {
+        if (BoardRow* row = find(job.row)) {
+            row->actionPending = false;
+        }
+    }
+    switch (job.kind) {
+        case JobKind::Rent:
+            onRentReply(reply);
+            break;
+        case JobKind::Poll:
+            onPollReply(job.row, reply);
+            break;
+        case JobKind::Release:
+            onReleaseReply(job.row, reply);
+            break;
+        case JobKind::Blacklist:
+            onBlacklistReply(job.row, reply);
+            break;
+        case JobKind::ReleaseEverything:
+            onReleaseEverythingReply(reply);
+            break;
+        case JobKind::Balance:
+            if (listener_ != nullptr) {
+                if (reply.answered()) {
+                    listener_->balanceChanged(balanceInReply(reply.text));
+                } else {
+                    listener_->boardNotice(describeFailure(reply.failure));
+                }
+            }
+            break;
+    }
+    pump();
+}
+
+}  // namespace vorpa

@@ -1,0 +1,28 @@
+#pragma once
+
+// The board's way to the service in the program: its own client of the program-wide state
+// (ClientName::Board, sharing the login's cookies and the kept-alive connection), each request
+// started through the state's waiter without waiting, its reply handed back from the event
+// loop. The waiter keeps the channel's turns (service/ExchangeTurns.h), so a board request
+// never goes out while another exchange is on the wire.
+
+#include "board/BoardChannel.h"
+#include "state/AppState.h"
+
+namespace vorpa {
+
+class ServiceBoardChannel : public BoardChannel {
+  public:
+    explicit ServiceBoardChannel(AppState& state) : state_(state) {}
+
+    void send(std::string body, std::function<void(BoardReply)> done) override;
+
+  private:
+    AppState& state_;
+};
+
+// What the board reads of a reply: an answer of status 400 or above is no answer (its body is
+// an error page), and a reply without a whole answer is empty.
+BoardReply boardReplyOf(ServiceReply reply);
+
+}  // namespace vorpa
