@@ -77,6 +77,8 @@ int main(int argc, char* argv[]) {
     window->show();
 
     app.exec();
+    // Exchanges started from the event loop end before the clients they use go.
+    window->endExchanges();
     state.setExchangeWaiter(nullptr);
     state.releaseGlobals();
     return 0;

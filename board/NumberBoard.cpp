@@ -114,7 +114,7 @@ void NumberBoard::record(HistoryEvent event) {
 }
 
 void NumberBoard::queueAction(JobKind kind, RowId row) {
-    actions_.push_back({kind, row});
+    actions_.push_back({kind, row, {}});
     pump();
 }
 
@@ -129,40 +129,29 @@ bool NumberBoard::rent(const BoardProject& project, int count) {
         return false;
     }
     rental_ = Rental{project, count, 0};
-    queueAction(JobKind::Rent, 0);
+    actions_.push_back({JobKind::Rent, 0, project});
+    pump();
     return true;
 }
 
-void NumberBoard::onRentReply(const BoardReply& reply) {
-    if (!rental_) {
-        return;
-    }
-    Rental& rental = *rental_;
+void NumberBoard::onRentReply(const BoardProject& project, const BoardReply& reply) {
+    BoardRow row;
+    row.id = nextId_++;
+    row.project = project;
+    row.rentedAtMs = driver_.wallMs();
     if (!reply.answered()) {
         const std::string why = describeFailure(reply.failure);
         if (!why.empty()) {
-            BoardRow row;
-            row.id = nextId_++;
-            row.project = rental.project;
-            row.rentedAtMs = driver_.wallMs();
             row.state = RowState::Refused;
             row.failure = why;
-            rows_.push_back(std::move(row));
-            if (listener_ != nullptr) {
-                listener_->rowAdded(rows_.size() - 1);
-            }
+            addRow(std::move(row));
         }
         endRental({}, why);
         return;
     }
-    BoardRow row;
-    row.id = nextId_++;
-    row.project = rental.project;
-    row.rentedAtMs = driver_.wallMs();
     HistoryEvent event = eventFor(HistoryKind::Rental, row);
     event.account = utf8(state_.login().userId);
-    event.price = utf8(rental.project.price);
-
+    event.price = utf8(project.price);
     const std::optional<std::string> number = rentedNumberIn(reply.text);
     if (!number || number->empty()) {
         // Renting stops at the first refusal; the row says why.
@@ -171,10 +160,7 @@ void NumberBoard::onRentReply(const BoardReply& reply) {
         event.outcome = outcomeOf(row.refusal);
         record(std::move(event));
         const std::string refusal = row.refusal;
-        rows_.push_back(std::move(row));
-        if (listener_ != nullptr) {
-            listener_->rowAdded(rows_.size() - 1);
-        }
+        addRow(std::move(row));
         endRental(refusal, {});
         return;
     }
@@ -183,17 +169,28 @@ void NumberBoard::onRentReply(const BoardReply& reply) {
     row.nextPollMs = schedule_.nextPollAfter(driver_.steadyMs());
     event.number = utf8(row.number);
     record(std::move(event));
-    rows_.push_back(std::move(row));
-    ++rental.rented;
-    const bool more = rental.rented < rental.asked && !closed_;
-    if (more) {
-        actions_.push_back({JobKind::Rent, 0});
+    const RowId id = row.id;
+    bool more = false;
+    if (rental_) {
+        ++rental_->rented;
+        more = rental_->rented < rental_->asked && !closed_;
+        if (more) {
+            actions_.push_back({JobKind::Rent, 0, rental_->project});
+        }
     }
-    if (listener_ != nullptr) {
-        listener_->rowAdded(rows_.size() - 1);
-    }
+    addRow(std::move(row));
     if (!more) {
         endRental({}, {});
+    }
+    if (closed_ && settings_.releaseOnClose) {
+        release(id);  // rented while the board was closing: it waits for nothing now
+    }
+}
+
+void NumberBoard::addRow(BoardRow row) {
+    rows_.push_back(std::move(row));
+    if (listener_ != nullptr) {
+        listener_->rowAdded(rows_.size() - 1);
     }
 }
 
@@ -526,7 +523,7 @@ void NumberBoard::startNext() {
         return;
     }
     schedule_.started(now);
-    const Job job{JobKind::Poll, rows_[*choice.row].id};
+    const Job job{JobKind::Poll, rows_[*choice.row].id, {}};
     send(job, bodyFor(job));
 }
 
@@ -535,7 +532,7 @@ std::string NumberBoard::bodyFor(const Job& job) const {
     const BoardRow* target = row(job.row);
     switch (job.kind) {
         case JobKind::Rent:
-            return numberRequestBody(login, rental_ ? rental_->project.id : std::string());
+            return numberRequestBody(login, job.project.id);
         case JobKind::Poll:
             return target->holdFor ? codeRequestBody(login, target->number, AfterCode::Hold,
                                                      target->holdFor->id)
@@ -572,7 +569,7 @@ void NumberBoard::onReply(const Job& job, const BoardReply& reply) {
     }
     switch (job.kind) {
         case JobKind::Rent:
-            onRentReply(reply);
+            onRentReply(job.project, reply);
             break;
         case JobKind::Poll:
             onPollReply(job.row, reply);

@@ -94,6 +94,9 @@ class NumberBoard {
     struct Job {
         JobKind kind;
         RowId row = 0;
+        // Rent: the project, kept with the request so that a number it rents is never lost,
+        // even when the rental has ended meanwhile.
+        BoardProject project;
     };
     struct Rental {
         BoardProject project;
@@ -107,7 +110,7 @@ class NumberBoard {
     void startNext();
     void send(const Job& job, std::string body);
     void onReply(const Job& job, const BoardReply& reply);
-    void onRentReply(const BoardReply& reply);
+    void onRentReply(const BoardProject& project, const BoardReply& reply);
     void onPollReply(RowId id, const BoardReply& reply);
     void onReleaseReply(RowId id, const BoardReply& reply);
     void onBlacklistReply(RowId id, const BoardReply& reply);
@@ -115,6 +118,7 @@ class NumberBoard {
     void endRental(std::string refusal, std::string failure);
     void startRound(BoardRow& row);
 
+    void addRow(BoardRow row);
     std::string bodyFor(const Job& job) const;
     BoardRow* find(RowId id);
     void queueAction(JobKind kind, RowId row);

@@ -36,6 +36,7 @@
 #include "app/window/TextRowsModel.h"
 #include "app/window/WindowLayout.h"
 #include "seam/WindowRules.h"
+#include "service/ExchangeTurns.h"
 
 namespace vorpa {
 namespace {
@@ -127,7 +128,11 @@ QLabel* createStatusPart(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-QtMainWindow::QtMainWindow() : QWidget(nullptr) {
+QtMainWindow::QtMainWindow()
+    : QWidget(nullptr), turns_(std::make_unique<ExchangeTurns>([this](std::function<void()> task) {
+          // Thread-safe: the task runs on the window's thread from its event loop.
+          QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+      })) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromUtf8(layout::kCaption));
@@ -164,7 +169,18 @@ QtMainWindow::QtMainWindow() : QWidget(nullptr) {
         this);
 }
 
-QtMainWindow::~QtMainWindow() = default;
+QtMainWindow::~QtMainWindow() {
+    endExchanges();
+}
+
+void QtMainWindow::endExchanges() {
+    turns_->end();
+}
+
+bool QtMainWindow::startExchange(std::function<void()> exchange, std::function<void()> abort,
+                                 std::function<void(bool ran)> finished) {
+    return turns_->start({std::move(exchange), std::move(abort), std::move(finished)});
+}
 
 void QtMainWindow::createControls() {
     // Group boxes as the platform draws them: an etched frame whose top line runs through the
@@ -542,26 +558,38 @@ bool QtMainWindow::awaitExchange(const std::function<void()>& exchange,
         return false;
     }
     QEventLoop loop;
-    std::atomic<bool> finished{false};
     exchangeLoop_ = &loop;
     abortExchange_ = &abort;
     heldInput_->hold();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 
-    // Only the worker touches libcurl until it has finished; the quit it posts reaches the
-    // loop even when the exchange ends before the loop has started.
-    std::thread worker([&] {
-        exchange();
-        finished.store(true);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    if (!finished.load()) {
-        // The window closed, or the program is leaving its event loop: no waiting for the
-        // server. The abort wakes the transfer at once.
-        abort();
+    // A started exchange on the wire ends first: this one waits for it as for its own reply,
+    // and goes before any started after it.
+    bool onWire = turns_->claim([&loop] { loop.quit(); });
+    if (!onWire) {
+        loop.exec();
+        onWire = open_;
     }
-    worker.join();
+    if (onWire) {
+        std::atomic<bool> finished{false};
+        // Only the worker touches libcurl until it has finished; the quit it posts reaches the
+        // loop even when the exchange ends before the loop has started.
+        std::thread worker([&] {
+            exchange();
+            finished.store(true);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        if (!finished.load()) {
+            // The window closed, or the program is leaving its event loop: no waiting for the
+            // server. The abort wakes the transfer at once.
+            abort();
+        }
+        worker.join();
+        turns_->release();
+    } else {
+        turns_->withdraw();  // closed while waiting for the wire: this exchange never starts
+    }
 
     QGuiApplication::restoreOverrideCursor();
     exchangeLoop_ = nullptr;
@@ -570,7 +598,7 @@ bool QtMainWindow::awaitExchange(const std::function<void()>& exchange,
         heldInput_->drop();
     }
     heldInput_->release();
-    return true;
+    return onWire;
 }
 
 }  // namespace vorpa

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,7 @@ class QTableView;
 
 namespace vorpa {
 
+class ExchangeTurns;
 class HeldInput;
 
 namespace layout {
@@ -83,9 +85,19 @@ class QtMainWindow : public QWidget, public MainWindow, public ExchangeWaiter {
     // Runs the exchange on a worker thread while this thread keeps the window alive in a
     // nested event loop: it repaints and can be closed, a busy cursor shows, and the user's
     // clicks and keys are held until the exchange has ended (HeldInput). Closing the window
-    // aborts the exchange; once closed, no exchange starts.
+    // aborts the exchange; once closed, no exchange starts. When an exchange started by
+    // startExchange is on the wire, this one waits for it the same way, then goes.
     bool awaitExchange(const std::function<void()>& exchange,
                        const std::function<void()>& abort) override;
+
+    // Exchanges started from the event loop (the number board's): one on the wire at a time
+    // with the window's own, in turn (service/ExchangeTurns.h); `finished` is delivered through
+    // this window's event loop. They go on after the window is closed, until endExchanges.
+    bool startExchange(std::function<void()> exchange, std::function<void()> abort,
+                       std::function<void(bool ran)> finished) override;
+    // Aborts the started exchange on the wire and drops the queued ones (each finished(false));
+    // none starts afterwards. Before the service clients go; the destructor does it too.
+    void endExchanges();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -131,6 +143,7 @@ class QtMainWindow : public QWidget, public MainWindow, public ExchangeWaiter {
     QEventLoop* exchangeLoop_ = nullptr;
     const std::function<void()>* abortExchange_ = nullptr;
     HeldInput* heldInput_ = nullptr;
+    std::unique_ptr<ExchangeTurns> turns_;
     bool open_ = true;
 };
 

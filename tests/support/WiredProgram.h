@@ -23,7 +23,12 @@ struct WiredProgram {
         window->activateWindow();
     }
 
-    ~WiredProgram() { state.setExchangeWaiter(nullptr); }
+    ~WiredProgram() {
+        if (window) {  // a test may have destroyed it, which ends its exchanges too
+            window->endExchanges();
+        }
+        state.setExchangeWaiter(nullptr);
+    }
     WiredProgram(const WiredProgram&) = delete;
     WiredProgram& operator=(const WiredProgram&) = delete;
 
