@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "history/HistoryRecorder.h"
+#include "history/PrivateFolder.h"
 #include "util/XdgDirs.h"
 
 namespace vorpa {
@@ -35,12 +36,11 @@ namespace vorpa {
 //                   outcome the refusal, and the rental stays open)
 using HistoryRowKind = HistoryKind;
 
-// What became of a rented or held number, as kept in HistoryRow::outcome of Rental and Hold
-// rows. An empty outcome: still held (or nothing more was heard of it). A refused rental keeps
-// the service's keyword (for example "max_count_disable") and has no number.
-inline constexpr std::string_view kOutcomeReleased = "released";
-inline constexpr std::string_view kOutcomeBlacklisted = "blacklisted";
-inline constexpr std::string_view kOutcomeHeld = "held";  // kept for the next project's SMS
+// HistoryRow::outcome of a Rental or Hold row says what became of the number: empty while it is
+// held (or nothing more was heard of it), else kOutcomeReleased, kOutcomeBlacklisted or
+// kOutcomeHeld (history/HistoryRecorder.h). A refused rental keeps the service's keyword (for
+// example "max_count_disable") and has no number; a refused hold keeps its keyword too. Rows of
+// their own say "ok", kOutcomeReleased or kOutcomeBlacklisted, or the refusal.
 
 // One row as the window and the CLI show it. Texts are UTF-8; a field the kind does not use
 // is empty (times 0).
@@ -98,8 +98,11 @@ struct ProjectTotals {
     std::string projectId;
     std::string projectTitle;  // the title of its newest row
     std::int64_t rentals = 0;
-    std::int64_t pricedRentals = 0;  // of which the price was known
-    std::string spent;               // sum of the known prices, "12.50"
+    std::int64_t smsReceived = 0;    // of which an SMS arrived
+    // Of which the service kept the price: an SMS arrived, or the number is still held (one
+    // given back before its SMS is refunded). Counted when the price is known.
+    std::int64_t pricedRentals = 0;
+    std::string spent;  // the sum of those prices, "12.50"
 
     bool operator==(const ProjectTotals&) const = default;
 };
@@ -117,6 +120,8 @@ struct HistoryOpenResult {
     std::string path;        // the history file
     std::string brokenPath;  // MovedAside: where the old file went
     std::string detail;      // why, for Unavailable and ReadOnly (UTF-8, may be empty)
+    PrivacyFault fault = PrivacyFault::None;  // Unavailable: the folder or file is not private
+    std::string faultPath;                    // ... and which one
 };
 
 // The one-line notice for a state other than Ready ("历史记录..."); empty for Ready.
@@ -173,8 +178,10 @@ class HistoryStore final : public HistoryRecorder {
     // Deletes rows older than `days` days (0: none); returns how many were deleted, or -1.
     std::int64_t prune(int days);
 
-  private:
+    // The inside, opaque here (history/HistoryStoreImpl.h).
     struct Impl;
+
+  private:
     explicit HistoryStore(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
