@@ -45,7 +45,7 @@ std::string folderOf(const std::string& path) {
 // "20240131-235959" in local time.
 std::string fileTimeStamp(std::int64_t ms) {
     const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&seconds, &local);
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
@@ -70,8 +70,8 @@ std::string_view ownRowOutcome(HistoryKind kind) {
 }
 
 bool isRefusal(std::string_view outcome) {
-    return outcome != kOutcomeOk && outcome != kOutcomeReleased &&
-           outcome != kOutcomeBlacklisted && outcome != kOutcomeHeld;
+    return outcome != kOutcomeOk && outcome != kOutcomeReleased && outcome != kOutcomeBlacklisted &&
+           outcome != kOutcomeHeld;
 }
 
 // Writes one event inside the caller's transaction.
@@ -311,8 +311,8 @@ int EventWriter::writeSms() {
             rc = attachSms(*rented);
         } else if (!rented || *rented->sms != event_.sms) {
             // A second, different SMS to the same rental, or one without a rental on record.
-            rc = insert(HistoryKind::Sms, rented ? rented->project : 0, event_.number,
-                        event_.sms, event_.code, {});
+            rc = insert(HistoryKind::Sms, rented ? rented->project : 0, event_.number, event_.sms,
+                        event_.code, {});
         }
     }
     if (rc != SQLITE_OK) {

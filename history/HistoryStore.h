@@ -98,7 +98,7 @@ struct ProjectTotals {
     std::string projectId;
     std::string projectTitle;  // the title of its newest row
     std::int64_t rentals = 0;
-    std::int64_t smsReceived = 0;    // of which an SMS arrived
+    std::int64_t smsReceived = 0;  // of which an SMS arrived
     // Of which the service kept the price: an SMS arrived, or the number is still held (one
     // given back before its SMS is refunded). Counted when the price is known.
     std::int64_t pricedRentals = 0;
