@@ -14,7 +14,11 @@
 #include "app/startup/StartOptions.h"
 #include "app/startup/Version.h"
 #include "app/window/AfterFirstPaint.h"
+#include "app/window/DesktopShell.h"
+#include "app/window/ForwardingRecorder.h"
 #include "app/window/QtMainWindow.h"
+#include "app/window/SingleInstance.h"
+#include "history/HistoryStore.h"
 #include "numbers/SmsArrival.h"
 #include "service/ServiceEndpoint.h"
 #include "state/AppState.h"
@@ -49,6 +53,15 @@ int main(int argc, char* argv[]) {
     // notification service go by the name).
     QGuiApplication::setDesktopFileName(QString::fromUtf8(vorpa::kAppId));
 
+    // A client already running with the same service address and settings file shows its
+    // window instead, and this start ends here.
+    vorpa::SingleInstance instance(QString::fromStdString(plan.instanceName));
+    if (instance.start(plan.openHistory ? vorpa::ShellRequest::ShowHistory
+                                        : vorpa::ShellRequest::ShowMain) ==
+        vorpa::SingleInstance::Role::HandedOver) {
+        return 0;
+    }
+
     // Creates projectListClient, then actionClient. Nothing is sent before the user asks for
     // it; of pz.ini only the service address and the notice switch are read at start-up.
     vorpa::AppSettings settings = std::move(plan.settings);
@@ -69,16 +82,31 @@ int main(int argc, char* argv[]) {
     });
     // Requests run off the UI thread while the window waits for them, alive.
     state.setExchangeWaiter(window.get());
+
+    // The tray menu, Ctrl+H and the history window around the main window; what this client
+    // records shows in an open history window at once.
+    vorpa::DesktopShell shell(*window, {vorpa::historyFilePath(vorpa::processEnvironment()), {}});
+    vorpa::HistoryRecorder& history = state.history();
+    vorpa::ForwardingRecorder recorder(history, [&shell] { shell.historyRecorded(); });
+    state.setHistory(&recorder);
+    instance.setHandler([&shell](vorpa::ShellRequest request) { shell.show(request); });
+
     // The icon is looked up in the desktop's icon themes, a walk through many folders: the
     // window is shown first and the icon follows within moments.
-    vorpa::afterFirstPaint(*window, [] {
+    vorpa::afterFirstPaint(*window, [&shell] {
         QApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(vorpa::kAppId)));
+        shell.showTrayIcon();
     });
     window->show();
+    if (plan.openHistory) {
+        shell.showHistory();
+    }
 
     app.exec();
+    instance.setHandler({});
     // Exchanges started from the event loop end before the clients they use go.
     window->endExchanges();
+    state.setHistory(&history);
     state.setExchangeWaiter(nullptr);
     state.releaseGlobals();
     return 0;
