@@ -16,8 +16,7 @@ std::string faultText(const HistoryOpenResult& r, bool english) {
         case PrivacyFault::NotAFolder:
             return english ? r.faultPath + " is not a folder" : r.faultPath + " 不是文件夹";
         case PrivacyFault::NotARegularFile:
-            return english ? r.faultPath + " is not a regular file"
-                           : r.faultPath + " 不是普通文件";
+            return english ? r.faultPath + " is not a regular file" : r.faultPath + " 不是普通文件";
         case PrivacyFault::CannotMake:
             return english ? r.faultPath + " cannot be made" : r.faultPath + " 无法创建";
         case PrivacyFault::None:

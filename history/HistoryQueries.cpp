@@ -208,10 +208,10 @@ std::int64_t HistoryStore::count(const HistoryFilter& filter) const {
         return 0;
     }
     const Conditions c = conditionsOf(filter);
-    sqlite::Statement* s =
-        d.statement("SELECT count(*) FROM entries e LEFT JOIN projects p ON p.id = e.project "
-                    "WHERE 1" +
-                    numbered(c, 1));
+    sqlite::Statement* s = d.statement(
+        "SELECT count(*) FROM entries e LEFT JOIN projects p ON p.id = e.project "
+        "WHERE 1" +
+        numbered(c, 1));
     if (s == nullptr) {
         return 0;
     }

@@ -41,16 +41,16 @@ struct HistoryEvent {
     HistoryKind kind = HistoryKind::Login;
     // Milliseconds since the Unix epoch; 0 lets the recorder stamp it with its own clock.
     std::int64_t timeMs = 0;
-    std::string account;
-    std::string service;
-    std::string projectId;
-    std::string projectTitle;
-    std::string price;  // the project's price as the service gave it; empty when unknown
-    std::string number;
-    std::string sms;
-    std::string code;
-    std::string peer;
-    std::string amount;
+    std::string account = {};
+    std::string service = {};
+    std::string projectId = {};
+    std::string projectTitle = {};
+    std::string price = {};  // the project's price as the service gave it; empty when unknown
+    std::string number = {};
+    std::string sms = {};
+    std::string code = {};
+    std::string peer = {};
+    std::string amount = {};
     std::string outcome = std::string(kOutcomeOk);
 };
 

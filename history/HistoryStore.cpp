@@ -45,7 +45,7 @@ std::string folderOf(const std::string& path) {
 // "20240131-235959" in local time.
 std::string fileTimeStamp(std::int64_t ms) {
     const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&seconds, &local);
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
@@ -70,8 +70,8 @@ std::string_view ownRowOutcome(HistoryKind kind) {
 }
 
 bool isRefusal(std::string_view outcome) {
-    return outcome != kOutcomeOk && outcome != kOutcomeReleased &&
-           outcome != kOutcomeBlacklisted && outcome != kOutcomeHeld;
+    return outcome != kOutcomeOk && outcome != kOutcomeReleased && outcome != kOutcomeBlacklisted &&
+           outcome != kOutcomeHeld;
 }
 
 // Writes one event inside the caller's transaction.
@@ -311,8 +311,8 @@ int EventWriter::writeSms() {
             rc = attachSms(*rented);
         } else if (!rented || *rented->sms != event_.sms) {
             // A second, different SMS to the same rental, or one without a rental on record.
-            rc = insert(HistoryKind::Sms, rented ? rented->project : 0, event_.number,
-                        event_.sms, event_.code, {});
+            rc = insert(HistoryKind::Sms, rented ? rented->project : 0, event_.number, event_.sms,
+                        event_.code, {});
         }
     }
     if (rc != SQLITE_OK) {
@@ -353,11 +353,9 @@ int EventWriter::write() {
             return rc == SQLITE_OK ? writeHold(rented) : rc;
         case HistoryKind::Release:
         case HistoryKind::Blacklist:
-            if (!refused) {
-                rc = newestOfNumber(rented);
-                if (rc == SQLITE_OK && rented && !rented->outcome) {
-                    return setOutcome(*rented, ownRowOutcome(kind));
-                }
+            rc = newestOfNumber(rented);
+            if (rc == SQLITE_OK && !refused && rented && !rented->outcome) {
+                return setOutcome(*rented, ownRowOutcome(kind));
             }
             break;
         case HistoryKind::ReleaseAll:
@@ -372,6 +370,10 @@ int EventWriter::write() {
     }
     if (rc == SQLITE_OK) {
         rc = projectRef(project);
+    }
+    if (rc == SQLITE_OK && project == 0 && rented) {
+        // A row of its own about a rented number belongs to the rental's project.
+        project = rented->project;
     }
     if (rc == SQLITE_OK) {
         rc = insert(kind, project, event_.number, {}, {},
