@@ -64,6 +64,14 @@ class HistoryRecorder {
 
     // Keeps `event`. False when it could not be saved (the action itself is not affected).
     virtual bool record(const HistoryEvent& event) = 0;
+
+    // A message the user should see once about the history itself (for example: its file was
+    // damaged and has been moved aside), in Chinese or English; empty when there is none or it
+    // was taken already.
+    virtual std::string takeNotice(bool english) {
+        (void)english;
+        return {};
+    }
 };
 
 // Records nothing: recording turned off, or no history at all.

@@ -150,12 +150,16 @@ class HistoryStore final : public HistoryRecorder {
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
 
-    const HistoryOpenResult& openResult() const;
+    // What the store found (a copy: a later record may find the file damaged and move it aside).
+    HistoryOpenResult openResult() const;
     bool writable() const;
 
     // HistoryRecorder: keeps `event` (one transaction). False when it could not be saved,
     // recording is read-only or the store is unavailable.
     bool record(const HistoryEvent& event) override;
+    // historyOpenMessage of what the store found when it opened the file, or later (a file
+    // found damaged while recording is moved aside too), once.
+    std::string takeNotice(bool english) override;
 
     // Up to `limit` rows matching `filter` after `cursor`, newest first.
     HistoryPage page(const HistoryFilter& filter, const HistoryCursor& cursor = {},
