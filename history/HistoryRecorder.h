@@ -41,16 +41,16 @@ struct HistoryEvent {
     HistoryKind kind = HistoryKind::Login;
     // Milliseconds since the Unix epoch; 0 lets the recorder stamp it with its own clock.
     std::int64_t timeMs = 0;
-    std::string account;
-    std::string service;
-    std::string projectId;
-    std::string projectTitle;
-    std::string price;  // the project's price as the service gave it; empty when unknown
-    std::string number;
-    std::string sms;
-    std::string code;
-    std::string peer;
-    std::string amount;
+    std::string account = {};
+    std::string service = {};
+    std::string projectId = {};
+    std::string projectTitle = {};
+    std::string price = {};  // the project's price as the service gave it; empty when unknown
+    std::string number = {};
+    std::string sms = {};
+    std::string code = {};
+    std::string peer = {};
+    std::string amount = {};
     std::string outcome = std::string(kOutcomeOk);
 };
 
@@ -64,6 +64,14 @@ class HistoryRecorder {
 
     // Keeps `event`. False when it could not be saved (the action itself is not affected).
     virtual bool record(const HistoryEvent& event) = 0;
+
+    // A message the user should see once about the history itself (for example: its file was
+    // damaged and has been moved aside), in Chinese or English; empty when there is none or it
+    // was taken already.
+    virtual std::string takeNotice(bool english) {
+        (void)english;
+        return {};
+    }
 };
 
 // Records nothing: recording turned off, or no history at all.

@@ -353,11 +353,9 @@ int EventWriter::write() {
             return rc == SQLITE_OK ? writeHold(rented) : rc;
         case HistoryKind::Release:
         case HistoryKind::Blacklist:
-            if (!refused) {
-                rc = newestOfNumber(rented);
-                if (rc == SQLITE_OK && rented && !rented->outcome) {
-                    return setOutcome(*rented, ownRowOutcome(kind));
-                }
+            rc = newestOfNumber(rented);
+            if (rc == SQLITE_OK && !refused && rented && !rented->outcome) {
+                return setOutcome(*rented, ownRowOutcome(kind));
             }
             break;
         case HistoryKind::ReleaseAll:
@@ -372,6 +370,10 @@ int EventWriter::write() {
     }
     if (rc == SQLITE_OK) {
         rc = projectRef(project);
+    }
+    if (rc == SQLITE_OK && project == 0 && rented) {
+        // A row of its own about a rented number belongs to the rental's project.
+        project = rented->project;
     }
     if (rc == SQLITE_OK) {
         rc = insert(kind, project, event_.number, {}, {},
@@ -417,6 +419,10 @@ void HistoryStore::Impl::disconnect() {
 }
 
 void HistoryStore::Impl::setUnavailable(const PrivacyCheck& check) {
+    if (result.state != HistoryOpenState::Unavailable || result.fault != check.fault ||
+        result.faultPath != check.path) {
+        noticeTaken = false;  // a new fault is told again
+    }
     result.state = HistoryOpenState::Unavailable;
     result.fault = check.fault;
     result.faultPath = check.path;
@@ -443,6 +449,7 @@ bool HistoryStore::Impl::openExisting(bool readOnlyFile) {
                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     int rc = db.open(path, flags);
     if (rc != SQLITE_OK) {
+        result.state = HistoryOpenState::Unavailable;
         result.detail = sqlite3_errstr(rc);
         return false;
     }
@@ -491,23 +498,37 @@ bool HistoryStore::Impl::openFile() {
             }
         }
         if (rc != SQLITE_OK && !sqlite::isDamagedFileCode(rc)) {
+            result.state = HistoryOpenState::Unavailable;
             result.detail = sqlite3_errstr(rc);
             disconnect();
             return false;
         }
         // Damaged, not SQLite at all, or another program's database.
-        moveAside();
-        if (result.state != HistoryOpenState::MovedAside) {
-            result.detail = "cannot move the damaged file aside";
-            return false;
-        }
-        const PrivacyCheck made = makePrivateFile(path);
-        if (!made.ok()) {
-            setUnavailable(made);
+        if (!moveAsideAndMakeNew()) {
             return false;
         }
     }
     return false;
+}
+
+bool HistoryStore::Impl::moveAsideAndMakeNew() {
+    moveAside();
+    if (result.state != HistoryOpenState::MovedAside) {
+        result.state = HistoryOpenState::Unavailable;
+        result.detail = "cannot move the damaged file aside";
+        return false;
+    }
+    noticeTaken = false;
+    const PrivacyCheck made = makePrivateFile(path);
+    if (!made.ok()) {
+        setUnavailable(made);
+        return false;
+    }
+    return true;
+}
+
+bool HistoryStore::Impl::startAfresh() {
+    return moveAsideAndMakeNew() && openFile();
 }
 
 bool HistoryStore::Impl::connect(bool toWrite) {
@@ -556,14 +577,29 @@ std::unique_ptr<HistoryStore> HistoryStore::open(const std::string& path,
     }
     const std::lock_guard lock(d.mutex);
     // An existing file is opened now (and pruned); a missing one is made by the first record.
-    if (exists(path) && d.connect(false)) {
-        pruneLocked(d, options.keepDays);
+    if (exists(path)) {
+        if (d.connect(false)) {
+            pruneLocked(d, options.keepDays);
+        }
+    } else if (const PrivacyCheck folder = checkPrivateFolder(folderOf(path)); !folder.ok()) {
+        // Told now rather than at the first record.
+        d.setUnavailable(folder);
     }
     return store;
 }
 
-const HistoryOpenResult& HistoryStore::openResult() const {
+HistoryOpenResult HistoryStore::openResult() const {
+    const std::lock_guard lock(impl_->mutex);
     return impl_->result;
+}
+
+std::string HistoryStore::takeNotice(bool english) {
+    const std::lock_guard lock(impl_->mutex);
+    if (impl_->noticeTaken) {
+        return {};
+    }
+    impl_->noticeTaken = true;
+    return historyOpenMessage(impl_->result, english);
 }
 
 bool HistoryStore::writable() const {
@@ -594,6 +630,13 @@ bool HistoryStore::record(const HistoryEvent& event) {
         if (rc == SQLITE_OK) {
             ++d.ownCommits;
             return true;
+        }
+        if (sqlite::isDamagedFileCode(rc) && attempt == 0) {
+            // Found damaged while in use: keep it aside and record into a new history.
+            if (!d.startAfresh()) {
+                return false;
+            }
+            continue;
         }
         if (!isBusy(rc)) {
             return false;

@@ -48,18 +48,18 @@ struct HistoryRow {
     std::int64_t id = 0;  // stable for the file's life; grows with each new row
     HistoryRowKind kind = HistoryRowKind::Rental;
     std::int64_t timeMs = 0;  // when the row's action happened (ms since the Unix epoch)
-    std::string account;
-    std::string service;
-    std::string projectId;
-    std::string projectTitle;
-    std::string price;  // the project's price when rented ("0.50"); empty when unknown
-    std::string number;
-    std::string sms;
-    std::string code;
+    std::string account = {};
+    std::string service = {};
+    std::string projectId = {};
+    std::string projectTitle = {};
+    std::string price = {};  // the project's price when rented ("0.50"); empty when unknown
+    std::string number = {};
+    std::string sms = {};
+    std::string code = {};
     std::int64_t smsTimeMs = 0;  // when the SMS arrived
-    std::string peer;
-    std::string amount;
-    std::string outcome;
+    std::string peer = {};
+    std::string amount = {};
+    std::string outcome = {};
     std::int64_t outcomeTimeMs = 0;  // when the outcome was recorded
 
     bool operator==(const HistoryRow&) const = default;
@@ -69,11 +69,11 @@ struct HistoryRow {
 struct HistoryFilter {
     // Case-insensitive (ASCII letters) substring of the number, project ID or title, code or
     // SMS. Reads every row in range: for numbers prefer `number`.
-    std::string text;
+    std::string text = {};
     // The number, or the first digits of it (uses the number index: fast on any size).
-    std::string number;
+    std::string number = {};
     // Exactly this project ID.
-    std::string projectId;
+    std::string projectId = {};
     // Rows with sinceMs <= timeMs < untilMs (0: no bound on that side).
     std::int64_t sinceMs = 0;
     std::int64_t untilMs = 0;
@@ -95,14 +95,14 @@ struct HistoryPage {
 
 // Rentals and spending per project in a filtered range (Rental and Hold rows with a number).
 struct ProjectTotals {
-    std::string projectId;
-    std::string projectTitle;  // the title of its newest row
+    std::string projectId = {};
+    std::string projectTitle = {};  // the title of its newest row
     std::int64_t rentals = 0;
     std::int64_t smsReceived = 0;  // of which an SMS arrived
     // Of which the service kept the price: an SMS arrived, or the number is still held (one
     // given back before its SMS is refunded). Counted when the price is known.
     std::int64_t pricedRentals = 0;
-    std::string spent;  // the sum of those prices, "12.50"
+    std::string spent = {};  // the sum of those prices, "12.50"
 
     bool operator==(const ProjectTotals&) const = default;
 };
@@ -117,11 +117,11 @@ enum class HistoryOpenState {
 
 struct HistoryOpenResult {
     HistoryOpenState state = HistoryOpenState::Ready;
-    std::string path;        // the history file
-    std::string brokenPath;  // MovedAside: where the old file went
-    std::string detail;      // why, for Unavailable and ReadOnly (UTF-8, may be empty)
+    std::string path = {};        // the history file
+    std::string brokenPath = {};  // MovedAside: where the old file went
+    std::string detail = {};      // why, for Unavailable and ReadOnly (UTF-8, may be empty)
     PrivacyFault fault = PrivacyFault::None;  // Unavailable: the folder or file is not private
-    std::string faultPath;                    // ... and which one
+    std::string faultPath = {};               // ... and which one
 };
 
 // The one-line notice for a state other than Ready ("历史记录..."); empty for Ready.
@@ -150,12 +150,16 @@ class HistoryStore final : public HistoryRecorder {
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
 
-    const HistoryOpenResult& openResult() const;
+    // What the store found (a copy: a later record may find the file damaged and move it aside).
+    HistoryOpenResult openResult() const;
     bool writable() const;
 
     // HistoryRecorder: keeps `event` (one transaction). False when it could not be saved,
     // recording is read-only or the store is unavailable.
     bool record(const HistoryEvent& event) override;
+    // historyOpenMessage of what the store found when it opened the file, or later (a file
+    // found damaged while recording is moved aside too), once.
+    std::string takeNotice(bool english) override;
 
     // Up to `limit` rows matching `filter` after `cursor`, newest first.
     HistoryPage page(const HistoryFilter& filter, const HistoryCursor& cursor = {},

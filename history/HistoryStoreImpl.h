@@ -17,6 +17,8 @@ struct HistoryStore::Impl {
     std::string path;
     HistoryStoreOptions options;
     HistoryOpenResult result;
+    // The state last told through takeNotice, so that each is told once.
+    bool noticeTaken = false;
 
     std::mutex mutex;
     sqlite::Connection db;
@@ -42,11 +44,16 @@ struct HistoryStore::Impl {
     // Resets every statement, so that none keeps a read transaction open past the call.
     void resetStatements();
 
+    // Moves a file found damaged aside and opens a new one.
+    bool startAfresh();
+
+    void setUnavailable(const PrivacyCheck& check);
+
   private:
+    bool moveAsideAndMakeNew();
     bool openFile();
     bool openExisting(bool readOnlyFile);
     void moveAside();
-    void setUnavailable(const PrivacyCheck& check);
 };
 
 // Columns of a HistoryRow, in the order readRow reads them: select them as

@@ -153,8 +153,10 @@ void HistoryWindow::createControls(const QString& notice) {
                            metrics.horizontalAdvance(QStringLiteral("13800138000")) + 16);
     table_->setColumnWidth(int(HistoryColumn::Code),
                            metrics.horizontalAdvance(QStringLiteral("12345678")) + 16);
+    // Wide enough for the usual outcomes; longer ones (a refusal's message) show in full as
+    // the cell's tooltip.
     table_->setColumnWidth(int(HistoryColumn::Outcome),
-                           metrics.horizontalAdvance(text("已留号接第二条条条")));
+                           metrics.horizontalAdvance(text("已转帐 100.00 元给 vorpa2")) + 16);
     layout->addWidget(table_, 1);
 
     rowMenu_ = new QMenu(this);
