@@ -14,6 +14,7 @@
 #include "app/startup/StartOptions.h"
 #include "app/startup/Version.h"
 #include "app/window/AfterFirstPaint.h"
+#include "app/window/BoardWindow.h"
 #include "app/window/DesktopShell.h"
 #include "app/window/ForwardingRecorder.h"
 #include "app/window/QtMainWindow.h"
@@ -22,6 +23,9 @@
 #include "numbers/SmsArrival.h"
 #include "service/ServiceEndpoint.h"
 #include "state/AppState.h"
+
+// Beside main in the roof's own folder.
+#include "ProgramBoard.h"
 
 namespace {
 
@@ -32,6 +36,9 @@ void showStartFailure() {
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
+
+// How long the end of the program waits for the board's last releases.
+constexpr int kBoardFinishMs = 10000;
 
 }  // namespace
 
@@ -56,9 +63,10 @@ int main(int argc, char* argv[]) {
     // A client already running with the same service address and settings file shows its
     // window instead, and this start ends here.
     vorpa::SingleInstance instance(QString::fromStdString(plan.instanceName));
-    if (instance.start(plan.openHistory ? vorpa::ShellRequest::ShowHistory
-                                        : vorpa::ShellRequest::ShowMain) ==
-        vorpa::SingleInstance::Role::HandedOver) {
+    const vorpa::ShellRequest asked = plan.openBoard     ? vorpa::ShellRequest::ShowBoard
+                                      : plan.openHistory ? vorpa::ShellRequest::ShowHistory
+                                                         : vorpa::ShellRequest::ShowMain;
+    if (instance.start(asked) == vorpa::SingleInstance::Role::HandedOver) {
         return 0;
     }
 
@@ -83,12 +91,20 @@ int main(int argc, char* argv[]) {
     // Requests run off the UI thread while the window waits for them, alive.
     state.setExchangeWaiter(window.get());
 
+    // The number board (Ctrl+B, the tray menu, --board): many numbers at once on the main
+    // window's login and project list. Its window is made when first shown; the board is idle until
+    // it rents.
+    vorpa::ProgramBoard board(state);
+
     // The tray menu, Ctrl+H and the history window around the main window; what this client
     // records shows in an open history window at once.
     vorpa::DesktopShell shell(*window, {vorpa::historyFilePath(vorpa::processEnvironment()), {}});
     vorpa::HistoryRecorder& history = state.history();
     vorpa::ForwardingRecorder recorder(history, [&shell] { shell.historyRecorded(); });
     state.setHistory(&recorder);
+    shell.setBoardMaker([&board, &window] {
+        return std::make_unique<vorpa::BoardWindow>(board, window->projectModel());
+    });
     instance.setHandler([&shell](vorpa::ShellRequest request) { shell.show(request); });
 
     // The icon is looked up in the desktop's icon themes, a walk through many folders: the
@@ -101,9 +117,15 @@ int main(int argc, char* argv[]) {
     if (plan.openHistory) {
         shell.showHistory();
     }
+    if (plan.openBoard) {
+        shell.showBoard();
+    }
 
     app.exec();
     instance.setHandler({});
+    // A board closed with the program releases its waiting numbers: those requests go out
+    // before the connection does.
+    board.finish(kBoardFinishMs);
     // Exchanges started from the event loop end before the clients they use go.
     window->endExchanges();
     state.setHistory(&history);

@@ -43,6 +43,10 @@ struct Options {
         text("history"),
         text("Open the history window as well (in the running client, when one runs with the "
              "same service address and settings file).")};
+    QCommandLineOption board{
+        text("board"),
+        text("Open the number board as well, to rent several numbers at once (in the running "
+             "client, when one runs with the same service address and settings file).")};
 };
 
 void addOptions(QCommandLineParser& parser, const Options& options) {
@@ -52,6 +56,7 @@ void addOptions(QCommandLineParser& parser, const Options& options) {
     parser.addOption(options.serviceUrl);
     parser.addOption(options.settings);
     parser.addOption(options.history);
+    parser.addOption(options.board);
     for (const char* name : kToolkitOptionsWithValue) {
         QCommandLineOption option(text(name), QString(), text("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -98,8 +103,13 @@ std::string helpText(const QCommandLineParser& parser, const std::string& settin
            "\n"
            "\n"
            "One client runs per service address and settings file: starting it again shows the\n"
-           "running one's window (with --history its history window) and ends at once.\n"
-           "Ctrl+H in the main window opens the history window.\n";
+           "running one's window (with --history its history window, with --board its number\n"
+           "board) and ends at once.\n"
+           "Ctrl+H in the main window opens the history window, Ctrl+B the number board.\n"
+           "\n"
+           "Number board settings in pz.ini, section [号码面板] (1 = on, the default; 0 = off):\n"
+           "  超时释放    release a number that got no SMS in 37 requests\n"
+           "  关闭时释放  release the numbers still waiting when the board is closed\n";
 }
 
 StartPlan endWith(int status, std::string out, std::string err) {
@@ -219,6 +229,7 @@ StartPlan planStart(const std::vector<std::string>& arguments, const StartContex
     plan.settings.settingsFilePath = settingsFile.path;
     plan.settings.makeSettingsFolderOnSave = settingsFile.perUser;
     plan.openHistory = parser.isSet(options.history);
+    plan.openBoard = parser.isSet(options.board);
     plan.instanceName = instanceBusName(address.url, settingsFile.path);
     return plan;
 }

@@ -28,6 +28,7 @@ struct MenuEntry {
 // The windows the tray menu opens, in menu order; 退出 follows them.
 constexpr MenuEntry kMenuEntries[] = {
     {"菜单项_显示主窗口", "显示主窗口", ShellRequest::ShowMain},
+    {"菜单项_号码面板", "号码面板", ShellRequest::ShowBoard},
     {"菜单项_历史记录", "历史记录", ShellRequest::ShowHistory},
 };
 
@@ -40,6 +41,7 @@ struct ShortcutEntry {
 // The main window's shortcuts to the other windows.
 const ShortcutEntry kShortcuts[] = {
     {"快捷键_历史记录", QKeyCombination(Qt::CTRL, Qt::Key_H), ShellRequest::ShowHistory},
+    {"快捷键_号码面板", QKeyCombination(Qt::CTRL, Qt::Key_B), ShellRequest::ShowBoard},
 };
 
 void bringForward(QWidget& window) {
@@ -90,6 +92,7 @@ DesktopShell::DesktopShell(QWidget& mainWindow, HistoryWindowOptions history)
 DesktopShell::~DesktopShell() {
     main_.removeEventFilter(this);
     delete history_.data();
+    delete board_.data();
 }
 
 void DesktopShell::createMenu() {
@@ -136,6 +139,9 @@ void DesktopShell::show(ShellRequest request) {
         case ShellRequest::ShowHistory:
             showHistory();
             return;
+        case ShellRequest::ShowBoard:
+            showBoard();
+            return;
     }
 }
 
@@ -158,6 +164,26 @@ void DesktopShell::showHistory() {
     bringForward(*history_);
 }
 
+void DesktopShell::setBoardMaker(std::function<std::unique_ptr<BoardWindow>()> make) {
+    makeBoard_ = std::move(make);
+}
+
+void DesktopShell::showBoard() {
+    if (closing_ || !makeBoard_) {
+        return;
+    }
+    if (board_.isNull()) {
+        // A window of its own, as the history window; closing it hides it (its rows stay for
+        // the next showing), and it never ends the program.
+        board_ = makeBoard_().release();
+        if (board_.isNull()) {
+            return;
+        }
+        board_->setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    bringForward(*board_);
+}
+
 void DesktopShell::historyRecorded() {
     if (!history_.isNull()) {
         history_->recorded();
@@ -174,6 +200,9 @@ bool DesktopShell::eventFilter(QObject* watched, QEvent* event) {
         closing_ = true;
         if (!history_.isNull()) {
             history_->close();
+        }
+        if (!board_.isNull()) {
+            board_->close();
         }
         if (tray_ != nullptr) {
             tray_->hide();

@@ -1,17 +1,19 @@
 #pragma once
 
-// The desktop around the main window: a tray icon with its menu (显示主窗口, 历史记录, 退出)
-// where the desktop has a tray, Ctrl+H in the main window, the history window, and what a
-// second start of the client asks for. The main window itself is left exactly as it is: the
-// shortcut is a QShortcut on it, no control.
+// The desktop around the main window: a tray icon with its menu (显示主窗口, 号码面板, 历史记录,
+// 退出) where the desktop has a tray, Ctrl+B and Ctrl+H in the main window, the number board
+// and the history window, and what a second start of the client asks for. The main window itself is
+// left exactly as it is: the shortcut is a QShortcut on it, no control.
 //
 // A further window joins by a ShellRequest, a menu entry in trayMenuEntries() and a
 // shortcut in the shortcut table of the .cpp.
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
+#include "app/window/BoardWindow.h"
 #include "app/window/HistoryWindow.h"
 #include "app/window/ShellRequest.h"
 
@@ -33,6 +35,11 @@ class DesktopShell : public QObject {
     void show(ShellRequest request);
     void showMain();
     void showHistory();
+    void showBoard();
+
+    // How the number board is made, on its first showing; it belongs to the shell from then
+    // on. Without it the board is not offered.
+    void setBoardMaker(std::function<std::unique_ptr<BoardWindow>()> make);
     // Closes every window, the main window last: the program ends as when the user closes it.
     void quit();
 
@@ -49,6 +56,7 @@ class DesktopShell : public QObject {
     QSystemTrayIcon* trayIcon() { return tray_; }
     // Null until first shown.
     HistoryWindow* historyWindow() { return history_.data(); }
+    BoardWindow* boardWindow() { return board_.data(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +69,8 @@ class DesktopShell : public QObject {
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* tray_ = nullptr;
     QPointer<HistoryWindow> history_;
+    std::function<std::unique_ptr<BoardWindow>()> makeBoard_;
+    QPointer<BoardWindow> board_;
     bool closing_ = false;
 };
 

@@ -82,6 +82,10 @@ class QtMainWindow : public QWidget, public MainWindow, public ExchangeWaiter {
     bool waitResponsive(long long milliseconds) override;
     bool isOpen() const override { return open_; }
 
+    // The project list as the project table holds it (ID, title), filled by each login: the
+    // other windows choose from it and only read it.
+    TextRowsModel& projectModel() { return *tableModel_; }
+
     // Runs the exchange on a worker thread while this thread keeps the window alive in a
     // nested event loop: it repaints and can be closed, a busy cursor shows, and the user's
     // clicks and keys are held until the exchange has ended (HeldInput). Closing the window

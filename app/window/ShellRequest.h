@@ -8,9 +8,10 @@ namespace vorpa {
 enum class ShellRequest {
     ShowMain,     // the main window, raised
     ShowHistory,  // the history window
+    ShowBoard,    // the number board
 };
 
-// The D-Bus method that carries `request` ("ShowMain", "ShowHistory").
+// The D-Bus method that carries `request` ("ShowMain", "ShowHistory", "ShowBoard").
 const char* shellMethodName(ShellRequest request);
 
 }  // namespace vorpa

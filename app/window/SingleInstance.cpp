@@ -13,6 +13,8 @@ const char* shellMethodName(ShellRequest request) {
             return "ShowMain";
         case ShellRequest::ShowHistory:
             return "ShowHistory";
+        case ShellRequest::ShowBoard:
+            return "ShowBoard";
     }
     return "ShowMain";
 }
@@ -73,6 +75,10 @@ void SingleInstance::ShowMain() {
 
 void SingleInstance::ShowHistory() {
     receive(ShellRequest::ShowHistory);
+}
+
+void SingleInstance::ShowBoard() {
+    receive(ShellRequest::ShowBoard);
 }
 
 void SingleInstance::receive(ShellRequest request) {

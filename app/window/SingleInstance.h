@@ -51,6 +51,7 @@ class SingleInstance : public QObject {
     // The interface; a later start calls these.
     Q_SCRIPTABLE void ShowMain();
     Q_SCRIPTABLE void ShowHistory();
+    Q_SCRIPTABLE void ShowBoard();
 
   private:
     void receive(ShellRequest request);

@@ -242,6 +242,19 @@ TEST_F(StartOptionsTest, HistoryOptionOpensTheHistoryWindow) {
     EXPECT_NE(plan({"--help"}).standardOutput.find("--history"), std::string::npos);
 }
 
+TEST_F(StartOptionsTest, BoardOptionOpensTheNumberBoard) {
+    EXPECT_FALSE(plan({}).openBoard);
+    const StartPlan p = plan({"--board"});
+    ASSERT_FALSE(p.exitStatus) << p.standardError;
+    EXPECT_TRUE(p.openBoard);
+    EXPECT_FALSE(p.openHistory);
+    const StartPlan both = plan({"--board", "--history"});
+    EXPECT_TRUE(both.openBoard);
+    EXPECT_TRUE(both.openHistory);
+    EXPECT_EQ(p.instanceName, plan({}).instanceName);
+    EXPECT_NE(plan({"--help"}).standardOutput.find("--board"), std::string::npos);
+}
+
 // One client per service address and settings file: the same pair always gives the same
 // name, a different one another; every name is a valid bus name under the app id.
 TEST_F(StartOptionsTest, InstanceNameFollowsTheAddressAndTheSettingsFile) {

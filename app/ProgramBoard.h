@@ -1,0 +1,63 @@
+#pragma once
+
+// The program's number board, as the board window works through it: the board on the
+// program-wide state (its own client on the shared login, cookies and connection, its requests
+// in turn with the main window's), driven by the Qt event loop, with the switches of pz.ini's
+// [号码面板].
+
+#include <cstdint>
+#include <vector>
+
+#include "app/window/BoardControl.h"
+#include "app/window/QtBoardDriver.h"
+#include "board/NumberBoard.h"
+#include "board/ServiceBoardChannel.h"
+#include "state/AppState.h"
+
+namespace vorpa {
+
+class ProgramBoard : public BoardControl {
+  public:
+    // `state` outlives the board; its waiter starts the board's exchanges.
+    explicit ProgramBoard(AppState& state);
+    ProgramBoard(AppState& state, BoardSettings settings);
+
+    bool loggedIn() const override;
+    bool announceSms() const override { return state_.announceSms(); }
+    std::int64_t wallMs() const override { return driver_.wallMs(); }
+
+    void setListener(BoardListener* listener) override { board_.setListener(listener); }
+    const std::vector<BoardRow>& rows() const override { return board_.rows(); }
+    bool renting() const override { return board_.renting(); }
+    bool idle() const override { return board_.idle(); }
+
+    bool rent(const BoardProject& project, int count) override {
+        return board_.rent(project, count);
+    }
+    bool release(RowId id) override { return board_.release(id); }
+    bool blacklist(RowId id) override { return board_.blacklist(id); }
+    bool keepFor(RowId id, const BoardProject& next) override { return board_.keepFor(id, next); }
+    bool askAgain(RowId id) override { return board_.askAgain(id); }
+    bool releaseAll() override { return board_.releaseAll(); }
+    void releaseEverything() override { board_.releaseEverything(); }
+    void refreshBalance() override { board_.refreshBalance(); }
+    void removeFinished() override { board_.removeFinished(); }
+    void close() override { board_.close(); }
+    void reopen() override { board_.reopen(); }
+    bool closed() const override { return board_.closed(); }
+
+    // At the end of the program, after the event loop: lets what the board still has queued
+    // (the releases of a closing board) go out, for at most `timeoutMs`.
+    void finish(int timeoutMs);
+
+    NumberBoard& board() { return board_; }
+    const QtBoardDriver& driver() const { return driver_; }
+
+  private:
+    AppState& state_;
+    QtBoardDriver driver_;
+    ServiceBoardChannel channel_;
+    NumberBoard board_;
+};
+
+}  // namespace vorpa

@@ -1,0 +1,48 @@
+#pragma once
+
+// What the board window works through: the number board's rows and actions
+// (board/NumberBoard.h says what each does), and the two things of the program it needs
+// besides. The window sees neither the board nor the program-wide state it stands on; the
+// program hands over an implementation (app/ProgramBoard.h).
+
+#include <cstdint>
+#include <vector>
+
+#include "board/BoardListener.h"
+#include "board/BoardRow.h"
+
+namespace vorpa {
+
+class BoardControl {
+  public:
+    virtual ~BoardControl() = default;
+
+    // Whether the main window has logged in: the board sends with its login.
+    virtual bool loggedIn() const = 0;
+    // Whether an arrived SMS is announced on the desktop (pz.ini [提醒] 通知).
+    virtual bool announceSms() const = 0;
+    // The clock of the rows' times, in milliseconds since the Unix epoch.
+    virtual std::int64_t wallMs() const = 0;
+
+    // Null: nobody listens.
+    virtual void setListener(BoardListener* listener) = 0;
+    virtual const std::vector<BoardRow>& rows() const = 0;
+    virtual bool renting() const = 0;
+    // Nothing queued or on the wire.
+    virtual bool idle() const = 0;
+
+    virtual bool rent(const BoardProject& project, int count) = 0;
+    virtual bool release(RowId id) = 0;
+    virtual bool blacklist(RowId id) = 0;
+    virtual bool keepFor(RowId id, const BoardProject& next) = 0;
+    virtual bool askAgain(RowId id) = 0;
+    virtual bool releaseAll() = 0;
+    virtual void releaseEverything() = 0;
+    virtual void refreshBalance() = 0;
+    virtual void removeFinished() = 0;
+    virtual void close() = 0;
+    virtual void reopen() = 0;
+    virtual bool closed() const = 0;
+};
+
+}  // namespace vorpa
