@@ -1,5 +1,5 @@
 // The shell around the real main window: the tray menu's entries (the menu object itself where
-// the offscreen desktop has no tray), Ctrl+H, and the end of the program.
+// the offscreen desktop has no tray), Ctrl+H and Ctrl+B, and the end of the program.
 
 #include "tests/shell/ShellTest.h"
 
@@ -14,6 +14,7 @@
 
 #include "app/window/DesktopShell.h"
 #include "app/window/QtMainWindow.h"
+#include "tests/shell/IdleBoard.h"
 
 using namespace vorpa;
 
@@ -30,11 +31,21 @@ struct Desktop {
         *main,
         HistoryWindowOptions{folder.filePath(QStringLiteral("history.db")).toStdString(), {}});
 
-    Desktop() { main->show(); }
+    vorpa::testing::IdleBoard board;
+
+    Desktop() {
+        main->show();
+        shell->setBoardMaker(
+            [this] { return std::make_unique<BoardWindow>(board, main->projectModel()); });
+    }
+    ~Desktop() { shell.reset(); }  // the board window before its board
 
     QAction* entry(const char* name) { return shell->trayMenu().findChild<QAction*>(q(name)); }
     bool historyShown() {
         return shell->historyWindow() != nullptr && shell->historyWindow()->isVisible();
+    }
+    bool boardShown() {
+        return shell->boardWindow() != nullptr && shell->boardWindow()->isVisible();
     }
 };
 
@@ -63,8 +74,9 @@ void ShellTest::trayMenuHoldsTheEntries() {
                            ? QStringLiteral("-")
                            : action->objectName() + QLatin1Char(' ') + action->text());
     }
-    QCOMPARE(entries, QStringList({q("菜单项_显示主窗口 显示主窗口"), q("菜单项_历史记录 历史记录"),
-                                   QStringLiteral("-"), q("菜单项_退出 退出")}));
+    QCOMPARE(entries, QStringList({q("菜单项_显示主窗口 显示主窗口"), q("菜单项_号码面板 号码面板"),
+                                   q("菜单项_历史记录 历史记录"), QStringLiteral("-"),
+                                   q("菜单项_退出 退出")}));
     QCOMPARE(desktop.shell->trayMenu().objectName(), q("菜单_托盘"));
 }
 
@@ -130,18 +142,64 @@ void ShellTest::ctrlHOpensTheHistoryAndLeavesTheMainWindowAlone() {
     QCOMPARE(desktop.main->findChildren<QShortcut*>(q("快捷键_历史记录")).size(), 1);
 }
 
+// The board opens from the menu and from Ctrl+B in the main window: one window, shown again
+// after closing, and the main window gains no control.
+void ShellTest::boardEntryAndCtrlBOpenOneBoard() {
+    QtMainWindow plain;
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    const QStringList before = widgetsOf(plain);
+    Desktop desktop;
+    QVERIFY(QTest::qWaitForWindowExposed(desktop.main.get()));
+    QCOMPARE(widgetsOf(*desktop.main), before);
+    plain.close();
+
+    QVERIFY(desktop.shell->boardWindow() == nullptr);
+    desktop.entry("菜单项_号码面板")->trigger();
+    QVERIFY(desktop.boardShown());
+    BoardWindow* first = desktop.shell->boardWindow();
+    QCOMPARE(first->windowTitle(), q("号码面板 - Vorpa 短信接码"));
+    QCOMPARE(first->objectName(), q("窗口_号码面板"));
+    QVERIFY(first->isWindow());
+    QVERIFY(desktop.board.listener() != nullptr);  // the window hears the board
+    first->close();
+    QVERIFY(!desktop.boardShown());
+    QVERIFY(desktop.board.closed());
+    QVERIFY(desktop.main->isOpen());
+
+    desktop.main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(desktop.main.get()));
+    auto* user = desktop.main->findChild<QLineEdit*>(q("编辑框_用户名"));
+    user->setFocus();
+    QTest::keyClicks(user, QStringLiteral("vorpa"));
+    QTest::keyClick(user, Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(desktop.boardShown());
+    QCOMPARE(desktop.shell->boardWindow(), first);
+    QVERIFY(!desktop.board.closed());
+    QCOMPARE(user->text(), QStringLiteral("vorpa"));
+    QCOMPARE(desktop.main->findChildren<QShortcut*>(q("快捷键_号码面板")).size(), 1);
+    desktop.shell->show(ShellRequest::ShowBoard);
+    QCOMPARE(desktop.shell->boardWindow(), first);
+}
+
 void ShellTest::quitClosesEveryWindow() {
     Desktop desktop;
     desktop.shell->showHistory();
+    desktop.shell->showBoard();
     QVERIFY(desktop.historyShown());
+    QVERIFY(desktop.boardShown());
     desktop.entry("菜单项_退出")->trigger();
     QVERIFY(!desktop.main->isOpen());
     QVERIFY(!desktop.main->isVisible());
     QVERIFY(!desktop.historyShown());
+    QVERIFY(!desktop.boardShown());
+    QVERIFY(desktop.board.closed());
     // Nothing opens any more while the program ends.
     desktop.shell->showHistory();
+    desktop.shell->showBoard();
     desktop.shell->showMain();
     QVERIFY(!desktop.historyShown());
+    QVERIFY(!desktop.boardShown());
     QVERIFY(!desktop.main->isVisible());
 }
 
@@ -151,6 +209,16 @@ void ShellTest::closingTheMainWindowClosesTheHistory() {
     QVERIFY(desktop.historyShown());
     desktop.main->close();
     QVERIFY(!desktop.historyShown());
+}
+
+void ShellTest::closingTheMainWindowClosesTheBoard() {
+    Desktop desktop;
+    desktop.shell->showBoard();
+    QVERIFY(desktop.boardShown());
+    desktop.main->close();
+    QVERIFY(!desktop.boardShown());
+    // Closed as the user closes it: the board releases what waits, if the settings say so.
+    QVERIFY(desktop.board.closed());
 }
 
 QTEST_MAIN(ShellTest)

@@ -11,6 +11,8 @@ class ShellTest : public QObject {
     void historyEntryOpensOneHistoryWindow();
     void showMainBringsTheWindowBack();
     void ctrlHOpensTheHistoryAndLeavesTheMainWindowAlone();
+    void boardEntryAndCtrlBOpenOneBoard();
     void quitClosesEveryWindow();
     void closingTheMainWindowClosesTheHistory();
+    void closingTheMainWindowClosesTheBoard();
 };

@@ -19,6 +19,7 @@
 #include "app/window/QtMainWindow.h"
 #include "app/window/SingleInstance.h"
 #include "tests/notice/PrivateBus.h"
+#include "tests/shell/IdleBoard.h"
 
 using namespace vorpa;
 using Role = SingleInstance::Role;
@@ -117,6 +118,8 @@ void SingleInstanceTest::laterStartsHandOverAndEnd_data() {
     QTest::newRow("vorpa-sms") << QStringList() << int(ShellRequest::ShowMain);
     QTest::newRow("vorpa-sms --history")
         << QStringList{QStringLiteral("--history")} << int(ShellRequest::ShowHistory);
+    QTest::newRow("vorpa-sms --board")
+        << QStringList{QStringLiteral("--board")} << int(ShellRequest::ShowBoard);
 }
 
 // This process is the running client (with its shell); the real program started again asks
@@ -128,8 +131,10 @@ void SingleInstanceTest::laterStartsHandOverAndEnd() {
     SingleInstance first(second.busName(), bus->connect());
     QCOMPARE(first.start(ShellRequest::ShowMain), Role::First);
     QtMainWindow main;
+    vorpa::testing::IdleBoard board;  // outlives the shell and its board window
     DesktopShell shell(main,
                        {second.home.filePath(QStringLiteral("history.db")).toStdString(), {}});
+    shell.setBoardMaker([&] { return std::make_unique<BoardWindow>(board, main.projectModel()); });
     std::vector<ShellRequest> received;
     first.setHandler([&](ShellRequest r) {
         received.push_back(r);
@@ -143,9 +148,13 @@ void SingleInstanceTest::laterStartsHandOverAndEnd() {
     QCOMPARE(received, std::vector<ShellRequest>{static_cast<ShellRequest>(request)});
     if (request == int(ShellRequest::ShowHistory)) {
         QVERIFY(shell.historyWindow() != nullptr && shell.historyWindow()->isVisible());
+    } else if (request == int(ShellRequest::ShowBoard)) {
+        QVERIFY(shell.boardWindow() != nullptr && shell.boardWindow()->isVisible());
+        QVERIFY(shell.historyWindow() == nullptr);
     } else {
         QVERIFY(main.isVisible());
         QVERIFY(shell.historyWindow() == nullptr);
+        QVERIFY(shell.boardWindow() == nullptr);
     }
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+
+// A number board for the shell's tests of the board window: logged in as asked, holding no
+// rows, taking no action. Header-only.
+
+#include <cstdint>
+#include <vector>
+
+#include "app/window/BoardControl.h"
+
+namespace vorpa::testing {
+
+class IdleBoard : public BoardControl {
+  public:
+    bool loggedIn() const override { return loggedIn_; }
+    bool announceSms() const override { return false; }
+    std::int64_t wallMs() const override { return 0; }
+    void setListener(BoardListener* listener) override { listener_ = listener; }
+    const std::vector<BoardRow>& rows() const override { return rows_; }
+    bool renting() const override { return false; }
+    bool idle() const override { return true; }
+    bool rent(const BoardProject&, int) override { return false; }
+    bool release(RowId) override { return false; }
+    bool blacklist(RowId) override { return false; }
+    bool keepFor(RowId, const BoardProject&) override { return false; }
+    bool askAgain(RowId) override { return false; }
+    bool releaseAll() override { return false; }
+    void releaseEverything() override {}
+    void refreshBalance() override {}
+    void removeFinished() override {}
+    void close() override { closed_ = true; }
+    void reopen() override { closed_ = false; }
+    bool closed() const override { return closed_; }
+
+    BoardListener* listener() const { return listener_; }
+    bool loggedIn_ = false;
+
+  private:
+    std::vector<BoardRow> rows_;
+    BoardListener* listener_ = nullptr;
+    bool closed_ = false;
+};
+
+}  // namespace vorpa::testing
