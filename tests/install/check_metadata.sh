@@ -13,10 +13,15 @@ appstreamcli validate --no-net --pedantic "$dist/$app_id.metainfo.xml"
 grep -qx 'Exec=vorpa-sms' "$dist/$app_id.desktop"
 grep -qx 'Categories=Network;' "$dist/$app_id.desktop"
 grep -q '^Name\[zh_CN\]=' "$dist/$app_id.desktop"
-# The history window opens from the entry's action too.
-grep -qx 'Actions=history;' "$dist/$app_id.desktop"
-sed -n '/^\[Desktop Action history\]$/,$p' "$dist/$app_id.desktop" | grep -qx 'Exec=vorpa-sms --history'
-sed -n '/^\[Desktop Action history\]$/,$p' "$dist/$app_id.desktop" | grep -qx 'Name=历史记录'
+# The number board and the history window open from the entry's actions too.
+grep -qx 'Actions=board;history;' "$dist/$app_id.desktop"
+action() {  # the lines of the entry's action $1, up to the next group
+    sed -n "/^\[Desktop Action $1\]\$/,/^\$/p" "$dist/$app_id.desktop"
+}
+action board | grep -qx 'Exec=vorpa-sms --board'
+action board | grep -qx 'Name=号码面板'
+action history | grep -qx 'Exec=vorpa-sms --history'
+action history | grep -qx 'Name=历史记录'
 
 for page in vorpa-sms vorpa-sim vorpa-cli; do
     warnings="$(groff -man -Kutf8 -Tutf8 -ww -z "$dist/man/$page.1" 2>&1)"
