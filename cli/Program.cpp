@@ -112,6 +112,7 @@ int runProgram(const std::vector<std::string>& arguments) {
     state.cookies().addCookieLines(session.cookies);
     const std::vector<std::string> cookiesBefore = state.cookies().cookieLines();
     const std::string numberBefore = session.number;
+    const std::vector<std::string> numbersBefore = session.numbers;
 
     CommandContext context{state, out, inv, interrupt, environment, session};
     int status = runCommand(context);
@@ -122,7 +123,8 @@ int runProgram(const std::vector<std::string>& arguments) {
     const std::vector<std::string> cookiesAfter = state.cookies().cookieLines();
     const bool changed = *inv.command == Command::Login
                              ? status == kExitOk
-                             : session.number != numberBefore || cookiesAfter != cookiesBefore;
+                             : session.number != numberBefore || session.numbers != numbersBefore ||
+                                   cookiesAfter != cookiesBefore;
     state.setExchangeWaiter(nullptr);
     if (loggedIn && changed) {
         session.cookies = cookiesAfter;

@@ -155,6 +155,8 @@ LoadedSession loadSession(const std::string& path) {
             session.login.token = *value;
         } else if (key == "number") {
             session.number = *value;
+        } else if (key == "rented") {
+            session.numbers.push_back(*value);
         } else if (key == "cookie") {
             session.cookies.push_back(*value);
         }
@@ -179,6 +181,9 @@ std::string saveSession(const std::string& path, const Session& session) {
     text += "uid=" + escape(session.login.userId) + "\n";
     text += "token=" + escape(session.login.token) + "\n";
     text += "number=" + escape(session.number) + "\n";
+    for (const std::string& number : session.numbers) {
+        text += "rented=" + escape(number) + "\n";
+    }
     for (const std::string& cookie : session.cookies) {
         text += "cookie=" + escape(cookie) + "\n";
     }

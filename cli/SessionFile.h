@@ -1,8 +1,8 @@
 #pragma once
 
-// What vorpa-cli keeps between two runs: the login state, the session cookie and the number
-// rented last, in a file readable by the user alone ($XDG_STATE_HOME/vorpa-sms/cli-session,
-// by default ~/.local/state/vorpa-sms/cli-session).
+// What vorpa-cli keeps between two runs: the login state, the session cookie, the number
+// rented last and the numbers of the session still held, in a file readable by the user alone
+// ($XDG_STATE_HOME/vorpa-sms/cli-session, by default ~/.local/state/vorpa-sms/cli-session).
 //
 // The file is lines of "key=value"; bytes outside printable ASCII and "%" are written as %XX,
 // so GBK texts and the tab-separated cookie lines come back byte for byte.
@@ -19,8 +19,11 @@ namespace vorpa::cli {
 struct Session {
     // The base URL the login was made against: its token is never sent anywhere else.
     std::string service;
-    LoginState login;                  // GBK
-    std::string number;                // GBK; the number rented last
+    LoginState login;    // GBK
+    std::string number;  // GBK; the number rented last
+    // GBK; every number rented since the login and not known to be released, oldest first
+    // (what wait --all polls and release --all-mine releases).
+    std::vector<std::string> numbers;
     std::vector<std::string> cookies;  // Netscape cookie-file lines (service/CookieStore.h)
 };
 
