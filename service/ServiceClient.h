@@ -46,7 +46,7 @@ class ServiceClient {
 
     // Sends the prepared request with `body` and reads the whole reply, whatever its status.
     // True when a whole answer came back. False when none did: no connection, time-out, a
-    // reply cut off in its head or body, a redirect away from the host, an aborted exchange.
+    // reply cut off in its head or body, a redirect that is refused, an aborted exchange.
     // A body cut off keeps what arrived of it; every other failure leaves the reply empty.
     bool send(std::string_view body);
 

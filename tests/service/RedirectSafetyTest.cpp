@@ -1,5 +1,6 @@
-// Redirects are followed only on the endpoint's own host name: nothing of ours (cookie, body,
-// header) may reach another host or another protocol.
+// Redirects are followed only to the same scheme, host and port (or from http up to https on the
+// default ports): nothing of ours (cookie, body, header) may reach another host, another port,
+// another protocol or a login written into the redirect.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,14 @@ namespace {
 
 constexpr const char* kSecretBody = "action=loginIn&uid=vorpa&pwd=S3CRET";
 
-enum class Elsewhere { OtherHost, OtherHostSchemeRelative, FtpListener, SameServerOtherName };
+enum class Elsewhere {
+    OtherHost,
+    OtherHostSchemeRelative,
+    FtpListener,
+    SameServerOtherName,
+    OtherPortSameHost,
+    SameServerWithLogin,
+};
 
 struct LeakCase {
     const char* name;
@@ -31,24 +39,31 @@ void PrintTo(const LeakCase& c, std::ostream* os) {
 
 class RedirectSafetyTest : public ChannelTest, public ::testing::WithParamInterface<LeakCase> {
   protected:
-    // A second service on another loopback address, and a listener that greets like FTP.
+    // A second service on another loopback address, another on the same address's other port,
+    // and a listener that greets like FTP.
     RawScriptedServer otherHost{"127.0.0.2"};
+    RawScriptedServer otherPort;
     RawScriptedServer ftp;
 
     void SetUp() override { ftp.greet("220 FTP server ready\r\n"); }
 
     std::string locationFor(Elsewhere where) const {
-        const std::string otherPort = std::to_string(otherHost.port());
+        const std::string otherHostPort = std::to_string(otherHost.port());
         switch (where) {
             case Elsewhere::OtherHost:
                 return otherHost.baseUrl() + "/do.aspx";
             case Elsewhere::OtherHostSchemeRelative:
-                return "//127.0.0.2:" + otherPort + "/do.aspx";
+                return "//127.0.0.2:" + otherHostPort + "/do.aspx";
             case Elsewhere::FtpListener:
                 return "ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/secret.txt";
             case Elsewhere::SameServerOtherName:
                 // The very same server, but under another name: cookies are kept per name.
                 return "http://localhost:" + std::to_string(server.port()) + "/do.aspx";
+            case Elsewhere::OtherPortSameHost:
+                return otherPort.baseUrl() + "/do.aspx";
+            case Elsewhere::SameServerWithLogin:
+                // The very same place, but with a login that would go out as Authorization.
+                return "http://x:y@127.0.0.1:" + std::to_string(server.port()) + "/do.aspx";
         }
         return {};
     }
@@ -68,9 +83,14 @@ TEST_P(RedirectSafetyTest, EndsTheExchangeAndNothingReachesTheOtherPlace) {
 
     EXPECT_EQ(otherHost.connectionCount(), 0);
     EXPECT_EQ(otherHost.requestCount(), 0u);
+    EXPECT_EQ(otherPort.connectionCount(), 0);
     EXPECT_EQ(ftp.connectionCount(), 0);
     // The service itself got the login and the redirected request, nothing more.
-    EXPECT_EQ(server.requestCount(), 2u);
+    const auto requests = server.requests();
+    EXPECT_EQ(requests.size(), 2u);
+    for (const auto& request : requests) {
+        EXPECT_FALSE(request.header("Authorization").has_value()) << request.raw;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,24 +101,27 @@ INSTANTIATE_TEST_SUITE_P(
                       LeakCase{"SeeOther_SchemeRelative", 303, Elsewhere::OtherHostSchemeRelative},
                       LeakCase{"Temporary_Ftp", 307, Elsewhere::FtpListener},
                       LeakCase{"Found_Ftp", 302, Elsewhere::FtpListener},
-                      LeakCase{"Temporary_OtherName", 307, Elsewhere::SameServerOtherName}),
+                      LeakCase{"Temporary_OtherName", 307, Elsewhere::SameServerOtherName},
+                      LeakCase{"Temporary_OtherPort", 307, Elsewhere::OtherPortSameHost},
+                      LeakCase{"Found_OtherPort", 302, Elsewhere::OtherPortSameHost},
+                      LeakCase{"Temporary_Login", 307, Elsewhere::SameServerWithLogin},
+                      LeakCase{"SeeOther_Login", 303, Elsewhere::SameServerWithLogin}),
     vorpa::testing::NameField());
 
-TEST_F(ChannelTest, RedirectToAnotherPortOfTheSameHostKeepsCookieAndBody) {
-    RawScriptedServer samePlace;  // 127.0.0.1 as well
-    samePlace.script({ScriptedReply::ok("moved reply")});
+TEST_F(ChannelTest, RedirectToTheSamePlaceKeepsCookieAndBody) {
     server.script({ScriptedReply::ok("vorpa|TOKEN", {"Set-Cookie: sid=SESSION; Path=/"}),
-                   ScriptedReply::redirect(samePlace.baseUrl() + "/do.aspx", 307)});
+                   ScriptedReply::redirect(server.baseUrl() + "/moved.aspx", 307),
+                   ScriptedReply::ok("moved reply")});
     postAction(actionClient, endpoint, "action=loginIn&uid=vorpa&pwd=x");
 
     EXPECT_EQ(postAction(actionClient, endpoint, kSecretBody), "moved reply");
     EXPECT_FALSE(actionClient.failure().failed());
-    const auto requests = samePlace.requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].requestLine(), "POST /do.aspx HTTP/1.1");
-    EXPECT_EQ(requests[0].header("Host"), "127.0.0.1");
-    EXPECT_EQ(requests[0].header("Cookie"), "sid=SESSION");
-    EXPECT_EQ(requests[0].body(), kSecretBody);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].requestLine(), "POST /moved.aspx HTTP/1.1");
+    EXPECT_EQ(requests[2].header("Host"), "127.0.0.1");
+    EXPECT_EQ(requests[2].header("Cookie"), "sid=SESSION");
+    EXPECT_EQ(requests[2].body(), kSecretBody);
 }
 
 TEST_F(ChannelTest, EndlessRedirectsStopAfterAFewHops) {
@@ -113,38 +136,54 @@ TEST_F(ChannelTest, EndlessRedirectsStopAfterAFewHops) {
 
 struct RuleCase {
     const char* name;
-    const char* endpointHost;
+    const char* from;  // the URL of the hop that answered with the redirect
     const char* location;
     bool followed;
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os) {
-    *os << c.location;
+    *os << c.from << " -> " << c.location;
 }
 
 class RedirectRuleTest : public ::testing::TestWithParam<RuleCase> {};
 
-TEST_P(RedirectRuleTest, FollowsOnlyHttpOnTheSameHostName) {
+TEST_P(RedirectRuleTest, FollowsOnlyToTheSamePlaceOrUpToHttps) {
     const auto& c = GetParam();
     // A location that cannot even be split is refused as well.
     CookieStore cookies;
+    const auto from = splitUrl(cookies.shared().curl(), c.from);
+    ASSERT_TRUE(from.has_value());
     const auto target = splitUrl(cookies.shared().curl(), c.location);
-    EXPECT_EQ(target && isFollowableRedirect(c.endpointHost, *target), c.followed);
+    EXPECT_EQ(target && isFollowableRedirect(*from, *target), c.followed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Locations, RedirectRuleTest,
     ::testing::Values(
-        RuleCase{"SameHost", "sms.example.com", "http://sms.example.com/do.aspx", true},
-        RuleCase{"UpgradeToHttps", "sms.example.com", "https://sms.example.com/do.aspx", true},
-        RuleCase{"HostNameCase", "sms.example.com", "http://SMS.Example.COM:8080/x", true},
-        RuleCase{"OtherHost", "sms.example.com", "http://evil.example.net/do.aspx", false},
-        RuleCase{"Subdomain", "example.com", "http://sms.example.com/", false},
-        RuleCase{"SuffixTrick", "example.com", "http://example.com.evil.net/", false},
-        RuleCase{"UserInfoTrick", "example.com", "http://example.com@evil.net/", false},
-        RuleCase{"Ftp", "example.com", "ftp://example.com/file", false},
-        RuleCase{"File", "localhost", "file://localhost/etc/passwd", false},
-        RuleCase{"OtherLoopback", "127.0.0.1", "http://127.0.0.2/", false}),
+        RuleCase{"SameHost", "http://sms.example.com/", "http://sms.example.com/do.aspx", true},
+        RuleCase{"DefaultPortWrittenOut", "http://sms.example.com/", "http://sms.example.com:80/x",
+                 true},
+        RuleCase{"SameOtherPort", "http://h.example:8080/", "http://h.example:8080/x", true},
+        RuleCase{"SameHttps", "https://h.example/", "https://h.example/x", true},
+        RuleCase{"UpgradeToHttps", "http://sms.example.com/do.aspx",
+                 "https://sms.example.com/do.aspx", true},
+        RuleCase{"HostNameCase", "http://sms.example.com/", "http://SMS.Example.COM/x", true},
+        RuleCase{"OtherPort", "http://127.0.0.1:18082/", "http://127.0.0.1:18083/do.aspx", false},
+        RuleCase{"OtherPortOfHttps", "https://h.example/", "https://h.example:8443/", false},
+        RuleCase{"UpgradeToOtherPort", "http://h.example/", "https://h.example:8443/", false},
+        RuleCase{"UpgradeFromOtherPort", "http://h.example:8080/", "https://h.example/", false},
+        RuleCase{"DowngradeToHttp", "https://h.example/", "http://h.example/do.aspx", false},
+        RuleCase{"DowngradeSamePort", "https://h.example:8443/", "http://h.example:8443/", false},
+        RuleCase{"UserAndPassword", "http://h.example/", "http://x:y@h.example/do.aspx", false},
+        RuleCase{"UserOnly", "http://h.example/", "http://x@h.example/do.aspx", false},
+        RuleCase{"PasswordOnly", "http://h.example/", "http://:y@h.example/do.aspx", false},
+        RuleCase{"OtherHost", "http://sms.example.com/", "http://evil.example.net/do.aspx", false},
+        RuleCase{"Subdomain", "http://example.com/", "http://sms.example.com/", false},
+        RuleCase{"SuffixTrick", "http://example.com/", "http://example.com.evil.net/", false},
+        RuleCase{"UserInfoTrick", "http://example.com/", "http://example.com@evil.net/", false},
+        RuleCase{"Ftp", "http://example.com/", "ftp://example.com/file", false},
+        RuleCase{"File", "http://localhost/", "file://localhost/etc/passwd", false},
+        RuleCase{"OtherLoopback", "http://127.0.0.1/", "http://127.0.0.2/", false}),
     vorpa::testing::NameField());
 
 }  // namespace
