@@ -42,6 +42,12 @@ std::size_t capFittingOpenFileLimit(std::size_t wanted) {
     return std::max<std::size_t>(1, std::min<std::size_t>(wanted, room));
 }
 
+// The library counts its idle time-out in whole seconds, at least one.
+unsigned idleTimeoutSeconds(std::chrono::milliseconds timeout) {
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(timeout).count();
+    return static_cast<unsigned>(std::max<long long>(1, seconds));
+}
+
 // One request in progress on a connection.
 struct Exchange {
     int fd = -1;
@@ -267,6 +273,7 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
         exchange = new Exchange;
         exchange->fd = socketOf(connection);
         *requestContext = exchange;
+        impl->watch->heard(exchange->fd);
         const Framing framing = framingOf(connection);
         int refusal = 0;
         if (framing.verdict == Framing::Verdict::Ambiguous) {
@@ -288,6 +295,7 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
         return queueReply(connection, {refusal, "text/plain; charset=utf-8", {}, {}}, true);
     }
     if (*uploadDataSize != 0) {
+        impl->watch->heard(exchange->fd);
         return impl->receiveBody(*exchange, uploadData, uploadDataSize);
     }
     if (exchange->refused) {
@@ -372,7 +380,7 @@ int HttpServer::start(const std::string& bindAddress, int port) {
     impl_->listenFd = listener.fd;
     impl_->cap = capFittingOpenFileLimit(impl_->limits.maxConnections);
     impl_->watch = std::make_unique<ConnectionWatch>(
-        impl_->cap, impl_->limits.requestDeadline, [impl = impl_.get()] {
+        impl_->cap, impl_->limits.requestDeadline, impl_->limits.idleTimeout, [impl = impl_.get()] {
             if (impl->log) {
                 impl->log("closed a connection whose request was not complete within " +
                           std::to_string(impl->limits.requestDeadline.count()) + " ms");
@@ -386,9 +394,9 @@ int HttpServer::start(const std::string& bindAddress, int port) {
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_NO_LISTEN_SOCKET, 0, nullptr, nullptr,
         &Impl::onRequest, impl_.get(), MHD_OPTION_THREAD_POOL_SIZE, threads,
         MHD_OPTION_CONNECTION_LIMIT, libraryLimit, MHD_OPTION_CONNECTION_TIMEOUT,
-        static_cast<unsigned>(std::max<long long>(1, impl_->limits.idleTimeout.count())),
-        MHD_OPTION_NOTIFY_CONNECTION, &Impl::connectionEvent, impl_.get(),
-        MHD_OPTION_NOTIFY_COMPLETED, &Impl::requestEnded, impl_.get(), MHD_OPTION_END);
+        idleTimeoutSeconds(impl_->limits.idleTimeout), MHD_OPTION_NOTIFY_CONNECTION,
+        &Impl::connectionEvent, impl_.get(), MHD_OPTION_NOTIFY_COMPLETED, &Impl::requestEnded,
+        impl_.get(), MHD_OPTION_END);
     if (!impl_->daemon) {
         impl_->error = "the HTTP server could not start";
         stop();
