@@ -228,7 +228,7 @@ bool writeIniValue(const std::string& path, std::string_view section, std::strin
     // A file with further hard links is rewritten in place so that every name sees the change.
     // Otherwise the replacement is atomic wherever a file can be made beside it with the same
     // owner, group and mode; where it cannot (a folder that only lets the file be written, a
-    // file of another owner), the file is rewritten in place, as Windows writes it.
+    // file of another owner), the file is rewritten in place.
     if (old.info.st_nlink == 1 && replaceFile(target, content, &old.info)) {
         return true;
     }
