@@ -196,6 +196,9 @@ void ServiceClient::Impl::configure(const Hop& hop, std::string_view body, curl_
     // of ours goes to it.
     c.easySetopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     c.easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (!limits.trustedCertificatesFile.empty()) {
+        c.easySetopt(h, CURLOPT_CAINFO, limits.trustedCertificatesFile.c_str());
+    }
     if (share != nullptr) {
         c.easySetopt(h, CURLOPT_SHARE, share);
     }

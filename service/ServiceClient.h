@@ -18,6 +18,9 @@ struct ChannelLimits {
     long connectTimeoutMs = 10'000;
     long exchangeTimeoutMs = 60'000;
     std::size_t maxBodyBytes = std::size_t{64} << 20;
+    // A PEM file of further certificate authorities an https service may be signed by, beside
+    // the system's (a service behind a private authority); empty: the system's alone.
+    std::string trustedCertificatesFile = {};
 };
 
 class ServiceClient {

@@ -12,6 +12,7 @@
 #include "service/SharedTransferState.h"
 #include "tests/service/ChannelTest.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/TlsRelay.h"
 
 namespace vorpa::testing {
 namespace {
@@ -122,6 +123,49 @@ TEST_F(ChannelTest, RedirectToTheSamePlaceKeepsCookieAndBody) {
     EXPECT_EQ(requests[2].header("Host"), "127.0.0.1");
     EXPECT_EQ(requests[2].header("Cookie"), "sid=SESSION");
     EXPECT_EQ(requests[2].body(), kSecretBody);
+}
+
+// The service behind https, the scripted server behind a TLS front on a port of its own.
+class HttpsRedirectTest : public ChannelTest {
+  protected:
+    TlsRelay tls{server.port()};
+    ServiceEndpoint httpsEndpoint{tls.baseUrl()};
+    ServiceClient httpsClient{cookies, [this] {
+                                  ChannelLimits limits = kTestLimits;
+                                  limits.trustedCertificatesFile = tls.certificateFile();
+                                  return limits;
+                              }()};
+};
+
+TEST_F(HttpsRedirectTest, StepDownToHttpOnTheSamePortSendsNothingInClear) {
+    const std::string sameHostAndPort = "127.0.0.1:" + std::to_string(tls.port());
+    server.script({ScriptedReply::ok("vorpa|TOKEN", {"Set-Cookie: sid=SESSION; Path=/"}),
+                   ScriptedReply::redirect("http://" + sameHostAndPort + "/do.aspx", 307)});
+    ASSERT_EQ(postAction(httpsClient, httpsEndpoint, "action=loginIn&uid=vorpa&pwd=x"),
+              "vorpa|TOKEN");
+
+    ASSERT_TRUE(httpsClient.open("POST", httpsEndpoint.actionUrl()));
+    EXPECT_FALSE(httpsClient.send(kSecretBody));
+    EXPECT_EQ(httpsClient.failure().kind, ExchangeFailure::Kind::RefusedRedirect);
+    EXPECT_EQ(httpsClient.failure().endpoint, sameHostAndPort);
+    EXPECT_EQ(tls.plainConnectionCount(), 0);
+    EXPECT_EQ(tls.plainBytes(), "");
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
+TEST_F(HttpsRedirectTest, RedirectOnTheSameHttpsPlaceIsFollowed) {
+    server.script({ScriptedReply::ok("vorpa|TOKEN", {"Set-Cookie: sid=SESSION; Path=/"}),
+                   ScriptedReply::redirect(tls.baseUrl() + "/moved.aspx", 307),
+                   ScriptedReply::ok("moved reply")});
+    postAction(httpsClient, httpsEndpoint, "action=loginIn&uid=vorpa&pwd=x");
+
+    EXPECT_EQ(postAction(httpsClient, httpsEndpoint, kSecretBody), "moved reply");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].requestLine(), "POST /moved.aspx HTTP/1.1");
+    EXPECT_EQ(requests[2].header("Cookie"), "sid=SESSION");
+    EXPECT_EQ(requests[2].body(), kSecretBody);
+    EXPECT_EQ(tls.plainConnectionCount(), 0);
 }
 
 TEST_F(ChannelTest, EndlessRedirectsStopAfterAFewHops) {
