@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "service/RedirectRule.h"
@@ -166,6 +168,38 @@ TEST_F(HttpsRedirectTest, RedirectOnTheSameHttpsPlaceIsFollowed) {
     EXPECT_EQ(requests[2].header("Cookie"), "sid=SESSION");
     EXPECT_EQ(requests[2].body(), kSecretBody);
     EXPECT_EQ(tls.plainConnectionCount(), 0);
+}
+
+TEST(HttpsUpgradeTest, HttpMovesUpToHttpsOnTheDefaultPortsAndAFailureNamesThatHop) {
+    // The default ports of a loopback address of its own, which only a privileged process can
+    // take.
+    constexpr const char* kAddress = "127.0.0.7";
+    RawScriptedServer behindTls;
+    std::unique_ptr<RawScriptedServer> plain;
+    std::unique_ptr<TlsRelay> tls;
+    try {
+        plain = std::make_unique<RawScriptedServer>(kAddress, 80);
+        tls = std::make_unique<TlsRelay>(behindTls.port(), kAddress, 443);
+    } catch (const std::runtime_error& e) {
+        GTEST_SKIP() << "needs ports 80 and 443 of " << kAddress << ": " << e.what();
+    }
+    plain->script({ScriptedReply::redirect(std::string("https://") + kAddress + "/do.aspx", 307)});
+    behindTls.script({ScriptedReply::status(500, "unknow_error")});
+    CookieStore cookies;
+    ChannelLimits limits = kTestLimits;
+    limits.trustedCertificatesFile = tls->certificateFile();
+    ServiceClient client(cookies, limits);
+
+    ASSERT_TRUE(
+        client.open("POST", ServiceEndpoint(std::string("http://") + kAddress).actionUrl()));
+    EXPECT_TRUE(client.send(kSecretBody));
+    EXPECT_EQ(client.responseText(), "unknow_error");
+    EXPECT_EQ(client.failure().kind, ExchangeFailure::Kind::ErrorStatus);
+    EXPECT_EQ(client.failure().endpoint, std::string(kAddress) + ":443");
+    const auto requests = behindTls.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("Host"), kAddress);
+    EXPECT_EQ(requests[0].body(), kSecretBody);
 }
 
 TEST_F(ChannelTest, EndlessRedirectsStopAfterAFewHops) {

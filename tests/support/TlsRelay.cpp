@@ -32,9 +32,9 @@ using CertPtr = std::unique_ptr<X509, Freed<X509, X509_free>>;
 using ContextPtr = std::unique_ptr<SSL_CTX, Freed<SSL_CTX, SSL_CTX_free>>;
 using SslPtr = std::unique_ptr<SSL, Freed<SSL, SSL_free>>;
 
-// A certificate for 127.0.0.1 (subject alternative name IP:127.0.0.1), signed by its own key,
-// valid for an hour.
-CertPtr makeCertificate(EVP_PKEY* key) {
+// A certificate for the IPv4 address `address` (also its subject alternative name), signed by
+// its own key, valid for an hour.
+CertPtr makeCertificate(EVP_PKEY* key, const std::string& address) {
     CertPtr cert(X509_new());
     if (!cert) {
         return nullptr;
@@ -46,13 +46,14 @@ CertPtr makeCertificate(EVP_PKEY* key) {
     X509_set_pubkey(cert.get(), key);
     X509_NAME* name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+                               reinterpret_cast<const unsigned char*>(address.c_str()), -1, -1, 0);
     X509_set_issuer_name(cert.get(), name);
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, cert.get(), cert.get(), nullptr, nullptr, 0);
+    const std::string altNameText = "IP:" + address;
     X509_EXTENSION* altName =
-        X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
+        X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, altNameText.c_str());
     if (altName == nullptr || X509_add_ext(cert.get(), altName, -1) != 1) {
         X509_EXTENSION_free(altName);
         return nullptr;
@@ -87,11 +88,20 @@ std::string writeCertificate(X509* cert) {
     return path;
 }
 
-int listenOnLoopback(int& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// Listens on `host` and `port` (0: a free port, set to the one chosen).
+int listenOnLoopback(const std::string& host, int& port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 ||
+        (ntohl(address.sin_addr.s_addr) >> 24) != 127) {
+        return -1;  // loopback only
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    if (fd >= 0 && port != 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    }
     socklen_t length = sizeof address;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
@@ -141,10 +151,11 @@ struct TlsRelay::Tls {
     ContextPtr context;
 };
 
-TlsRelay::TlsRelay(int backendPort) : tls_(std::make_unique<Tls>()), backendPort_(backendPort) {
+TlsRelay::TlsRelay(int backendPort, const std::string& address, int port)
+    : tls_(std::make_unique<Tls>()), backendPort_(backendPort), address_(address), port_(port) {
     tls_->key.reset(EVP_EC_gen("P-256"));
     if (tls_->key) {
-        tls_->cert = makeCertificate(tls_->key.get());
+        tls_->cert = makeCertificate(tls_->key.get(), address_);
     }
     tls_->context.reset(SSL_CTX_new(TLS_server_method()));
     if (!tls_->cert || !tls_->context ||
@@ -152,10 +163,18 @@ TlsRelay::TlsRelay(int backendPort) : tls_(std::make_unique<Tls>()), backendPort
         SSL_CTX_use_PrivateKey(tls_->context.get(), tls_->key.get()) != 1) {
         throw std::runtime_error("TlsRelay: cannot make a certificate");
     }
+    listenFd_ = listenOnLoopback(address_, port_);
+    if (listenFd_ < 0) {
+        throw std::runtime_error("TlsRelay: cannot listen on " + address_ + " port " +
+                                 std::to_string(port_));
+    }
     certificateFile_ = writeCertificate(tls_->cert.get());
-    listenFd_ = listenOnLoopback(port_);
-    if (certificateFile_.empty() || listenFd_ < 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
-        throw std::runtime_error("TlsRelay: cannot listen on a loopback port");
+    if (certificateFile_.empty() || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+        ::close(listenFd_);
+        if (!certificateFile_.empty()) {
+            ::unlink(certificateFile_.c_str());
+        }
+        throw std::runtime_error("TlsRelay: cannot set up");
     }
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
@@ -180,7 +199,7 @@ TlsRelay::~TlsRelay() {
 }
 
 std::string TlsRelay::baseUrl() const {
-    return "https://127.0.0.1:" + std::to_string(port_);
+    return "https://" + address_ + ":" + std::to_string(port_);
 }
 
 int TlsRelay::tlsConnectionCount() const {
