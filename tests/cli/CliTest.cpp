@@ -485,7 +485,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ExtraArgument", {"release", "1", "2"}, "unexpected argument '2'"},
         UsageCase{"BadAddress",
                   {"--service-url", "ftp://x", "balance"},
-                  "is not an http:// or https:// URL"}),
+                  "is not an http:// or https:// URL"},
+        UsageCase{"OptionBeforeItsCommand", {"--project", "1", "rent"}, "give it after 'rent'"},
+        UsageCase{"UnknownOption", {"balance", "--verbose"}, "unknown option '--verbose'"},
+        UsageCase{"ValueMissing", {"wait", "--tries"}, "--tries needs a value"},
+        UsageCase{"UserMissing", {"login"}, "login needs the user id"},
+        UsageCase{"NotUtf8", {"downline", "caf\xE9"}, "argument 2 is not valid UTF-8 text"},
+        UsageCase{"SecondCommand", {"balance", "projects"}, "unexpected argument 'projects'"}),
     NameField());
 
 TEST(CliHelp, DocumentsTheExitStatuses) {
@@ -494,6 +500,19 @@ TEST(CliHelp, DocumentsTheExitStatuses) {
     EXPECT_EQ(r.exitStatus, 0);
     for (const char* line : {"  0    success", "  1    the service refused", "  2    usage error",
                              "  3    the service cannot be reached", "  4    wait ended"}) {
+        EXPECT_TRUE(contains(r.out, line)) << line;
+    }
+}
+
+TEST(CliHelp, ListsEachCommandWithItsArgumentsAndOptions) {
+    Scratch scratch;
+    const CliResult r = runCli({"help"}, scratch.environment("http://127.0.0.1:1"));
+    EXPECT_EQ(r.exitStatus, 0);
+    for (const char* line :
+         {"\n  login USER           log in;",
+          "\n  wait [--hold NEXT_PID] [--tries N] [--release-on-abort] [--code]\n",
+          "\n  blacklist [NUMBER] --project ID\n", "\n  transfer --to ACCOUNT --amount AMOUNT\n",
+          "\n  --lang zh|en         language", "\n  -h, --help           show this help"}) {
         EXPECT_TRUE(contains(r.out, line)) << line;
     }
 }
