@@ -1,16 +1,15 @@
 #pragma once
 
-// Private-profile (INI) files in GBK, read and written the way Windows programs expect:
-// section and key names are case-insensitive (ASCII letters), blanks around names and values
-// do not count, LF and CRLF are read, new lines get CRLF, and a write keeps every other line
-// of the file byte for byte.
+// Private-profile (INI) files in GBK: section and key names are case-insensitive (ASCII
+// letters), blanks around names and values do not count, LF and CRLF are read, new lines get
+// CRLF, and a write keeps every other line of the file byte for byte.
 
 #include <string>
 #include <string_view>
 
 namespace vorpa {
 
-// Longest value readIniValue gives, in bytes (a 10240-byte buffer with its closing NUL).
+// Longest value readIniValue gives, in bytes; a longer one is cut there.
 inline constexpr std::size_t kIniValueLimit = 10239;
 
 // The value of `key` in `section` of the file at `path`, cut at kIniValueLimit bytes; the empty
