@@ -25,9 +25,9 @@ struct SimOptions {
     // Fixes what is drawn (numbers, codes, delays) so that runs repeat; tokens and cookies stay
     // unpredictable whatever it is.
     std::optional<std::uint64_t> seed;
-    std::size_t maxBodyBytes = 64 * 1024;          // larger request bodies get HTTP 413
-    std::size_t maxConnections = 2048;             // a newcomer closes the one idle longest
-    std::chrono::milliseconds idleTimeout{15000};  // a silent connection is closed
+    std::size_t maxBodyBytes = 64 * 1024;              // larger request bodies get HTTP 413
+    std::size_t maxConnections = 2048;                 // a newcomer closes the one idle longest
+    std::chrono::milliseconds idleTimeout{15000};      // a silent connection is closed
     std::chrono::milliseconds requestDeadline{30000};  // see HttpLimits
     std::function<void(const std::string&)> log;       // one line per request; empty = silent
 };

@@ -248,7 +248,9 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"Blacklist", [](NumberBoard& b, RowId id) { b.blacklist(id); },
                  body::addIgnoreList("1001", kFirst, body::kUid, body::kToken)},
         BodyCase{"KeepForAnotherProject",
-                 [](NumberBoard& b, RowId id) { b.keepFor(id, {"1002", "", ""}); },
+                 [](NumberBoard& b, RowId id) {
+                     b.keepFor(id, {"1002", "", ""});
+                 },
                  body::getVcodeAndHoldMobilenum(kFirst, body::kUid, body::kToken, "1002")},
         BodyCase{"ReleaseAllOfTheBoard", [](NumberBoard& b, RowId) { b.releaseAll(); },
                  body::cancelSMSRecv(kFirst, body::kToken, body::kUid)},
@@ -422,8 +424,7 @@ TEST_F(NumberBoardTest, ReleasingAllSendsOneReleaseForEachNumberHeld) {
     ASSERT_TRUE(board->releaseAll());
     for (int n : {2, 3}) {
         ASSERT_TRUE(channel.waiting());
-        EXPECT_EQ(channel.lastBody(),
-                  releaseBodyOf(numberOf(n)));
+        EXPECT_EQ(channel.lastBody(), releaseBodyOf(numberOf(n)));
         channel.answer("1");
     }
     EXPECT_FALSE(channel.waiting());
@@ -488,8 +489,7 @@ TEST_P(CloseTest, ClosingReleasesTheNumbersStillWaitingAndStopsPolling) {
     if (GetParam().releaseOnClose) {
         for (int n : {1, 3}) {
             ASSERT_TRUE(channel.waiting());
-            EXPECT_EQ(channel.lastBody(),
-                      releaseBodyOf(numberOf(n)));
+            EXPECT_EQ(channel.lastBody(), releaseBodyOf(numberOf(n)));
             channel.answer("1");
         }
         EXPECT_EQ(rowAt(0).state, RowState::Released);
