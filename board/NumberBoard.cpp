@@ -194,6 +194,20 @@ void NumberBoard::addRow(BoardRow row) {
     }
 }
 
+RowId NumberBoard::track(const BoardProject& project, std::string number, std::int64_t rentedAtMs) {
+    BoardRow row;
+    row.id = nextId_++;
+    row.project = project;
+    row.number = std::move(number);
+    row.rentedAtMs = rentedAtMs;
+    row.held = true;
+    row.nextPollMs = driver_.steadyMs();
+    const RowId id = row.id;
+    addRow(std::move(row));
+    pump();
+    return id;
+}
+
 void NumberBoard::endRental(std::string refusal, std::string failure) {
     if (!rental_) {
         return;

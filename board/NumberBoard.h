@@ -50,6 +50,10 @@ class NumberBoard {
     bool rent(const BoardProject& project, int count);
     bool renting() const { return rental_.has_value(); }
 
+    // Takes on a number rented before (by an earlier run of the command line): a Waiting row,
+    // asked for its SMS at once (in turn with the others). `project` may be empty.
+    RowId track(const BoardProject& project, std::string number, std::int64_t rentedAtMs);
+
     // Row actions. Each is false, doing nothing, when the row does not take it (see below).
     // Release (cancelSMSRecv): a row whose number the service holds for us.
     bool release(RowId id);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "board/BoardRow.h"
 #include "numbers/CodePolling.h"
 #include "util/OptionHelp.h"
 #include "util/Utf8Check.h"
@@ -62,6 +63,28 @@ void setTries(Invocation& inv, const std::string& value) {
     inv.tries = tries;
 }
 
+void setCount(Invocation& inv, const std::string& value) {
+    int count = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size() || count < 1 ||
+        count > kBoardMaxRental) {
+        throw UsageProblem("--count takes a number from 1 to " + std::to_string(kBoardMaxRental) +
+                           ", not '" + value + "'");
+    }
+    inv.count = count;
+}
+
+// Options that do not go together with the command's others.
+std::string combinationProblem(const Invocation& inv) {
+    if (inv.all && (inv.holdProject || inv.tries != 0 || inv.codeOnly)) {
+        return "wait --all takes neither --hold, --tries nor --code";
+    }
+    if (inv.allMine && !inv.arguments.empty()) {
+        return "release --all-mine takes no NUMBER";
+    }
+    return {};
+}
+
 void defineGlobalOptions(CLI::App& app, Invocation& inv) {
     app.add_flag("--json", inv.json, "one JSON object per command on standard output");
     app.add_option_function<std::string>(
@@ -118,15 +141,24 @@ void defineCommands(CLI::App& app, CommandTable& table, Invocation& inv) {
             "list the projects, one per line: ID, a tab, the title");
 
     CLI::App* rent = command(app, table, Command::Rent, "rent",
-                             "rent a number for project ID; prints the number");
+                             "rent a number for project ID; prints the number. --count N\n"
+                             "rents up to N (1 to 20) one after another, one per line,\n"
+                             "stopping at the first refusal");
     textOption(*rent, "--project", inv.project, "ID", "the project")->required();
+    rent->add_option_function<std::string>(
+            "--count", [&inv](const std::string& value) { setCount(inv, value); },
+            "how many numbers")
+        ->type_name("N");
 
     CLI::App* wait = command(app, table, Command::Wait, "wait",
                              "fetch the SMS of the number rented last: ask every 5 s while\n"
                              "the service answers not_receive, at most N times (default 37);\n"
                              "prints the SMS, or with --code only the code found in it.\n"
                              "--hold keeps the number for a second SMS of project NEXT_PID;\n"
-                             "--release-on-abort releases the number when Ctrl+C stops it");
+                             "--release-on-abort releases the number when Ctrl+C stops it.\n"
+                             "--all asks for every number rented since the login and not\n"
+                             "released, each on its own 5-s schedule, one request at a time,\n"
+                             "and prints NUMBER, CODE and SMS (tab-separated) as each arrives");
     textOption(*wait, "--hold", inv.holdProject, "NEXT_PID", "the project of the second SMS");
     wait->add_option_function<std::string>(
             "--tries", [&inv](const std::string& value) { setTries(inv, value); },
@@ -135,10 +167,14 @@ void defineCommands(CLI::App& app, CommandTable& table, Invocation& inv) {
     wait->add_flag("--release-on-abort", inv.releaseOnAbort,
                    "release the number when Ctrl+C stops the wait");
     wait->add_flag("--code", inv.codeOnly, "print only the code found in the SMS");
+    wait->add_flag("--all", inv.all, "every number of the session, until each has its SMS");
 
     CLI::App* release = command(app, table, Command::Release, "release",
-                                "release NUMBER, by default the number rented last");
+                                "release NUMBER, by default the number rented last;\n"
+                                "--all-mine releases every number rented since the login,\n"
+                                "one by one");
     argument(*release, inv, "NUMBER", "the number");
+    release->add_flag("--all-mine", inv.allMine, "every number rented since the login");
 
     command(app, table, Command::ReleaseAll, "release-all", "release every number you hold");
 
@@ -315,6 +351,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (!inv.command) {
         parsed.error = "no command given";
+        return parsed;
+    }
+    if (std::string problem = combinationProblem(inv); !problem.empty()) {
+        parsed.error = std::move(problem);
         return parsed;
     }
     if (inv.tries == 0) {

@@ -55,6 +55,9 @@ struct Invocation {
     int tries = 0;  // 0: the desktop's count
     bool releaseOnAbort = false;
     bool codeOnly = false;
+    std::optional<int> count;  // rent --count: how many numbers at once
+    bool all = false;          // wait --all: every number of the session
+    bool allMine = false;      // release --all-mine
 };
 
 struct ParsedCommandLine {

@@ -27,46 +27,6 @@ std::string terminal(std::string_view gbk) {
     return localToUtf8(gbk);
 }
 
-// How the exchanges just made ended, as an exit status: 0 when each brought an answer (one with
-// an error status counts: its body is the reply), else the failure is reported.
-int exchangeStatus(CommandContext& c) {
-    c.errorStatus = nullptr;
-    const FailedExchanges& failed = c.state.failedExchanges;
-    const bool newFailure = failed.count != c.failuresSeen;
-    c.failuresSeen = failed.count;
-    if (c.interrupt.raised()) {
-        c.out.status(Message::Interrupted);
-        c.out.field("interrupted", true);
-        return kExitInterrupted;
-    }
-    if (!newFailure) {
-        return kExitOk;
-    }
-    if (failed.last.kind == ExchangeFailure::Kind::ErrorStatus) {
-        c.errorStatus = &failed.last;
-        return kExitOk;
-    }
-    c.out.error(failureMessage(failed.last, c.out.language()));
-    return kExitUnreachable;
-}
-
-// A reply that is not a success: its keyword's message when it holds one, else the reply
-// itself (or, for an error page, the status), so that the user sees what the service said.
-int refused(CommandContext& c, std::string_view gbkReply) {
-    if (const auto row = findResultKeyword(gbkReply)) {
-        c.out.keyword(*row);
-    } else if (c.errorStatus != nullptr) {
-        c.out.status(failureMessage(*c.errorStatus, c.out.language()));
-    } else {
-        // Its first line, enough to tell what came back without flooding the terminal.
-        std::string_view shown = text::untilNul(gbkReply);
-        shown = shown.substr(0, std::min<std::size_t>(shown.find_first_of("\r\n"), 200));
-        c.out.status(std::string(messageText(Message::RefusedReply, c.out.language())) +
-                     terminal(shown));
-    }
-    return kExitRefused;
-}
-
 // A command judged by a fixed success rule, with its own two messages.
 int judged(CommandContext& c, bool success, Message good, Message bad) {
     if (const int status = exchangeStatus(c); status != kExitOk) {
@@ -106,6 +66,7 @@ int login(CommandContext& c) {
     c.session.service = c.state.endpoint().baseUrl();
     c.session.login = c.state.login();
     c.session.number.clear();
+    c.session.numbers.clear();
     c.out.value(terminal(c.state.login().userId));
     c.out.field("uid", terminal(c.state.login().userId));
     c.out.status(Message::LoginAccepted);
@@ -149,6 +110,7 @@ int rent(CommandContext& c) {
         c.out.status(Message::NoNumber);
         return kExitRefused;
     }
+    c.session.numbers.push_back(number);
     c.out.value(terminal(number));
     c.out.field("number", terminal(number));
     return kExitOk;
@@ -202,8 +164,15 @@ int wait(CommandContext& c) {
         }
     }
     c.out.endProgress();
+    if (const auto row = findResultKeyword(reply);
+        row && kResultKeywords[*row].keyword == "not_found_moblie") {
+        forgetNumber(c.session, number);  // the service holds it no more
+    }
     if (text::untilNul(reply).empty() || findResultKeyword(reply)) {
         return refused(c, reply);
+    }
+    if (!hold) {
+        forgetNumber(c.session, number);  // released by the service with its SMS
     }
     const std::string code = findVerificationCode(reply, number);
     c.out.field("number", terminal(number));
@@ -283,6 +252,48 @@ int downline(CommandContext& c) {
 
 }  // namespace
 
+int exchangeStatus(CommandContext& c) {
+    c.errorStatus = nullptr;
+    const FailedExchanges& failed = c.state.failedExchanges;
+    const bool newFailure = failed.count != c.failuresSeen;
+    c.failuresSeen = failed.count;
+    if (c.interrupt.raised()) {
+        c.out.status(Message::Interrupted);
+        c.out.field("interrupted", true);
+        return kExitInterrupted;
+    }
+    if (!newFailure) {
+        return kExitOk;
+    }
+    if (failed.last.kind == ExchangeFailure::Kind::ErrorStatus) {
+        c.errorStatus = &failed.last;
+        return kExitOk;
+    }
+    c.out.error(failureMessage(failed.last, c.out.language()));
+    return kExitUnreachable;
+}
+
+// A reply that is not a success: its keyword's message when it holds one, else the reply
+// itself (or, for an error page, the status), so that the user sees what the service said.
+int refused(CommandContext& c, std::string_view gbkReply) {
+    if (const auto row = findResultKeyword(gbkReply)) {
+        c.out.keyword(*row);
+    } else if (c.errorStatus != nullptr) {
+        c.out.status(failureMessage(*c.errorStatus, c.out.language()));
+    } else {
+        // Its first line, enough to tell what came back without flooding the terminal.
+        std::string_view shown = text::untilNul(gbkReply);
+        shown = shown.substr(0, std::min<std::size_t>(shown.find_first_of("\r\n"), 200));
+        c.out.status(std::string(messageText(Message::RefusedReply, c.out.language())) +
+                     terminal(shown));
+    }
+    return kExitRefused;
+}
+
+void forgetNumber(Session& session, std::string_view number) {
+    std::erase_if(session.numbers, [number](const std::string& kept) { return kept == number; });
+}
+
 int runCommand(CommandContext& c) {
     AppState& state = c.state;
     const Invocation& inv = c.invocation;
@@ -292,19 +303,38 @@ int runCommand(CommandContext& c) {
         case Command::Projects:
             return projects(c);
         case Command::Rent:
-            return rent(c);
+            return inv.count ? rentMany(c) : rent(c);
         case Command::Wait:
-            return wait(c);
-        case Command::Release:
+            return inv.all ? waitForAll(c) : wait(c);
+        case Command::Release: {
+            if (inv.allMine) {
+                return releaseAllMine(c);
+            }
             useNumberArgument(c);
-            return judged(c, requestRelease(state), Message::Released, Message::NothingToRelease);
-        case Command::ReleaseAll:
-            return judged(c, requestReleaseAll(state), Message::ReleasedAll,
-                          Message::NothingToRelease);
-        case Command::Blacklist:
+            const int status =
+                judged(c, requestRelease(state), Message::Released, Message::NothingToRelease);
+            if (status == kExitOk) {
+                forgetNumber(c.session, state.currentNumber());
+            }
+            return status;
+        }
+        case Command::ReleaseAll: {
+            const int status = judged(c, requestReleaseAll(state), Message::ReleasedAll,
+                                      Message::NothingToRelease);
+            if (status == kExitOk) {
+                c.session.numbers.clear();
+            }
+            return status;
+        }
+        case Command::Blacklist: {
             useNumberArgument(c);
-            return judged(c, requestBlacklist(state, local(*inv.project)) != 0,
-                          Message::Blacklisted, Message::BlacklistFailed);
+            const int status = judged(c, requestBlacklist(state, local(*inv.project)) != 0,
+                                      Message::Blacklisted, Message::BlacklistFailed);
+            if (status == kExitOk) {
+                forgetNumber(c.session, state.currentNumber());
+            }
+            return status;
+        }
         case Command::ClearBlacklist:
             return judged(c, requestClearBlacklist(state, local(*inv.project)) > 0,
                           Message::BlacklistCleared, Message::ClearFailed);

@@ -3,6 +3,8 @@
 // The subcommands of vorpa-cli, each built on the request functions the desktop's handlers
 // use, so that the service sees the same bodies and the replies are judged by the same rules.
 
+#include <string_view>
+
 #include "cli/CommandLine.h"
 #include "cli/Interrupt.h"
 #include "cli/Output.h"
@@ -29,5 +31,20 @@ struct CommandContext {
 
 // Runs the invocation's command (not logout, which needs no service); returns the exit status.
 int runCommand(CommandContext& context);
+
+// Shared by the commands. How the exchanges made since the last look ended, as an exit status:
+// 0 when each brought an answer (one with an error status counts: its body is the reply), else
+// the failure or the interrupt is reported.
+int exchangeStatus(CommandContext& c);
+// A reply that is not a success: its keyword's message when it holds one, else the reply's
+// first line (or, for an error page, the status). Returns kExitRefused.
+int refused(CommandContext& c, std::string_view gbkReply);
+// The session keeps `number` (GBK) no more: it is released, or the service holds it no more.
+void forgetNumber(Session& session, std::string_view number);
+
+// The commands on many numbers at once (cli/BoardCommands.cpp), on the number board's logic.
+int rentMany(CommandContext& c);        // rent --count N
+int waitForAll(CommandContext& c);      // wait --all
+int releaseAllMine(CommandContext& c);  // release --all-mine
 
 }  // namespace vorpa::cli

@@ -34,6 +34,11 @@ constexpr MessageText kMessages[] = {
     {Message::NoCodeInSms, "短信中没有找到验证码", "no verification code found in the SMS"},
     {Message::Interrupted, "已中断", "interrupted"},
     {Message::ReleasedAfterInterrupt, "已中断，号码已释放", "interrupted; the number was released"},
+    {Message::NoSessionNumbers, "本次登录没有等待中的号码",
+     "no number rented since the login is waiting"},
+    {Message::NoSmsOnNumber, "没有收到短信：", "no SMS came to "},
+    {Message::SessionNumbersReleased, "本次登录的号码已释放",
+     "the numbers rented since the login have been released"},
     {Message::RefusedReply, "服务拒绝：", "the service refused: "},
 };
 

@@ -32,6 +32,9 @@ enum class Message {
     NoCodeInSms,
     Interrupted,
     ReleasedAfterInterrupt,
+    NoSessionNumbers,
+    NoSmsOnNumber,  // followed by the number and why
+    SessionNumbersReleased,
     RefusedReply,  // followed by the reply
 };
 

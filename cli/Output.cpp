@@ -55,6 +55,13 @@ void Output::error(std::string_view utf8) {
     object_["error"] = std::string(utf8);
 }
 
+void Output::record(const nlohmann::json& object) {
+    if (json_) {
+        endProgress();
+        writeLine(stdout, object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+}
+
 void Output::progress(std::string_view utf8) {
     if (!terminal_) {
         return;

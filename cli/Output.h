@@ -36,6 +36,10 @@ class Output {
     // object's "error".
     void error(std::string_view utf8);
 
+    // One JSON object on a line of its own at once, before the command's own (JSON mode only):
+    // what a command reports as it goes, such as each SMS of wait --all.
+    void record(const nlohmann::json& object);
+
     // The wait's progress line, redrawn in place; nothing unless standard error is a terminal.
     void progress(std::string_view utf8);
     void endProgress();

@@ -3,6 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "util/OptionHelp.h"
 
@@ -30,14 +33,50 @@ int readPort(const std::string& text) {
     return port;
 }
 
-std::chrono::milliseconds readDelay(const std::string& text) {
+constexpr int kMaxNumbersLimit = 100000;
+
+std::optional<std::chrono::milliseconds> readSeconds(std::string_view text) {
     double seconds = -1;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) ||
         seconds < 0 || seconds > kMaxDelaySeconds) {
-        throw UsageProblem("--sms-delay must be seconds from 0 to 86400");
+        return std::nullopt;
     }
     return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
+// "12" or a range "5-20": the shortest and the longest delay.
+std::pair<std::chrono::milliseconds, std::chrono::milliseconds> readDelay(const std::string& text) {
+    const std::string_view value(text);
+    const auto dash = value.find('-');
+    const auto low = readSeconds(value.substr(0, dash));
+    const auto high = dash == std::string_view::npos ? low : readSeconds(value.substr(dash + 1));
+    if (!low || !high || *high < *low) {
+        throw UsageProblem(
+            "--sms-delay must be seconds from 0 to 86400, or a range such as 5-20 (the shorter "
+            "first)");
+    }
+    return {*low, *high};
+}
+
+int readMaxNumbers(const std::string& text) {
+    int count = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (ec != std::errc() || end != text.data() + text.size() || count < 1 ||
+        count > kMaxNumbersLimit) {
+        throw UsageProblem("--max-numbers must be a number from 1 to " +
+                           std::to_string(kMaxNumbersLimit));
+    }
+    return count;
+}
+
+std::uint64_t readSeed(const std::string& text) {
+    std::uint64_t seed = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (ec != std::errc() || end != text.data() + text.size()) {
+        throw UsageProblem("--seed must be a whole number from 0 to 18446744073709551615");
+    }
+    return seed;
 }
 
 // Every option, in the order --help lists them. Each converts and checks its value itself, so
@@ -59,10 +98,24 @@ void defineOptions(CLI::App& app, CommandLine& options) {
         ->type_name("N");
     app.add_option_function<std::string>(
            "--sms-delay",
-           [&options](const std::string& value) { options.smsDelay = readDelay(value); },
+           [&options](const std::string& value) {
+               std::tie(options.smsDelay, options.smsDelayUpTo) = readDelay(value);
+           },
            "time from renting a number to the arrival of its SMS,\n"
-           "fractions allowed (default 12)")
+           "fractions allowed (default 12); a range such as 5-20\n"
+           "draws each number's delay from it")
         ->type_name("SECONDS");
+    app.add_option_function<std::string>(
+           "--max-numbers",
+           [&options](const std::string& value) { options.maxNumbers = readMaxNumbers(value); },
+           "numbers one account may hold at once (default 5);\n"
+           "renting beyond answers max_count_disable")
+        ->type_name("N");
+    app.add_option_function<std::string>(
+           "--seed", [&options](const std::string& value) { options.seed = readSeed(value); },
+           "draw the same numbers, codes and delays on every run\n"
+           "(for tests; logins stay unpredictable)")
+        ->type_name("N");
     app.add_option("--data", options.dataFile,
                    "JSON with \"accounts\", \"projects\" and \"numbers\"\n"
                    "(a section left out keeps the built-in demo data);\n"

@@ -3,6 +3,7 @@
 // The command line of vorpa-sim.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,8 +13,12 @@ namespace vorpa::sim {
 struct CommandLine {
     std::string bindAddress = "127.0.0.1";
     int port = 8080;
+    // The SMS delay, or the shortest of a range (--sms-delay 5-20) and the longest.
     std::chrono::milliseconds smsDelay{12000};
-    std::string dataFile;  // empty: the built-in demo data
+    std::chrono::milliseconds smsDelayUpTo{0};
+    int maxNumbers = 5;                 // numbers one account may hold at once
+    std::optional<std::uint64_t> seed;  // fixes the numbers, codes and delays drawn
+    std::string dataFile;               // empty: the built-in demo data
     bool help = false;
 };
 
@@ -23,7 +28,8 @@ struct CommandLineResult {
 };
 
 // Reads the arguments after the program name. Options take their value as the next
-// argument or after "=": --bind ADDR, --port N, --sms-delay SECONDS, --data FILE, --help.
+// argument or after "=": --bind ADDR, --port N, --sms-delay SECONDS[-SECONDS], --max-numbers N,
+// --seed N, --data FILE, --help.
 CommandLineResult parseCommandLine(const std::vector<std::string>& args);
 
 std::string usageText();

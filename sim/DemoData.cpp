@@ -30,9 +30,10 @@ SimData demoData() {
         // Listed but switched off: renting for it answers project_state_error.
         {1009, 20, "未审核项目", "尚未通过审核，暂不可取号", "", false},
     };
-    // Forty numbers spread over the usual mobile prefixes; fixed so that every run is alike.
+    // Numbers spread over the usual mobile prefixes, enough for one account to hold 100 at once
+    // (--max-numbers 100); fixed so that every run is alike.
     static const char* const kPrefixes[] = {"138", "139", "150", "151", "158", "186", "187", "177"};
-    constexpr int kNumberCount = 40;
+    constexpr int kNumberCount = 120;
     for (int i = 0; i < kNumberCount; ++i) {
         const long long tail = (20250000LL + 7919LL * 131LL * (i + 1)) % 100000000LL;
         std::string digits = std::to_string(tail);

@@ -30,9 +30,18 @@ std::optional<std::set<std::string>> mobileList(const std::string& text) {
 
 }  // namespace
 
+std::chrono::milliseconds ServiceState::drawSmsDelay() {
+    if (smsDelayUpTo_ <= smsDelay_) {
+        return smsDelay_;
+    }
+    std::uniform_int_distribution<long long> pick(smsDelay_.count(), smsDelayUpTo_.count());
+    return std::chrono::milliseconds(pick(random_));
+}
+
 ServiceState::Rental ServiceState::newWait(const std::string& owner, const SimProject& item,
                                            Clock::time_point now) {
-    return {owner, item.id, item.price, now + smsDelay_, smsText(item, randomCode(random_))};
+    const auto arrivesAt = now + drawSmsDelay();
+    return {owner, item.id, item.price, arrivesAt, smsText(item, randomCode(random_))};
 }
 
 ActionReply ServiceState::getMobilenum(Call& call) {

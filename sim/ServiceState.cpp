@@ -59,12 +59,15 @@ const ServiceState::ActionEntry* ServiceState::findAction(std::string_view name)
     return nullptr;
 }
 
-ServiceState::ServiceState(SimData data, std::chrono::milliseconds smsDelay, int maxNumbers)
+ServiceState::ServiceState(SimData data, std::chrono::milliseconds smsDelay,
+                           std::chrono::milliseconds smsDelayUpTo, int maxNumbers,
+                           std::optional<std::uint64_t> seed)
     : pool_(std::move(data.numbers)),
       poolIndex_(pool_.begin(), pool_.end()),
       smsDelay_(smsDelay),
+      smsDelayUpTo_(std::max(smsDelay, smsDelayUpTo)),
       maxNumbers_(maxNumbers),
-      random_(entropy_()) {
+      random_(seed ? *seed : (std::uint64_t{entropy_()} << 32 | entropy_())) {
     for (SimAccount& account : data.accounts) {
         std::string id = account.id;
         accounts_.emplace(std::move(id), std::move(account));

@@ -7,6 +7,7 @@
 // it needs before it changes anything, so a refused request leaves the state as it was.
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
@@ -28,7 +29,11 @@ class ServiceState {
   public:
     using Clock = std::chrono::steady_clock;
 
-    ServiceState(SimData data, std::chrono::milliseconds smsDelay, int maxNumbers);
+    // Each SMS arrives a delay after its rental (or hold) drawn from `smsDelay` to
+    // `smsDelayUpTo` (just `smsDelay` when that is not longer). `seed` fixes what is drawn.
+    ServiceState(SimData data, std::chrono::milliseconds smsDelay,
+                 std::chrono::milliseconds smsDelayUpTo, int maxNumbers,
+                 std::optional<std::uint64_t> seed = std::nullopt);
 
     // Runs the action named by the form's "action" field. `sessionCookie` is the value of the
     // request's session cookie (sessionCookieFrom), empty when it carried none.
@@ -102,6 +107,7 @@ class ServiceState {
     // Ends the rental of `number`, refunding its price when its SMS never came.
     void release(const std::string& number, Clock::time_point now);
     Rental newWait(const std::string& owner, const SimProject& project, Clock::time_point now);
+    std::chrono::milliseconds drawSmsDelay();
     std::string newSecret();
 
     std::map<std::string, SimAccount, std::less<>> accounts_;
@@ -115,6 +121,7 @@ class ServiceState {
     std::map<std::string, std::string, std::less<>> sessions_;     // session cookie -> account
     std::map<std::string, std::deque<std::string>> userSessions_;  // account -> its cookies
     std::chrono::milliseconds smsDelay_;
+    std::chrono::milliseconds smsDelayUpTo_;
     int maxNumbers_;
     std::random_device entropy_;
     std::mt19937_64 random_;

@@ -45,7 +45,8 @@ HttpReply page(int status, std::string html) {
 struct SimServer::Impl {
     Impl(SimOptions opts, SimData data)
         : options(std::move(opts)),
-          state(std::move(data), options.smsDelay, options.maxNumbers),
+          state(std::move(data), options.smsDelay, options.smsDelayUpTo, options.maxNumbers,
+                options.seed),
           http(
               limits(options), [this](const HttpRequest& request) { return serve(request); },
               [this](const std::string& line) { log(line); }) {}

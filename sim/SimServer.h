@@ -19,10 +19,15 @@ namespace vorpa::sim {
 
 struct SimOptions {
     std::chrono::milliseconds smsDelay{12000};  // rental -> code arrival (and hold -> second SMS)
-    int maxNumbers = 5;                         // numbers one user may hold at once
-    std::size_t maxBodyBytes = 64 * 1024;       // larger request bodies get HTTP 413
-    std::size_t maxConnections = 2048;          // more are closed at once
-    std::chrono::seconds idleTimeout{15};       // a silent connection is closed
+    // Above smsDelay: each SMS's delay is drawn from smsDelay to this, per number.
+    std::chrono::milliseconds smsDelayUpTo{0};
+    int maxNumbers = 5;  // numbers one user may hold at once
+    // Fixes what is drawn (numbers, codes, delays) so that runs repeat; tokens and cookies stay
+    // unpredictable whatever it is.
+    std::optional<std::uint64_t> seed;
+    std::size_t maxBodyBytes = 64 * 1024;              // larger request bodies get HTTP 413
+    std::size_t maxConnections = 2048;                 // a newcomer closes the one idle longest
+    std::chrono::milliseconds idleTimeout{15000};      // a silent connection is closed
     std::chrono::milliseconds requestDeadline{30000};  // see HttpLimits
     std::function<void(const std::string&)> log;       // one line per request; empty = silent
 };

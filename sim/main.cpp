@@ -95,6 +95,9 @@ int main(int argc, char** argv) {
     vorpa::sim::SimOptions simOptions;
     raiseOpenFileLimit(simOptions.maxConnections);
     simOptions.smsDelay = options.smsDelay;
+    simOptions.smsDelayUpTo = options.smsDelayUpTo;
+    simOptions.maxNumbers = options.maxNumbers;
+    simOptions.seed = options.seed;
     simOptions.log = [](const std::string& line) {
         std::cout << clockTime() << " " << line << std::endl;
     };
@@ -106,8 +109,12 @@ int main(int argc, char** argv) {
     }
     std::cout << "vorpa-sim serving " << server.baseUrl() << "\n";
     printAccounts(data, options.dataFile.empty());
-    std::cout << "SMS arrive " << options.smsDelay.count() / 1000.0
-              << " s after renting. Stop with Ctrl+C." << std::endl;
+    std::cout << "SMS arrive " << options.smsDelay.count() / 1000.0;
+    if (options.smsDelayUpTo > options.smsDelay) {
+        std::cout << " to " << options.smsDelayUpTo.count() / 1000.0;
+    }
+    std::cout << " s after renting; an account holds at most " << options.maxNumbers
+              << " numbers. Stop with Ctrl+C." << std::endl;
 
     int received = 0;
     sigwait(&stopSignals, &received);

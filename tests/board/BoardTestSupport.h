@@ -19,6 +19,7 @@
 #include "board/NumberBoard.h"
 #include "history/HistoryRecorder.h"
 #include "state/AppState.h"
+#include "tests/support/RequestBodies.h"
 #include "tests/support/TestSettings.h"
 
 namespace vorpa::testing {
@@ -140,7 +141,7 @@ inline std::unique_ptr<AppState> boardState(RecordingHistory& history,
                                             long long pollWaitMs = kBoardPollMs) {
     auto state =
         std::make_unique<AppState>(testSettings("http://127.0.0.1:9", {.pollWaitMs = pollWaitMs}));
-    state->acceptLogin({"u1", "tk"});
+    state->acceptLogin({std::string(body::kUid), std::string(body::kToken)});
     state->setHistory(&history);
     return state;
 }
@@ -155,8 +156,10 @@ inline std::string numberOf(int n) {
 }
 
 inline std::string pollBody(const std::string& number) {
-    return "action=getVcodeAndReleaseMobile&mobile=" + number +
-           "&uid=u1&token=tk&author_uid=qemvo7";
+    return body::getVcodeAndReleaseMobile(number, body::kUid, body::kToken);
+}
+inline std::string releaseBodyOf(const std::string& number) {
+    return body::cancelSMSRecv(number, body::kToken, body::kUid);
 }
 
 }  // namespace vorpa::testing

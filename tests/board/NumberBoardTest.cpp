@@ -20,7 +20,9 @@
 namespace vorpa::testing {
 namespace {
 
-const std::string kRentBody = "action=getMobilenum&pid=1001&uid=u1&token=tk";
+const std::string kRentBody = body::getMobilenum("1001", body::kUid, body::kToken);
+// The number the first rental of a test gets (rentedReply(1)).
+constexpr std::string_view kFirst = "13800000001";
 const std::string kSmsUtf8 = "【示例】您的验证码是 482913，5分钟内有效";
 
 class NumberBoardTest : public ::testing::Test {
@@ -138,7 +140,7 @@ TEST_P(GiveUpTest, ThirtySevenRequestsThenGivesUp) {
         return;
     }
     ASSERT_TRUE(channel.waiting());
-    EXPECT_EQ(channel.lastBody(), "action=cancelSMSRecv&mobile=13800000001&token=tk&uid=u1");
+    EXPECT_EQ(channel.lastBody(), releaseBodyOf(numberOf(1)));
     channel.answer("1");
     EXPECT_EQ(rowAt(0).state, RowState::Released);
     EXPECT_FALSE(rowAt(0).held);
@@ -175,7 +177,7 @@ TEST_F(NumberBoardTest, RentingStopsAtTheFirstRefusalAndKeepsWhatItGot) {
     const auto rentals = history.ofKind(HistoryKind::Rental);
     ASSERT_EQ(rentals.size(), 3u);
     EXPECT_EQ(rentals[0].number, numberOf(1));
-    EXPECT_EQ(rentals[0].account, "u1");
+    EXPECT_EQ(rentals[0].account, body::kUid);
     EXPECT_EQ(rentals[0].projectId, "1001");
     EXPECT_EQ(rentals[0].projectTitle, "微信注册");
     EXPECT_EQ(rentals[0].price, "0.50");
@@ -238,27 +240,24 @@ TEST_P(BoardBodyTest, SendsTheActionsFieldsInItsOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, BoardBodyTest,
-    ::testing::Values(BodyCase{"Poll", [](NumberBoard&, RowId) {},
-                               "action=getVcodeAndReleaseMobile&mobile=13800000001&uid=u1&token=tk"
-                               "&author_uid=qemvo7"},
-                      BodyCase{"Release", [](NumberBoard& b, RowId id) { b.release(id); },
-                               "action=cancelSMSRecv&mobile=13800000001&token=tk&uid=u1"},
-                      BodyCase{"Blacklist", [](NumberBoard& b, RowId id) { b.blacklist(id); },
-                               "action=addIgnoreList&pid=1001&mobiles=13800000001&uid=u1&token=tk"},
-                      BodyCase{"KeepForAnotherProject",
-                               [](NumberBoard& b, RowId id) {
-                                   b.keepFor(id, {"1002", "", ""});
-                               },
-                               "action=getVcodeAndHoldMobilenum&mobile=13800000001&uid=u1&token=tk"
-                               "&next_pid=1002&author_uid=qemvo7"},
-                      BodyCase{"ReleaseAllOfTheBoard",
-                               [](NumberBoard& b, RowId) { b.releaseAll(); },
-                               "action=cancelSMSRecv&mobile=13800000001&token=tk&uid=u1"},
-                      BodyCase{"ServicesReleaseAll",
-                               [](NumberBoard& b, RowId) { b.releaseEverything(); },
-                               "action=cancelSMSRecvAll&token=tk&uid=u1"},
-                      BodyCase{"Balance", [](NumberBoard& b, RowId) { b.refreshBalance(); },
-                               "action=getUserInfo&uid=u1&token=tk"}),
+    ::testing::Values(
+        BodyCase{"Poll", [](NumberBoard&, RowId) {},
+                 body::getVcodeAndReleaseMobile(kFirst, body::kUid, body::kToken)},
+        BodyCase{"Release", [](NumberBoard& b, RowId id) { b.release(id); },
+                 body::cancelSMSRecv(kFirst, body::kToken, body::kUid)},
+        BodyCase{"Blacklist", [](NumberBoard& b, RowId id) { b.blacklist(id); },
+                 body::addIgnoreList("1001", kFirst, body::kUid, body::kToken)},
+        BodyCase{"KeepForAnotherProject",
+                 [](NumberBoard& b, RowId id) {
+                     b.keepFor(id, {"1002", "", ""});
+                 },
+                 body::getVcodeAndHoldMobilenum(kFirst, body::kUid, body::kToken, "1002")},
+        BodyCase{"ReleaseAllOfTheBoard", [](NumberBoard& b, RowId) { b.releaseAll(); },
+                 body::cancelSMSRecv(kFirst, body::kToken, body::kUid)},
+        BodyCase{"ServicesReleaseAll", [](NumberBoard& b, RowId) { b.releaseEverything(); },
+                 body::cancelSMSRecvAll(body::kToken, body::kUid)},
+        BodyCase{"Balance", [](NumberBoard& b, RowId) { b.refreshBalance(); },
+                 body::getUserInfo(body::kUid, body::kToken)}),
     NameField{});
 
 TEST_F(NumberBoardTest, ANumberReleasedElsewhereShowsReleasedOnItsNextPoll) {
@@ -405,7 +404,7 @@ TEST_F(NumberBoardTest, AnActionWaitsForTheRequestOnTheWire) {
     EXPECT_EQ(channel.sent.size(), 2u);
     channel.answer("not_receive");
     ASSERT_TRUE(channel.waiting());
-    EXPECT_EQ(channel.lastBody(), "action=cancelSMSRecv&mobile=13800000001&token=tk&uid=u1");
+    EXPECT_EQ(channel.lastBody(), releaseBodyOf(numberOf(1)));
 }
 
 TEST_F(NumberBoardTest, AReleaseQueuedBehindTheArrivingSmsIsNotSent) {
@@ -425,8 +424,7 @@ TEST_F(NumberBoardTest, ReleasingAllSendsOneReleaseForEachNumberHeld) {
     ASSERT_TRUE(board->releaseAll());
     for (int n : {2, 3}) {
         ASSERT_TRUE(channel.waiting());
-        EXPECT_EQ(channel.lastBody(),
-                  "action=cancelSMSRecv&mobile=" + numberOf(n) + "&token=tk&uid=u1");
+        EXPECT_EQ(channel.lastBody(), releaseBodyOf(numberOf(n)));
         channel.answer("1");
     }
     EXPECT_FALSE(channel.waiting());
@@ -491,8 +489,7 @@ TEST_P(CloseTest, ClosingReleasesTheNumbersStillWaitingAndStopsPolling) {
     if (GetParam().releaseOnClose) {
         for (int n : {1, 3}) {
             ASSERT_TRUE(channel.waiting());
-            EXPECT_EQ(channel.lastBody(),
-                      "action=cancelSMSRecv&mobile=" + numberOf(n) + "&token=tk&uid=u1");
+            EXPECT_EQ(channel.lastBody(), releaseBodyOf(numberOf(n)));
             channel.answer("1");
         }
         EXPECT_EQ(rowAt(0).state, RowState::Released);
@@ -520,7 +517,7 @@ TEST_F(NumberBoardTest, ClosingDuringARentalEndsIt) {
     channel.answer(rentedReply(1));
     ASSERT_EQ(board->rows().size(), 1u);
     ASSERT_TRUE(channel.waiting());
-    EXPECT_EQ(channel.lastBody(), "action=cancelSMSRecv&mobile=13800000001&token=tk&uid=u1");
+    EXPECT_EQ(channel.lastBody(), releaseBodyOf(numberOf(1)));
     channel.answer("1");
     EXPECT_EQ(rowAt(0).state, RowState::Released);
     EXPECT_EQ(sentWith("action=getMobilenum"), 1u);

@@ -16,9 +16,11 @@
 #include "cli/SessionFile.h"
 #include "sim/SimServer.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/cli/CliTestSupport.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/RawScriptedServer.h"
+#include "tests/support/RequestBodies.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
@@ -27,85 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Environment = std::map<std::string, std::string>;
-
-// A scratch home for one test: the session file lands under it, removed at the end.
-class Scratch {
-  public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "vorpa-cli-test-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    const fs::path& root() const { return root_; }
-    fs::path sessionFile() const { return root_ / "state" / "vorpa-sms" / "cli-session"; }
-    Environment environment(const std::string& serviceUrl) const {
-        return {{"HOME", root_.string()},
-                {"XDG_STATE_HOME", (root_ / "state").string()},
-                {"VORPA_SERVICE_URL", serviceUrl},
-                {"LANG", "C.UTF-8"}};
-    }
-
-  private:
-    fs::path root_;
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-nlohmann::json parseJson(const std::string& out) {
-    // One object, one line.
-    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
-    return nlohmann::json::parse(out);
-}
-
-bool isElevenDigits(const std::string& s) {
-    return s.size() == 11 && s.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// vorpa-sim in this process, telling when an action has arrived.
-class Sim {
-  public:
-    explicit Sim(std::chrono::milliseconds smsDelay) {
-        sim::SimOptions options;
-        options.smsDelay = smsDelay;
-        options.log = [this](const std::string& line) {
-            std::lock_guard lock(mutex_);
-            lines_.push_back(line);
-            arrived_.notify_all();
-        };
-        server_ = std::make_unique<sim::SimServer>(std::move(options));
-        EXPECT_GT(server_->start(), 0);
-    }
-    sim::SimServer& server() { return *server_; }
-    // Blocks until a logged request names `action`; false after a generous limit.
-    bool waitForAction(const std::string& action) {
-        std::unique_lock lock(mutex_);
-        return arrived_.wait_for(lock, 30s, [&] {
-            for (const std::string& line : lines_) {
-                if (line.starts_with(action)) {
-                    return true;
-                }
-            }
-            return false;
-        });
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::vector<std::string> lines_;
-    std::unique_ptr<sim::SimServer> server_;
-};
 
 std::string money(std::int64_t cents) {
     char text[32];
@@ -251,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         PasswordCase{"NoInput", {"login", "vorpa"}, {}, "", 2}),
     NameField());
 
-// The body each command sends, byte for byte the desktop's (tests/numbers and tests/account
-// hold the same bodies for the desktop's request functions).
+// The body each command sends, byte for byte the desktop's (tests/support/RequestBodies.h, which
+// the tests of the desktop's request functions use too).
 struct BodyCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -272,8 +195,8 @@ TEST_P(CliBody, SendsTheDesktopsBody) {
     Scratch scratch;
     cli::Session session;
     session.service = service.baseUrl();
-    session.login = {"u123", "tok456"};
-    session.number = "13812345678";
+    session.login = {std::string(body::kUid), std::string(body::kToken)};
+    session.number = std::string(body::kMobile);
     ASSERT_EQ(cli::saveSession(scratch.sessionFile().string(), session), "");
 
     const CliResult r =
@@ -286,42 +209,36 @@ TEST_P(CliBody, SendsTheDesktopsBody) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliBody,
     ::testing::Values(
-        BodyCase{"Login", {"login", "u123"}, "action=loginIn&uid=u123&pwd=p%26w%3Dd", "p&w=d\n"},
-        BodyCase{"Projects", {"projects"}, "action=getAllProjectToBind&key="},
+        BodyCase{"Login", {"login", "u123"}, body::loginIn(body::kUid, "p%26w%3Dd"), "p&w=d\n"},
+        BodyCase{"Projects", {"projects"}, body::getAllProjectToBind()},
         BodyCase{"Rent",
                  {"rent", "--project", "1001"},
-                 "action=getMobilenum&pid=1001&uid=u123&token=tok456"},
+                 body::getMobilenum(body::kPid, body::kUid, body::kToken)},
         BodyCase{"Wait",
                  {"wait", "--tries", "1"},
-                 "action=getVcodeAndReleaseMobile&mobile=13812345678&uid=u123&token=tok456"
-                 "&author_uid=qemvo7"},
+                 body::getVcodeAndReleaseMobile(body::kMobile, body::kUid, body::kToken)},
         BodyCase{"WaitHolding",
                  {"wait", "--hold", "1002"},
-                 "action=getVcodeAndHoldMobilenum&mobile=13812345678&uid=u123&token=tok456"
-                 "&next_pid=1002&author_uid=qemvo7"},
-        BodyCase{"Release",
-                 {"release"},
-                 "action=cancelSMSRecv&mobile=13812345678&token=tok456&uid=u123"},
+                 body::getVcodeAndHoldMobilenum(body::kMobile, body::kUid, body::kToken, "1002")},
+        BodyCase{
+            "Release", {"release"}, body::cancelSMSRecv(body::kMobile, body::kToken, body::kUid)},
         BodyCase{"ReleaseGivenNumber",
                  {"release", "15000000004"},
-                 "action=cancelSMSRecv&mobile=15000000004&token=tok456&uid=u123"},
-        BodyCase{"ReleaseAll", {"release-all"}, "action=cancelSMSRecvAll&token=tok456&uid=u123"},
+                 body::cancelSMSRecv("15000000004", body::kToken, body::kUid)},
+        BodyCase{"ReleaseAll", {"release-all"}, body::cancelSMSRecvAll(body::kToken, body::kUid)},
         BodyCase{"Blacklist",
                  {"blacklist", "--project", "1001"},
-                 "action=addIgnoreList&pid=1001&mobiles=13812345678&uid=u123&token=tok456"},
+                 body::addIgnoreList(body::kPid, body::kMobile, body::kUid, body::kToken)},
         BodyCase{"ClearBlacklist",
                  {"clear-blacklist", "--project", "1001"},
-                 "action=clearIgnoreList&pid=1001&uid=u123&token=tok456"},
-        BodyCase{"Receiving", {"receiving"}, "action=getRecvingInfo&pid=0&uid=u123&token=tok456"},
-        BodyCase{"Balance", {"balance"}, "action=getUserInfo&uid=u123&token=tok456"},
+                 body::clearIgnoreList(body::kPid, body::kUid, body::kToken)},
+        BodyCase{"Receiving", {"receiving"}, body::getRecvingInfo("0", body::kUid, body::kToken)},
+        BodyCase{"Balance", {"balance"}, body::getUserInfo(body::kUid, body::kToken)},
         // Typed Chinese goes out as GBK, as the desktop's edit boxes send it.
-        BodyCase{"Downline",
-                 {"downline", "小明"},
-                 "action=checkUserRefer&u=" + gbk("小明") + "&r_u=u123"},
+        BodyCase{"Downline", {"downline", "小明"}, body::checkUserRefer(gbk("小明"), body::kUid)},
         BodyCase{"Transfer",
                  {"transfer", "--to", "小明", "--amount", "1.5"},
-                 "action=transfer&uid=u123&token=tok456&transfer_amount=1.5&transfer_uid=" +
-                     gbk("小明")}),
+                 body::transfer(body::kUid, body::kToken, "1.5", gbk("小明"))}),
     NameField());
 
 TEST(CliService, DeadServiceExitsWithThreeAndTheReason) {
@@ -491,7 +408,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ValueMissing", {"wait", "--tries"}, "--tries needs a value"},
         UsageCase{"UserMissing", {"login"}, "login needs the user id"},
         UsageCase{"NotUtf8", {"downline", "caf\xE9"}, "argument 2 is not valid UTF-8 text"},
-        UsageCase{"SecondCommand", {"balance", "projects"}, "unexpected argument 'projects'"}),
+        UsageCase{"SecondCommand", {"balance", "projects"}, "unexpected argument 'projects'"},
+        UsageCase{"CountAboveTwenty", {"rent", "--project", "1", "--count", "21"}, "--count takes"},
+        UsageCase{"WaitAllWithHold", {"wait", "--all", "--hold", "2"}, "wait --all takes"},
+        UsageCase{"AllMineWithANumber",
+                  {"release", "13800000001", "--all-mine"},
+                  "release --all-mine takes no NUMBER"}),
     NameField());
 
 TEST(CliHelp, DocumentsTheExitStatuses) {
@@ -510,7 +432,8 @@ TEST(CliHelp, ListsEachCommandWithItsArgumentsAndOptions) {
     EXPECT_EQ(r.exitStatus, 0);
     for (const char* line :
          {"\n  login USER           log in;",
-          "\n  wait [--hold NEXT_PID] [--tries N] [--release-on-abort] [--code]\n",
+          "\n  wait [--hold NEXT_PID] [--tries N] [--release-on-abort] [--code] [--all]\n",
+          "\n  rent --project ID [--count N]\n", "\n  release [NUMBER] [--all-mine]\n",
           "\n  blacklist [NUMBER] --project ID\n", "\n  transfer --to ACCOUNT --amount AMOUNT\n",
           "\n  --lang zh|en         language", "\n  -h, --help           show this help"}) {
         EXPECT_TRUE(contains(r.out, line)) << line;
