@@ -178,6 +178,8 @@ QWidget* BoardWindow::createBoardPage() {
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->setVisible(false);
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // One line of text a row, as a list of numbers reads best; twenty fit without scrolling.
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
     table_->horizontalHeader()->setHighlightSections(false);
     table_->horizontalHeader()->setStretchLastSection(false);
     table_->setColumnWidth(BoardTableModel::kNumber, 120);

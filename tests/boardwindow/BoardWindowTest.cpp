@@ -49,7 +49,10 @@ QString q(const char* utf8) {
 }
 
 struct SessionOptions {
-    std::chrono::milliseconds smsDelay = 300ms;
+    // Each number's SMS comes after its own delay, drawn from this range with a fixed seed: the
+    // codes arrive out of the order the numbers were rented in.
+    std::chrono::milliseconds smsDelay = 150ms;
+    std::chrono::milliseconds smsDelayUpTo = 1500ms;
     // What pz.ini holds (UTF-8; written as GBK).
     std::string settings;
     bool announce = true;
@@ -59,6 +62,7 @@ struct SessionOptions {
 SessionOptions waiting() {
     SessionOptions options;
     options.smsDelay = 120s;
+    options.smsDelayUpTo = 0ms;
     return options;
 }
 
@@ -74,6 +78,8 @@ struct Session {
         }
         sim::SimOptions simOptions;
         simOptions.smsDelay = options.smsDelay;
+        simOptions.smsDelayUpTo = options.smsDelayUpTo;
+        simOptions.seed = 24;
         simOptions.maxNumbers = 20;
         server = std::make_unique<sim::SimServer>(std::move(simOptions));
         server->start();
@@ -216,9 +222,19 @@ void BoardWindowTest::beforeLoginItSaysSoAndOffersNothing() {
 void BoardWindowTest::codesArriveInTheirRows() {
     Session s;
     QVERIFY(s.logIn());
+    QSignalSpy shown(&s.window(), &BoardWindow::smsShown);
     s.rent("淘宝", 3);
     s.rent("京东", 3);
     QTRY_VERIFY_WITH_TIMEOUT(s.allIn(RowState::Arrived), kArrivalTimeoutMs);
+    // Each once, and not in the order they were rented: every row took its own SMS.
+    QList<int> order;
+    for (const QList<QVariant>& arrival : shown) {
+        order.append(arrival.first().toInt());
+    }
+    QList<int> rowsInOrder = order;
+    std::sort(rowsInOrder.begin(), rowsInOrder.end());
+    QCOMPARE(rowsInOrder, (QList<int>{0, 1, 2, 3, 4, 5}));
+    QVERIFY2(order != rowsInOrder, "the drawn delays should mix the arrivals up");
 
     QStringList numbers;
     QStringList codes;
