@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <unordered_set>
 
 #include "app/window/BoardTableModel.h"
 #include "app/window/DesktopNotifier.h"
@@ -59,7 +60,7 @@ BoardWindow::BoardWindow(BoardControl& board, TextRowsModel& projects, QWidget* 
     : QWidget(parent, Qt::Window), board_(board), projects_(&projects) {
     setObjectName(QStringLiteral("窗口_号码面板"));
     setWindowTitle(text("号码面板 - Vorpa 短信接码"));
-    resize(920, 540);
+    resize(940, 620);
     model_ = new BoardTableModel(board_, this);
     notifier_ = new DesktopNotifier([this] { bringForward(*this); }, this);
     tick_ = new QTimer(this);
@@ -329,6 +330,8 @@ void BoardWindow::closeEvent(QCloseEvent* event) {
 void BoardWindow::rowAdded(std::size_t index) {
     model_->rowAdded(index);
     noteRowChange(board_.rows()[index]);
+    // The rows just rented are the ones to look at.
+    table_->scrollTo(model_->index(static_cast<int>(index), 0));
     keepTicking();
     updateActions();
 }
@@ -343,6 +346,11 @@ void BoardWindow::rowChanged(std::size_t index) {
 
 void BoardWindow::rowsReset() {
     model_->rowsReset();
+    std::unordered_set<RowId> live;
+    for (const BoardRow& row : board_.rows()) {
+        live.insert(row.id);
+    }
+    std::erase_if(shownRows_, [&live](const auto& entry) { return !live.contains(entry.first); });
     updateActions();
 }
 
@@ -392,12 +400,46 @@ void BoardWindow::balanceChanged(const std::string& amount) {
     balance_->setText(text("余额：") + fromLocal(amount));
 }
 
-// A number given back or kept for a second project changes the balance; ask for it once
-// the releases queued with it are through, not once per number.
+// Says what became of a row (an arrival says so itself), and notes what changes the balance:
+// a number given back or kept for a second project. The balance is asked for once the releases
+// queued with it are through, not once per number.
 void BoardWindow::noteRowChange(const BoardRow& row) {
-    if ((row.state == RowState::Released || row.state == RowState::Kept) &&
-        balanceNoted_.insert(row.id).second) {
-        balanceWanted_ = true;
+    const std::string reason = rowReason(row);
+    const auto [known, added] = shownRows_.try_emplace(row.id, ShownRow{row.state, reason});
+    if (added) {
+        return;  // a new row: the rental's message says it
+    }
+    const bool stateChanged = known->second.state != row.state;
+    const bool reasonChanged = known->second.reason != reason;
+    known->second = {row.state, reason};
+    const QString number = fromLocal(row.number);
+    if (stateChanged) {
+        switch (row.state) {
+            case RowState::Released:
+                balanceWanted_ = true;
+                if (reason.empty()) {
+                    say(text("已释放 %1").arg(number));
+                    return;
+                }
+                break;
+            case RowState::Kept:
+                balanceWanted_ = true;
+                break;
+            case RowState::Blacklisted:
+                say(text("已加黑 %1").arg(number));
+                return;
+            case RowState::GaveUp:
+                say(text("%1 没有等到短信").arg(number));
+                return;
+            case RowState::Refused:
+                say(text("%1：%2").arg(number, fromLocal(rowStateText(row))));
+                return;
+            default:
+                break;
+        }
+    }
+    if ((stateChanged || reasonChanged) && !reason.empty()) {
+        say(text("%1：%2").arg(number, fromLocal(reason)));
     }
 }
 

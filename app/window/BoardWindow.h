@@ -15,7 +15,8 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
-#include <unordered_set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/window/BoardControl.h"
@@ -140,8 +141,12 @@ class BoardWindow : public QWidget, private BoardListener {
     bool balanceWanted_ = false;
     // The service's release-all is under way: its notice ends it.
     bool releasingEverything_ = false;
-    // Rows whose release (or hold) has been counted for the balance.
-    std::unordered_set<RowId> balanceNoted_;
+    // What the user was last told of each row.
+    struct ShownRow {
+        RowState state;
+        std::string reason;
+    };
+    std::unordered_map<RowId, ShownRow> shownRows_;
 };
 
 }  // namespace vorpa

@@ -475,6 +475,19 @@ void BoardWindowTest::closeKeepsThemWhenTheSettingIsOff() {
     QTRY_VERIFY(s.rows()[0].requests > asked);
 }
 
+// The program ends with the board open: its window closes with the main window, and main()
+// lets the releases go out after the event loop has ended, before the connection goes.
+void BoardWindowTest::programEndLetsTheReleasesOut() {
+    Session s(waiting());
+    QVERIFY(s.logIn());
+    s.rent("淘宝", 3);
+    QCOMPARE(s.held(), std::size_t{3});
+    s.window().close();
+    s.wired->board->finish(10000);
+    QVERIFY(s.wired->board->idle());
+    QCOMPARE(s.held(), std::size_t{0});
+}
+
 void BoardWindowTest::mainWindowNumberIsNoBoardRow() {
     Session s(waiting());
     QVERIFY(s.logIn());

@@ -28,6 +28,7 @@ class BoardWindowTest : public QObject {
     void releaseEverythingEmptiesTheBoard();
     void closeReleasesTheWaitingNumbers();
     void closeKeepsThemWhenTheSettingIsOff();
+    void programEndLetsTheReleasesOut();
     void mainWindowNumberIsNoBoardRow();
 
   private:
