@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "cli/Commands.h"
+#include "cli/TerminalText.h"
 #include "numbers/CodePolling.h"
 #include "service/ServiceAddress.h"
 #include "state/AppState.h"
@@ -55,9 +56,11 @@ int runProgram(const std::vector<std::string>& arguments) {
     const std::string settings = settingsPath(inv, environment);
     const std::string sessionPath = sessionFilePath(environment);
     if (inv.help) {
-        std::fputs(
-            helpText(std::string(ServiceEndpoint::defaultBaseUrl()), sessionPath, settings).c_str(),
-            stdout);
+        // The paths come from the environment: shown, never acted on by the terminal.
+        std::fputs(helpText(std::string(ServiceEndpoint::defaultBaseUrl()),
+                            visibleText(sessionPath), visibleText(settings))
+                       .c_str(),
+                   stdout);
         return kExitOk;
     }
     if (inv.version) {
