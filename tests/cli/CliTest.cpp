@@ -251,6 +251,69 @@ INSTANTIATE_TEST_SUITE_P(
         PasswordCase{"NoInput", {"login", "vorpa"}, {}, "", 2}),
     NameField());
 
+// A password that would go out changed, cut or empty is refused before anything is sent, from
+// whichever source it comes; the message says why without showing it.
+struct PasswordRuleCase {
+    const char* name;
+    Environment extra;
+    std::string input;
+    std::string err;
+};
+
+void PrintTo(const PasswordRuleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliPasswordRule : public ::testing::TestWithParam<PasswordRuleCase> {};
+
+TEST_P(CliPasswordRule, RefusesWithStatusTwoAndSendsNothing) {
+    const PasswordRuleCase& c = GetParam();
+    FakeService service;
+    service.replyAlways("u1|token");
+    Scratch scratch;
+    Environment env = scratch.environment(service.baseUrl());
+    env.insert(c.extra.begin(), c.extra.end());
+    const CliResult r = runCli({"login", "vorpa"}, env, c.input);
+    EXPECT_EQ(r.exitStatus, 2) << r.err;
+    EXPECT_TRUE(contains(r.err, c.err)) << r.err;
+    EXPECT_EQ(service.requestCount(), 0u);
+    EXPECT_FALSE(contains(r.err, "pw")) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CliPasswordRule,
+    ::testing::Values(
+        PasswordRuleCase{"EmptyVariable",
+                         {{"VORPA_PASSWORD", ""}},
+                         "",
+                         "the password in VORPA_PASSWORD is empty"},
+        PasswordRuleCase{"EmptyLine", {}, "\n", "the password on standard input is empty"},
+        PasswordRuleCase{"EmptyLineCrLf", {}, "\r\n", "the password on standard input is empty"},
+        PasswordRuleCase{"EmojiOnInput", {}, "pw\xF0\x9F\x98\x80\n", "GBK cannot hold"},
+        PasswordRuleCase{
+            "EmojiInVariable", {{"VORPA_PASSWORD", "pw\xF0\x9F\x98\x80"}}, "", "GBK cannot hold"},
+        PasswordRuleCase{"Latin1OnInput", {}, "pw caf\xE9\n", "not UTF-8"},
+        PasswordRuleCase{"NulOnInput", {}, std::string("pwabc\0def\n", 11), "a NUL byte"},
+        PasswordRuleCase{
+            "TenKilobytesOnInput", {}, std::string(10240, 'x') + "\n", "longer than 256 bytes"},
+        PasswordRuleCase{"OneTooManyInVariable",
+                         {{"VORPA_PASSWORD", std::string(257, 'x')}},
+                         "",
+                         "longer than 256 bytes"}),
+    NameField());
+
+TEST(CliPasswordRule, TakesTheLongestPasswordWhole) {
+    FakeService service;
+    service.replyAlways("login_error");
+    Scratch scratch;
+    const std::string longest = std::string(254, 'x') + "\xC3\xA9";  // é: two bytes, in GBK
+    const CliResult r =
+        runCli({"login", "vorpa"}, scratch.environment(service.baseUrl()), longest + "\r\n");
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    ASSERT_EQ(service.bodies().size(), 1u);
+    EXPECT_EQ(formFields(service.bodies().front()).back().second, utf8ToLocal(longest));
+}
+
 // The body each command sends, byte for byte the desktop's (tests/numbers and tests/account
 // hold the same bodies for the desktop's request functions).
 struct BodyCase {
