@@ -52,12 +52,13 @@ void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message)
 
 // vorpa-sim with a short SMS delay, and the program against it with short polling waits.
 struct Session {
-    explicit Session(bool announce = true) {
+    explicit Session(bool announce = true, long long pollWaitMs = 30,
+                     std::chrono::milliseconds smsDelay = 150ms) {
         sim::SimOptions options;
-        options.smsDelay = 150ms;
+        options.smsDelay = smsDelay;
         server = std::make_unique<sim::SimServer>(std::move(options));
         server->start();
-        AppSettings settings = testSettings(server->baseUrl(), {.pollWaitMs = 30});
+        AppSettings settings = testSettings(server->baseUrl(), {.pollWaitMs = pollWaitMs});
         settings.announceSms = announce;
         program = std::make_unique<vorpa::testing::WiredProgram>(std::move(settings));
     }
@@ -70,15 +71,23 @@ struct Session {
         QTest::mouseClick(control, Qt::LeftButton);
     }
 
+    // Logs in and rents a number of project 1001; false when that failed.
+    bool rent() {
+        if (server->port() <= 0 || !login(program->state, "vorpa", "vorpa123")) {
+            return false;
+        }
+        window().setEditText(ControlId::编辑框_项目ID, "1001");
+        click(ControlId::按钮_获取号码);
+        return !program->state.currentNumber().empty();
+    }
+
     // Logs in, rents a number of project 1001 and polls until its SMS has come; returns the
     // status texts seen from just before the click to the end, each once, in order.
     QStringList rentAndPoll() {
         QStringList statuses;
-        if (server->port() <= 0 || !login(program->state, "vorpa", "vorpa123")) {
+        if (!rent()) {
             return statuses;
         }
-        window().setEditText(ControlId::编辑框_项目ID, "1001");
-        click(ControlId::按钮_获取号码);
         const auto look = [&] {
             const QString status = fromLocal(window().statusText(1));
             if (statuses.isEmpty() || statuses.last() != status) {
@@ -192,6 +201,35 @@ void SmsNoticeWindowTest::arrivedSmsGivesOneNoticeWithACopyAction() {
     s.click(ControlId::按钮_获取短信);
     QVERIFY(handledByTheService());
     QCOMPARE(service_->notices.size(), 1);
+}
+
+void SmsNoticeWindowTest::noticeComesWhileThePollingStillWaits() {
+    // The SMS is there at the first request; the wait after each reply outlasts the test, so
+    // what the user sees before the polling ends comes with the reply, not after the wait.
+    Session s(true, 3'600'000, 0ms);
+    QVERIFY(s.rent());
+    QString statusAtNotice;
+    QString smsAtNotice;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!service_->notices.isEmpty()) {
+            statusAtNotice = fromLocal(s.window().statusText(1));
+            smsAtNotice = s.sms();
+            s.window().close();  // ends the wait, and with it the polling
+        }
+    });
+    watcher.start(2);
+    // Should the notice never come during the wait, the polling still ends, without one.
+    QTimer::singleShot(20000, &s.window(), [&] { s.window().close(); });
+    s.click(ControlId::按钮_获取短信);  // returns once the polling has ended
+    watcher.stop();
+
+    QCOMPARE(service_->notices.size(), 1);
+    QVERIFY2(codeIn(smsAtNotice).size() >= 4, qPrintable(smsAtNotice));
+    QCOMPARE(service_->notices.first().body,
+             QString::fromUtf8("验证码：") + codeIn(smsAtNotice) + QLatin1Char('\n') + smsAtNotice);
+    // Under an SMS already in the box, the status bar no longer says "等待短信 1/37".
+    QCOMPARE(statusAtNotice, QString());
 }
 
 void SmsNoticeWindowTest::switchedOffInPzIniGivesNoNotice() {

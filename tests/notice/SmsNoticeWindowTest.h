@@ -19,6 +19,7 @@ class SmsNoticeWindowTest : public QObject {
     void cleanup();
 
     void arrivedSmsGivesOneNoticeWithACopyAction();
+    void noticeComesWhileThePollingStillWaits();
     void switchedOffInPzIniGivesNoNotice();
     void noServiceOnTheBusEndsThePollingQuietly();
     void longSmsIsShortenedAndReadAsText();
