@@ -115,8 +115,8 @@ struct Session {
 bool handledBy(const QString& destination, const QString& interface, const QString& method) {
     const QDBusMessage call = QDBusMessage::createMethodCall(
         destination,
-        destination == kService ? QStringLiteral("/org/freedesktop/Notifications")
-                                : QStringLiteral("/org/freedesktop/DBus"),
+        interface == kService ? QStringLiteral("/org/freedesktop/Notifications")
+                              : QStringLiteral("/org/freedesktop/DBus"),
         interface, method);
     // The watcher's signal, not its state: replies are read on Qt's D-Bus thread and handed to
     // this thread in order, so once this one is delivered, every earlier one has been too.
@@ -127,6 +127,10 @@ bool handledBy(const QString& destination, const QString& interface, const QStri
 
 bool handledByTheService() {
     return handledBy(kService, kService, QStringLiteral("GetServerInformation"));
+}
+
+bool handledBy(const FakeNotificationService& service) {
+    return handledBy(service.uniqueName(), kService, QStringLiteral("GetServerInformation"));
 }
 
 bool handledByTheBus() {
@@ -282,6 +286,66 @@ void SmsNoticeWindowTest::longSmsIsShortenedAndReadAsText() {
         QVERIFY2(body.endsWith(QChar(0x2026)), qPrintable(body));
         QVERIFY(body.size() < shown.size() + 120);
     }
+}
+
+void SmsNoticeWindowTest::markupSupportIsAskedAgainWhenTheServiceChanges() {
+    const QString sms =
+        QStringLiteral("<a href=\"https://x.invalid\">4321</a> <img src=file:///etc>");
+    const QString plain = DesktopNotifier::bodyText(QStringLiteral("4321"), sms);
+    const QString escaped = plain.toHtmlEscaped();
+    QVERIFY(plain != escaped);
+    const auto sameName = [](const QString& name) {
+        return std::make_unique<FakeNotificationService>(name);
+    };
+    // A service that shows plain text gets the SMS as it is.
+    service_->capabilities = {};
+    DesktopNotifier notifier({});
+    QVERIFY(handledByTheService());
+    const auto shownBy = [&](FakeNotificationService& service) {
+        notifier.notifySms(QStringLiteral("4321"), sms);
+        return handledBy(service) && !service.notices.isEmpty() ? service.notices.last().body
+                                                                : QStringLiteral("(none)");
+    };
+    QCOMPARE(shownBy(*service_), plain);
+
+    // Another program takes the name: one that reads markup, and has not said so yet.
+    const auto markup = sameName(bus_->address());
+    markup->capabilities = {QStringLiteral("body-markup")};
+    markup->holdCapabilities = true;
+    service_->unregisterService();
+    QVERIFY(markup->registerService());
+    QTRY_COMPARE(markup->capabilityQuestions, 1);
+    QCOMPARE(shownBy(*markup), escaped);
+    markup->answerCapabilities();
+    QVERIFY(handledBy(*markup));
+    QCOMPARE(shownBy(*markup), escaped);
+
+    // Then one that shows plain text again: once it has answered, the SMS goes as it is.
+    const auto plainAgain = sameName(bus_->address());
+    plainAgain->capabilities = {};
+    markup->unregisterService();
+    QVERIFY(plainAgain->registerService());
+    QTRY_COMPARE(plainAgain->capabilityQuestions, 1);
+    QVERIFY(handledBy(*plainAgain));
+    QCOMPARE(shownBy(*plainAgain), plain);
+
+    // A late answer from a service that has given the name up counts for nothing.
+    const auto slow = sameName(bus_->address());
+    slow->capabilities = {};
+    slow->holdCapabilities = true;
+    plainAgain->unregisterService();
+    QVERIFY(slow->registerService());
+    QTRY_COMPARE(slow->capabilityQuestions, 1);
+    const auto next = sameName(bus_->address());
+    next->capabilities = {QStringLiteral("body-markup")};
+    next->holdCapabilities = true;
+    slow->unregisterService();
+    QVERIFY(next->registerService());
+    QTRY_COMPARE(next->capabilityQuestions, 1);
+    slow->answerCapabilities();
+    QVERIFY(handledBy(*slow));
+    QCOMPARE(shownBy(*next), escaped);
+    QCOMPARE(slow->notices.size(), 0);
 }
 
 void NoSessionBusWindowTest::pollingEndsQuietlyWithoutABus() {

@@ -23,6 +23,7 @@ class SmsNoticeWindowTest : public QObject {
     void switchedOffInPzIniGivesNoNotice();
     void noServiceOnTheBusEndsThePollingQuietly();
     void longSmsIsShortenedAndReadAsText();
+    void markupSupportIsAskedAgainWhenTheServiceChanges();
 
   private:
     std::unique_ptr<vorpa::testing::PrivateBus> bus_;
