@@ -1,145 +1,270 @@
 #include "cli/CommandLine.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <string_view>
 
 #include "numbers/CodePolling.h"
+#include "util/OptionHelp.h"
 #include "util/Utf8Check.h"
 
 namespace vorpa::cli {
 namespace {
 
-// Which of a subcommand's own options it takes.
-enum OptionBit : unsigned {
-    kProject = 1U << 0,
-    kHold = 1U << 1,
-    kTries = 1U << 2,
-    kReleaseOnAbort = 1U << 3,
-    kCode = 1U << 4,
-    kTo = 1U << 5,
-    kAmount = 1U << 6,
-};
-
-struct CommandEntry {
-    std::string_view name;
-    Command command;
-    std::size_t minArguments;
-    std::size_t maxArguments;
-    unsigned options;
-    unsigned required;
-};
-
-constexpr CommandEntry kCommands[] = {
-    {"login", Command::Login, 1, 1, 0, 0},
-    {"logout", Command::Logout, 0, 0, 0, 0},
-    {"projects", Command::Projects, 0, 0, 0, 0},
-    {"rent", Command::Rent, 0, 0, kProject, kProject},
-    {"wait", Command::Wait, 0, 0, kHold | kTries | kReleaseOnAbort | kCode, 0},
-    {"release", Command::Release, 0, 1, 0, 0},
-    {"release-all", Command::ReleaseAll, 0, 0, 0, 0},
-    {"blacklist", Command::Blacklist, 0, 1, kProject, kProject},
-    {"clear-blacklist", Command::ClearBlacklist, 0, 0, kProject, kProject},
-    {"receiving", Command::Receiving, 0, 0, 0, 0},
-    {"balance", Command::Balance, 0, 0, 0, 0},
-    {"downline", Command::Downline, 1, 1, 0, 0},
-    {"transfer", Command::Transfer, 0, 0, kTo | kAmount, kTo | kAmount},
-};
-
-struct OptionEntry {
-    std::string_view name;
-    unsigned bit;  // 0: a global option
-    bool takesValue;
-};
-
-constexpr OptionEntry kOptions[] = {
-    {"help", 0, false},          {"version", 0, false},
-    {"json", 0, false},          {"lang", 0, true},
-    {"service-url", 0, true},    {"settings", 0, true},
-    {"project", kProject, true}, {"hold", kHold, true},
-    {"tries", kTries, true},     {"release-on-abort", kReleaseOnAbort, false},
-    {"code", kCode, false},      {"to", kTo, true},
-    {"amount", kAmount, true},
-};
+// Where the descriptions start in --help.
+constexpr std::size_t kHelpColumn = 23;
 
 // The greatest --tries: an hour of polling at the desktop's pace.
 constexpr int kMaxTries = 720;
 
-const CommandEntry* findCommand(std::string_view name) {
-    for (const CommandEntry& entry : kCommands) {
-        if (entry.name == name) {
-            return &entry;
-        }
-    }
-    return nullptr;
+// A value the parser read but this program cannot take; the text says why.
+class UsageProblem : public CLI::ParseError {
+  public:
+    explicit UsageProblem(std::string why)
+        : CLI::ParseError("UsageProblem", std::move(why), CLI::ExitCodes::ValidationError) {}
+};
+
+// An option that keeps its value as typed (the commands convert it for the service).
+CLI::Option* textOption(CLI::App& app, const std::string& name, std::optional<std::string>& to,
+                        const std::string& valueName, const std::string& description) {
+    return app
+        .add_option_function<std::string>(
+            name, [&to](const std::string& value) { to = value; }, description)
+        ->type_name(valueName);
 }
 
-const OptionEntry* findOption(std::string_view name) {
-    for (const OptionEntry& entry : kOptions) {
-        if (entry.name == name) {
-            return &entry;
-        }
-    }
-    return nullptr;
+// A positional argument: appended to Invocation::arguments in the order typed. Its description
+// names it in "login needs the user id".
+CLI::Option* argument(CLI::App& app, Invocation& inv, const std::string& name,
+                      const std::string& description) {
+    return app.add_option_function<std::string>(
+        name, [&inv](const std::string& value) { inv.arguments.push_back(value); }, description);
 }
 
-std::string optionName(unsigned bit) {
-    for (const OptionEntry& entry : kOptions) {
-        if (entry.bit == bit) {
-            return "--" + std::string(entry.name);
-        }
+void setLanguage(Invocation& inv, const std::string& value) {
+    if (value == "zh" || value == "zh_CN" || value == "cn") {
+        inv.language = Language::Chinese;
+    } else if (value == "en") {
+        inv.language = Language::English;
+    } else {
+        throw UsageProblem("--lang takes zh or en, not '" + value + "'");
     }
-    return {};
 }
 
-// Applies one option; the empty text, or why it cannot be taken.
-std::string apply(Invocation& inv, std::string_view name, const std::string& value) {
-    if (name == "help") {
-        inv.help = true;
-    } else if (name == "version") {
-        inv.version = true;
-    } else if (name == "json") {
-        inv.json = true;
-    } else if (name == "lang") {
-        if (value == "zh" || value == "zh_CN" || value == "cn") {
-            inv.language = Language::Chinese;
-        } else if (value == "en") {
-            inv.language = Language::English;
-        } else {
-            return "--lang takes zh or en, not '" + value + "'";
-        }
-    } else if (name == "service-url") {
-        if (value.empty()) {
-            return "--service-url needs a URL";
-        }
-        inv.serviceUrl = value;
-    } else if (name == "settings") {
-        if (value.empty()) {
-            return "--settings needs a file name";
-        }
-        inv.settingsFile = value;
-    } else if (name == "project") {
-        inv.project = value;
-    } else if (name == "hold") {
-        inv.holdProject = value;
-    } else if (name == "tries") {
-        int tries = 0;
-        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), tries);
-        if (value.empty() || ec != std::errc() || end != value.data() + value.size() || tries < 1 ||
-            tries > kMaxTries) {
-            return "--tries takes a number from 1 to " + std::to_string(kMaxTries) + ", not '" +
-                   value + "'";
-        }
-        inv.tries = tries;
-    } else if (name == "release-on-abort") {
-        inv.releaseOnAbort = true;
-    } else if (name == "code") {
-        inv.codeOnly = true;
-    } else if (name == "to") {
-        inv.to = value;
-    } else if (name == "amount") {
-        inv.amount = value;
+void setTries(Invocation& inv, const std::string& value) {
+    int tries = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), tries);
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size() || tries < 1 ||
+        tries > kMaxTries) {
+        throw UsageProblem("--tries takes a number from 1 to " + std::to_string(kMaxTries) +
+                           ", not '" + value + "'");
     }
-    return {};
+    inv.tries = tries;
+}
+
+void defineGlobalOptions(CLI::App& app, Invocation& inv) {
+    app.add_flag("--json", inv.json, "one JSON object per command on standard output");
+    app.add_option_function<std::string>(
+           "--lang", [&inv](const std::string& value) { setLanguage(inv, value); },
+           "language of the status messages (default zh)")
+        ->type_name("zh|en");
+    app.add_option_function<std::string>(
+           "--service-url",
+           [&inv](const std::string& value) {
+               if (value.empty()) {
+                   throw UsageProblem("--service-url needs a URL");
+               }
+               inv.serviceUrl = value;
+           },
+           "the service's base URL, http(s)://HOST[:PORT]")
+        ->type_name("URL");
+    app.add_option_function<std::string>(
+           "--settings",
+           [&inv](const std::string& value) {
+               if (value.empty()) {
+                   throw UsageProblem("--settings needs a file name");
+               }
+               inv.settingsFile = value;
+           },
+           "use FILE instead of pz.ini in its usual place")
+        ->type_name("FILE");
+    app.set_help_flag("-h,--help", "show this help and exit");
+    app.add_flag("--version", inv.version, "show the version and exit");
+}
+
+// The commands defined, each with the value that names it.
+using CommandTable = std::vector<std::pair<const CLI::App*, Command>>;
+
+// A subcommand, listed in `table`. The description is its --help text (lines after the first
+// start under the first).
+CLI::App* command(CLI::App& app, CommandTable& table, Command which, const std::string& name,
+                  const std::string& description) {
+    CLI::App* sub = app.add_subcommand(name, description);
+    table.emplace_back(sub, which);
+    return sub;
+}
+
+// Every command, its arguments and its options, in the order --help lists them. To add one:
+// a value in `Command`, a field in `Invocation` for each option, a block here, and its case in
+// runCommand (Commands.cpp).
+void defineCommands(CLI::App& app, CommandTable& table, Invocation& inv) {
+    CLI::App* login = command(app, table, Command::Login, "login",
+                              "log in; the password comes from VORPA_PASSWORD, else one line\n"
+                              "of standard input, else a prompt on the terminal without echo");
+    argument(*login, inv, "USER", "the user id")->required();
+
+    command(app, table, Command::Logout, "logout", "forget the login (removes the session file)");
+    command(app, table, Command::Projects, "projects",
+            "list the projects, one per line: ID, a tab, the title");
+
+    CLI::App* rent = command(app, table, Command::Rent, "rent",
+                             "rent a number for project ID; prints the number");
+    textOption(*rent, "--project", inv.project, "ID", "the project")->required();
+
+    CLI::App* wait = command(app, table, Command::Wait, "wait",
+                             "fetch the SMS of the number rented last: ask every 5 s while\n"
+                             "the service answers not_receive, at most N times (default 37);\n"
+                             "prints the SMS, or with --code only the code found in it.\n"
+                             "--hold keeps the number for a second SMS of project NEXT_PID;\n"
+                             "--release-on-abort releases the number when Ctrl+C stops it");
+    textOption(*wait, "--hold", inv.holdProject, "NEXT_PID", "the project of the second SMS");
+    wait->add_option_function<std::string>(
+            "--tries", [&inv](const std::string& value) { setTries(inv, value); },
+            "how many times to ask")
+        ->type_name("N");
+    wait->add_flag("--release-on-abort", inv.releaseOnAbort,
+                   "release the number when Ctrl+C stops the wait");
+    wait->add_flag("--code", inv.codeOnly, "print only the code found in the SMS");
+
+    CLI::App* release = command(app, table, Command::Release, "release",
+                                "release NUMBER, by default the number rented last");
+    argument(*release, inv, "NUMBER", "the number");
+
+    command(app, table, Command::ReleaseAll, "release-all", "release every number you hold");
+
+    CLI::App* blacklist = command(app, table, Command::Blacklist, "blacklist",
+                                  "blacklist NUMBER (default: the number rented last) for ID");
+    argument(*blacklist, inv, "NUMBER", "the number");
+    textOption(*blacklist, "--project", inv.project, "ID", "the project")->required();
+
+    CLI::App* clear = command(app, table, Command::ClearBlacklist, "clear-blacklist",
+                              "clear the blacklist of project ID");
+    textOption(*clear, "--project", inv.project, "ID", "the project")->required();
+
+    command(app, table, Command::Receiving, "receiving",
+            "the service's list of the numbers being received");
+    command(app, table, Command::Balance, "balance", "print the account balance");
+
+    CLI::App* downline = command(app, table, Command::Downline, "downline",
+                                 "whether ACCOUNT is your downline: prints yes or no");
+    argument(*downline, inv, "ACCOUNT", "the other account")->required();
+
+    CLI::App* transfer = command(app, table, Command::Transfer, "transfer",
+                                 "transfer AMOUNT of your balance to ACCOUNT");
+    textOption(*transfer, "--to", inv.to, "ACCOUNT", "the receiving account")->required();
+    textOption(*transfer, "--amount", inv.amount, "AMOUNT", "the amount")->required();
+
+    // "vorpa-cli help" is --help (see Parser::chosen); not listed.
+    CLI::App* help = app.add_subcommand("help", "");
+    help->group("");
+    help->allow_extras();
+}
+
+// The whole command line as vorpa-cli reads it.
+struct Parser {
+    CLI::App app{"", "vorpa-cli"};
+    CommandTable commands;
+
+    explicit Parser(Invocation& inv) {
+        // Global options may follow the command; a command's own options follow its name.
+        app.fallthrough();
+        app.allow_extras();
+        app.require_subcommand(0, 1);
+        app.set_help_flag();
+        defineGlobalOptions(app, inv);
+        defineCommands(app, commands, inv);
+    }
+
+    // Records the command the parser chose (also after a parse that failed).
+    void chosen(Invocation& inv) const {
+        for (const CLI::App* sub : app.get_subcommands()) {
+            if (sub->get_name() == "help") {
+                inv.help = true;
+            }
+            for (const auto& [defined, which] : commands) {
+                if (defined == sub) {
+                    inv.command = which;
+                    inv.commandName = sub->get_name();
+                }
+            }
+        }
+    }
+
+    // The arguments the parser could not place ("--" ends the options, it is no argument).
+    std::vector<std::string> leftOver() const {
+        std::vector<std::string> items;
+        for (std::string& item : app.remaining(true)) {
+            if (item != "--") {
+                items.push_back(std::move(item));
+            }
+        }
+        return items;
+    }
+};
+
+std::string_view optionName(std::string_view argument) {
+    return argument.substr(0, argument.find('='));
+}
+
+bool takesOption(const CLI::App& app, std::string_view name) {
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->nonpositional() && option->check_name(std::string(name))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Why the arguments the parser could not place are wrong.
+std::string leftOverProblem(const CLI::App& app, const Invocation& inv,
+                            const std::vector<std::string>& leftOver) {
+    const std::string& first = leftOver.front();
+    const bool isOption = first.size() > 1 && first[0] == '-';
+    if (!isOption) {
+        return inv.command ? "unexpected argument '" + first + "'"
+                           : "unknown command '" + first + "'";
+    }
+    const std::string name(optionName(first));
+    bool someCommandTakesIt = false;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+        someCommandTakesIt = someCommandTakesIt || takesOption(*sub, name);
+    }
+    if (!someCommandTakesIt) {
+        return "unknown option '" + name + "'";
+    }
+    if (!inv.command) {
+        return name + " belongs to a command: give it after the command's name";
+    }
+    const CLI::App* chosen = app.get_subcommand(inv.commandName);
+    if (takesOption(*chosen, name)) {
+        return name + " belongs to " + inv.commandName + ": give it after '" + inv.commandName +
+               "'";
+    }
+    return inv.commandName + " does not take " + name;
+}
+
+// The first required argument or option of the chosen command that was not given.
+std::string missingProblem(const CLI::App& app, const Invocation& inv) {
+    if (inv.commandName.empty()) {
+        return "no command given";
+    }
+    for (const CLI::Option* option : app.get_subcommand(inv.commandName)->get_options()) {
+        if (option->get_required() && option->count() == 0) {
+            return inv.commandName + " needs " +
+                   (option->nonpositional() ? option->get_name() : option->get_description());
+        }
+    }
+    return "a required value is missing";
 }
 
 }  // namespace
@@ -147,110 +272,49 @@ std::string apply(Invocation& inv, std::string_view name, const std::string& val
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     ParsedCommandLine parsed;
     Invocation& inv = parsed.invocation;
-    unsigned given = 0;
-    std::vector<std::pair<unsigned, std::string>> commandOptions;
-    bool optionsEnded = false;
-
+    // Every value goes to the service or the terminal as text: it must be readable.
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        // Every value goes to the service or the terminal as text: it must be readable.
-        if (!isNulFreeUtf8(argument)) {
+        if (!isNulFreeUtf8(arguments[i])) {
             parsed.error = "argument " + std::to_string(i + 1) + " is not valid UTF-8 text";
-            return parsed;
-        }
-        const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
-        if (!isOption) {
-            if (!inv.command && inv.commandName.empty()) {
-                if (argument == "help") {
-                    inv.help = true;
-                    continue;
-                }
-                const CommandEntry* entry = findCommand(argument);
-                if (entry == nullptr) {
-                    parsed.error = "unknown command '" + argument + "'";
-                    return parsed;
-                }
-                inv.command = entry->command;
-                inv.commandName = argument;
-            } else {
-                inv.arguments.push_back(argument);
-            }
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "-h") {
-            inv.help = true;
-            continue;
-        }
-        if (!argument.starts_with("--")) {
-            parsed.error = "unknown option '" + argument + "'";
-            return parsed;
-        }
-        const auto eq = argument.find('=');
-        const std::string_view name = std::string_view(argument).substr(2, eq - 2);
-        const OptionEntry* entry = findOption(name);
-        if (entry == nullptr) {
-            parsed.error = "unknown option '--" + std::string(name) + "'";
-            return parsed;
-        }
-        std::string value;
-        if (entry->takesValue) {
-            if (eq != std::string::npos) {
-                value = argument.substr(eq + 1);
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-                if (!isNulFreeUtf8(value)) {
-                    parsed.error = "the value of --" + std::string(name) + " is not valid UTF-8";
-                    return parsed;
-                }
-            } else {
-                parsed.error = "--" + std::string(name) + " needs a value";
-                return parsed;
-            }
-        } else if (eq != std::string::npos) {
-            parsed.error = "--" + std::string(name) + " takes no value";
-            return parsed;
-        }
-        if (entry->bit != 0) {
-            given |= entry->bit;
-            commandOptions.emplace_back(entry->bit, "--" + std::string(name));
-        }
-        if (std::string problem = apply(inv, name, value); !problem.empty()) {
-            parsed.error = std::move(problem);
             return parsed;
         }
     }
 
+    Parser parser(inv);
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        parser.app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        inv.help = true;
+        return parsed;
+    } catch (const CLI::RequiredError&) {
+        parser.chosen(inv);
+        if (!inv.help && !inv.version) {
+            // An option typed before its command is the likelier mistake.
+            const std::vector<std::string> leftOver = parser.leftOver();
+            parsed.error = leftOver.empty() ? missingProblem(parser.app, inv)
+                                            : leftOverProblem(parser.app, inv, leftOver);
+        }
+        return parsed;
+    } catch (const CLI::ArgumentMismatch& error) {
+        const std::string_view what = error.what();
+        parsed.error = std::string(what.substr(0, what.find(':'))) + " needs a value";
+        return parsed;
+    } catch (const CLI::ParseError& error) {
+        parsed.error = error.what();
+        return parsed;
+    }
+    parser.chosen(inv);
     if (inv.help || inv.version) {
+        return parsed;
+    }
+    if (const std::vector<std::string> leftOver = parser.leftOver(); !leftOver.empty()) {
+        parsed.error = leftOverProblem(parser.app, inv, leftOver);
         return parsed;
     }
     if (!inv.command) {
         parsed.error = "no command given";
-        return parsed;
-    }
-    const CommandEntry& entry = *findCommand(inv.commandName);
-    for (const auto& [bit, name] : commandOptions) {
-        if ((entry.options & bit) == 0) {
-            parsed.error = inv.commandName + " does not take " + name;
-            return parsed;
-        }
-    }
-    for (unsigned bit = 1; bit != 0 && bit <= entry.required; bit <<= 1) {
-        if ((entry.required & bit) != 0 && (given & bit) == 0) {
-            parsed.error = inv.commandName + " needs " + optionName(bit);
-            return parsed;
-        }
-    }
-    if (inv.arguments.size() < entry.minArguments) {
-        parsed.error = inv.commandName + " needs " +
-                       (inv.command == Command::Login ? "the user id" : "the other account");
-        return parsed;
-    }
-    if (inv.arguments.size() > entry.maxArguments) {
-        parsed.error = "unexpected argument '" + inv.arguments[entry.maxArguments] + "'";
         return parsed;
     }
     if (inv.tries == 0) {
@@ -261,42 +325,22 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string helpText(const std::string& builtInServiceUrl, const std::string& sessionPath,
                      const std::string& settingsPath) {
+    Invocation unused;
+    const Parser parser(unused);
     std::string text = R"(Usage: vorpa-cli [OPTIONS] COMMAND [ARGUMENTS]
 Rent mobile numbers and receive their SMS verification codes from a shell, with the
 same requests and reply rules as the desktop client vorpa-sms.
 
 Commands:
-  login USER           log in; the password comes from VORPA_PASSWORD, else one line
-                       of standard input, else a prompt on the terminal without echo
-  logout               forget the login (removes the session file)
-  projects             list the projects, one per line: ID, a tab, the title
-  rent --project ID    rent a number for project ID; prints the number
-  wait [--hold NEXT_PID] [--tries N] [--release-on-abort] [--code]
-                       fetch the SMS of the number rented last: ask every 5 s while
-                       the service answers not_receive, at most N times (default 37);
-                       prints the SMS, or with --code only the code found in it.
-                       --hold keeps the number for a second SMS of project NEXT_PID;
-                       --release-on-abort releases the number when Ctrl+C stops it
-  release [NUMBER]     release NUMBER, by default the number rented last
-  release-all          release every number you hold
-  blacklist [NUMBER] --project ID
-                       blacklist NUMBER (default: the number rented last) for ID
-  clear-blacklist --project ID
-                       clear the blacklist of project ID
-  receiving            the service's list of the numbers being received
-  balance              print the account balance
-  downline ACCOUNT     whether ACCOUNT is your downline: prints yes or no
-  transfer --to ACCOUNT --amount AMOUNT
-                       transfer AMOUNT of your balance to ACCOUNT
-
-Options:
-  --json               one JSON object per command on standard output
-  --lang zh|en         language of the status messages (default zh)
-  --service-url URL    the service's base URL, http(s)://HOST[:PORT]
-  --settings FILE      use FILE instead of pz.ini in its usual place
-  -h, --help           show this help and exit
-  --version            show the version and exit
-
+)";
+    for (const CLI::App* sub : parser.app.get_subcommands([](const CLI::App*) { return true; })) {
+        if (!sub->get_group().empty()) {
+            text += helpRow(commandSynopsis(*sub), sub->get_description(), kHelpColumn);
+        }
+    }
+    text += "\nOptions:\n";
+    text += optionRows(parser.app, kHelpColumn);
+    text += R"(
 Output: values on standard output, one per line; status messages on standard error;
 the progress "等待短信 3/37" on standard error only when that is a terminal.
 
