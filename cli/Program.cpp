@@ -6,6 +6,7 @@
 
 #include "cli/Commands.h"
 #include "cli/SessionFile.h"
+#include "cli/TerminalText.h"
 #include "numbers/CodePolling.h"
 #include "service/ServiceAddress.h"
 #include "state/AppState.h"
@@ -64,8 +65,9 @@ int runProgram(const std::vector<std::string>& arguments) {
     const std::string& settings = located.path;
     const std::string sessionPath = sessionFilePath(environment);
     if (inv.help) {
-        std::fputs(helpText(std::string(ServiceEndpoint::defaultBaseUrl()), sessionPath,
-                            shownSettingsFile(located))
+        // The paths come from the environment: shown, never acted on by the terminal.
+        std::fputs(helpText(std::string(ServiceEndpoint::defaultBaseUrl()),
+                            visibleText(sessionPath), visibleText(shownSettingsFile(located)))
                        .c_str(),
                    stdout);
         return kExitOk;

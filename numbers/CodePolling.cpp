@@ -53,6 +53,14 @@ void pollVerificationCode(AppState& state, MainWindow& window) {
         number = state.currentNumber();
         reply = utf8ToLocal(requestCode(state, after, projectId));
         window.setEditText(ControlId::编辑框_短信内容, reply);
+        if (isArrivedSms(reply)) {
+            // The SMS is in the box: no more "waiting", and the user hears of it at once, not
+            // after the wait that still follows.
+            if (window.statusText(window_rules::kMessagePart) == progress) {
+                window.setStatusText(window_rules::kMessagePart, "");
+            }
+            announceArrivedSms(state, window, number, reply);
+        }
         if (requests >= kCodePollMaxRequests) {
             break;
         }
@@ -69,7 +77,6 @@ void pollVerificationCode(AppState& state, MainWindow& window) {
     if (window.statusText(window_rules::kMessagePart) == progress) {
         window.setStatusText(window_rules::kMessagePart, "");
     }
-    announceArrivedSms(state, window, number, reply);
 }
 
 }  // namespace vorpa

@@ -11,8 +11,8 @@ packages=(
     clang-format
     clang libclang-rt-14-dev
     dbus
-    fonts-wqy-microhei
     fonts-arphic-uming
+    fonts-wqy-microhei fonts-noto-cjk fonts-dejavu-core
     qt6-wayland
     desktop-file-utils appstream groff-base dpkg-dev xvfb xdotool
 )
