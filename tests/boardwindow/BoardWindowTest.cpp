@@ -436,6 +436,30 @@ void BoardWindowTest::releaseEverythingEmptiesTheBoard() {
     QTRY_COMPARE(s.balanceShown(), s.balanceHeld());
 }
 
+void BoardWindowTest::rowsSayWhyTheServiceIsAwayAndGoOnWhenItIsBack() {
+    Session s(waiting());
+    QVERIFY(s.logIn());
+    s.rent("淘宝", 2);
+    QTRY_VERIFY(s.rows()[0].requests >= 1);
+
+    const int port = s.server->port();
+    s.server->stop();
+    QTRY_VERIFY(!s.rows()[0].failure.empty());
+    const QString why = fromLocal(s.rows()[0].failure);
+    QVERIFY2(why.contains(QStringLiteral("127.0.0.1")), qPrintable(why));
+    QVERIFY2(s.cell(0, BoardTableModel::kState).contains(why),
+             qPrintable(s.cell(0, BoardTableModel::kState)));
+    QVERIFY(s.allIn(RowState::Waiting));
+    const int asked = s.rows()[0].requests;
+
+    QCOMPARE(s.server->start("127.0.0.1", port), port);
+    QTRY_VERIFY(s.rows()[0].failure.empty() && s.rows()[0].requests > asked);
+    QVERIFY2(!s.cell(0, BoardTableModel::kState).contains(why),
+             qPrintable(s.cell(0, BoardTableModel::kState)));
+    QVERIFY(s.allIn(RowState::Waiting));
+    QCOMPARE(s.rows().size(), std::size_t{2});  // nothing rented twice
+}
+
 void BoardWindowTest::closeReleasesTheWaitingNumbers() {
     Session s(waiting());
     QVERIFY(s.logIn());

@@ -26,6 +26,7 @@ class BoardWindowTest : public QObject {
     void balanceFollowsRentalsAndReleases();
     void rowActionsFromKeysAndButtons();
     void releaseEverythingEmptiesTheBoard();
+    void rowsSayWhyTheServiceIsAwayAndGoOnWhenItIsBack();
     void closeReleasesTheWaitingNumbers();
     void closeKeepsThemWhenTheSettingIsOff();
     void programEndLetsTheReleasesOut();
