@@ -109,10 +109,12 @@ TEST_F(BoardTurnsTest, AMainRequestWaitsForTheBoardRequestOnTheWire) {
     EXPECT_EQ(window.editText(ControlId::编辑框_短信内容), "no_data");
     EXPECT_EQ(window.statusText(1), gbk("没有数据"));
     EXPECT_EQ(service.mostAtOnce(), 1);
+    // It went right after the board's request it waited for (the board may go on after it).
     const auto actions = service.actions();
-    ASSERT_GE(actions.size(), 3u);
-    EXPECT_EQ(actions[actions.size() - 2], "getVcodeAndReleaseMobile");
-    EXPECT_EQ(actions.back(), "getRecvingInfo");
+    const auto main = std::find(actions.begin(), actions.end(), "getRecvingInfo");
+    ASSERT_NE(main, actions.end());
+    ASSERT_NE(main, actions.begin());
+    EXPECT_EQ(*(main - 1), "getVcodeAndReleaseMobile");
 }
 
 TEST_F(BoardTurnsTest, TheBoardGoesOnWhileAMessageBoxIsOpen) {

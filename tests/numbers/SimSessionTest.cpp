@@ -114,7 +114,7 @@ TEST_F(SimSessionTest, ReceivingListNamesTheHeldNumbers) {
 
 TEST_F(SimSessionTest, BlacklistedNumberIsNeverRentedAgainUntilTheListIsCleared) {
     // Room to hold every number of the demo pool at once.
-    startSim(simOptions(10s, 100));
+    startSim(simOptions(10s, static_cast<int>(sim::demoData().numbers.size())));
     getNumber(*state, window);
     const std::string blocked = state->currentNumber();
     ASSERT_TRUE(isElevenDigits(blocked));
