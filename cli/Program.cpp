@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "cli/Commands.h"
+#include "cli/HistoryCommand.h"
+#include "history/HistorySettings.h"
 #include "numbers/CodePolling.h"
 #include "service/ServiceAddress.h"
 #include "state/AppState.h"
@@ -30,6 +33,20 @@ int usageError(Output& out, const std::string& why) {
         std::fputs("Try 'vorpa-cli --help' for more information.\n", stderr);
     }
     return out.finish(kExitUsage);
+}
+
+// Beside the command's own message, once: what the history found on opening, and whether a
+// record could not be saved. The exit status stays the command's.
+void reportHistory(Output& out, AppState& state, HistoryStore* history) {
+    const bool english = out.language() == Language::English;
+    if (history != nullptr) {
+        if (const std::string notice = history->takeNotice(english); !notice.empty()) {
+            out.note("history", notice);
+        }
+    }
+    if (state.unsavedHistory.count > 0) {
+        out.note("history", historySaveFailedMessage(english));
+    }
 }
 
 int logout(Output& out, const std::string& sessionPath) {
@@ -70,6 +87,10 @@ int runProgram(const std::vector<std::string>& arguments) {
     if (*inv.command == Command::Logout) {
         return logout(out, sessionPath);
     }
+    if (*inv.command == Command::History) {
+        // Local: needs neither the service nor a login.
+        return out.finish(historyCommand(out, inv, settings, environment));
+    }
 
     // The same address rules as the desktop client.
     const ServiceAddress address = chooseServiceAddress(
@@ -103,8 +124,14 @@ int runProgram(const std::vector<std::string>& arguments) {
                                    session.service);
     }
 
+    // Every command records into the history as the desktop's buttons do, unless it is off.
+    HistorySettings historySettings = readHistorySettings(settings);
+    historySettings.save = historySettings.save && !inv.noHistory;
+    const std::unique_ptr<HistoryStore> history = openHistoryStore(historySettings, environment);
+
     Interrupt interrupt;
     AppState state(std::move(appSettings));
+    state.setHistory(history.get());
     InterruptibleWaiter waiter(interrupt);
     state.setExchangeWaiter(&waiter);
     state.acceptLogin(session.login);
@@ -115,6 +142,7 @@ int runProgram(const std::vector<std::string>& arguments) {
 
     CommandContext context{state, out, inv, interrupt, environment, session};
     int status = runCommand(context);
+    reportHistory(out, state, history.get());
 
     // Written back when there is a login to keep and something of it changed: the number, or
     // a cookie the service set.
