@@ -208,10 +208,12 @@ std::int64_t HistoryStore::count(const HistoryFilter& filter) const {
         return 0;
     }
     const Conditions c = conditionsOf(filter);
+    // Without conditions SQLite counts the table's pages instead of visiting every row.
     sqlite::Statement* s = d.statement(
-        "SELECT count(*) FROM entries e LEFT JOIN projects p ON p.id = e.project "
-        "WHERE 1" +
-        numbered(c, 1));
+        c.sql.empty() ? std::string("SELECT count(*) FROM entries")
+                      : "SELECT count(*) FROM entries e LEFT JOIN projects p ON p.id = e.project "
+                        "WHERE 1" +
+                            numbered(c, 1));
     if (s == nullptr) {
         return 0;
     }

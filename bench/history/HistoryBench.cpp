@@ -45,7 +45,8 @@ double percentile(std::vector<double> values, double p) {
 
 // SMS of typical length: the simulator's own and a few real-world shapes, 40 to 70 characters.
 const std::vector<std::string> kSmsShapes = {
-    "【腾讯科技】验证码{code}，用于微信注册，5分钟内有效。验证码提供给他人可能导致帐号被盗，请勿泄露，谨防被骗。",
+    "【腾讯科技】验证码{code}"
+    "，用于微信注册，5分钟内有效。验证码提供给他人可能导致帐号被盗，请勿泄露，谨防被骗。",
     "【淘宝网】验证码{code}，您正在注册成为淘宝用户，感谢您的支持！",
     "【支付宝】您的验证码是{code}，5分钟内有效，请勿泄露给他人。",
     "[Steam] Your verification code is {code}. It expires in 10 minutes.",
@@ -291,26 +292,25 @@ void benchQueries(const std::string& folder, std::int64_t rows, const std::strin
         "FROM entries e LEFT JOIN projects p ON p.id = e.project ";
     const std::string number = numberOf(rows / 2);
 
-    printPair("first screen (100 rows)", timeIt([&] { store->page({}, {}, 100); }),
-              timeIt([&] { bareQuery(db, select + "ORDER BY e.time DESC, e.id DESC LIMIT 101", {}); }));
-    printPair("filter by number",
-              timeIt([&] { store->page({.number = number}, {}, 100); }),
-              timeIt([&] {
-                  bareQuery(db, select + "WHERE e.number = ?1 ORDER BY e.time DESC LIMIT 101",
-                            {number});
+    printPair("first screen (100 rows)", timeIt([&] { store->page({}, {}, 100); }), timeIt([&] {
+                  bareQuery(db, select + "ORDER BY e.time DESC, e.id DESC LIMIT 101", {});
               }));
-    printPair("--limit 50", timeIt([&] { store->page({}, {}, 50); }),
-              timeIt([&] { bareQuery(db, select + "ORDER BY e.time DESC, e.id DESC LIMIT 51", {}); }));
+    printPair(
+        "filter by number", timeIt([&] { store->page({.number = number}, {}, 100); }), timeIt([&] {
+            bareQuery(db, select + "WHERE e.number = ?1 ORDER BY e.time DESC LIMIT 101", {number});
+        }));
+    printPair("--limit 50", timeIt([&] { store->page({}, {}, 50); }), timeIt([&] {
+                  bareQuery(db, select + "ORDER BY e.time DESC, e.id DESC LIMIT 51", {});
+              }));
     printPair("text filter (a code, whole file)",
-              timeIt([&] { store->page({.text = "999999"}, {}, 100); }),
-              timeIt([&] {
+              timeIt([&] { store->page({.text = "999999"}, {}, 100); }), timeIt([&] {
                   bareQuery(db,
-                            select + "WHERE e.code LIKE ?1 OR e.sms LIKE ?1 OR e.number LIKE ?1 "
-                                     "ORDER BY e.time DESC LIMIT 101",
+                            select +
+                                "WHERE e.code LIKE ?1 OR e.sms LIKE ?1 OR e.number LIKE ?1 "
+                                "ORDER BY e.time DESC LIMIT 101",
                             {"%999999%"});
               }));
-    printPair("totals per project, last 30 days",
-              timeIt([&] {
+    printPair("totals per project, last 30 days", timeIt([&] {
                   store->totals({.sinceMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                                 std::chrono::system_clock::now().time_since_epoch())
                                                 .count() -
