@@ -8,9 +8,11 @@
 #include "cli/Commands.h"
 #include "cli/HistoryCommand.h"
 #include "history/HistorySettings.h"
+#include "cli/SessionFile.h"
 #include "numbers/CodePolling.h"
 #include "service/ServiceAddress.h"
 #include "state/AppState.h"
+#include "util/SettingsLocation.h"
 
 namespace vorpa::cli {
 namespace {
@@ -18,13 +20,19 @@ namespace {
 namespace fs = std::filesystem;
 
 // The settings file: --settings, else pz.ini where the desktop client would look for it.
-std::string settingsPath(const Invocation& inv, const EnvironmentLookup& environment) {
+SettingsFile settingsFile(const Invocation& inv, const EnvironmentLookup& environment) {
     if (inv.settingsFile) {
         std::error_code error;
         const fs::path path = fs::absolute(fs::path(*inv.settingsFile), error);
-        return error ? *inv.settingsFile : path.lexically_normal().string();
+        return {error ? *inv.settingsFile : path.lexically_normal().string(), false,
+                "named by --settings"};
     }
-    return locateSettingsFile(executableFolder(), environment).path;
+    return locateSettingsFile(executableFolder(), environment);
+}
+
+// The file and why, for --help.
+std::string shownSettingsFile(const SettingsFile& file) {
+    return (file.path.empty() ? std::string("none") : file.path) + " (" + file.reason + ")";
 }
 
 int usageError(Output& out, const std::string& why) {
@@ -69,12 +77,14 @@ int runProgram(const std::vector<std::string>& arguments) {
     if (!parsed.error.empty()) {
         return usageError(out, parsed.error);
     }
-    const std::string settings = settingsPath(inv, environment);
+    const SettingsFile located = settingsFile(inv, environment);
+    const std::string& settings = located.path;
     const std::string sessionPath = sessionFilePath(environment);
     if (inv.help) {
-        std::fputs(
-            helpText(std::string(ServiceEndpoint::defaultBaseUrl()), sessionPath, settings).c_str(),
-            stdout);
+        std::fputs(helpText(std::string(ServiceEndpoint::defaultBaseUrl()), sessionPath,
+                            shownSettingsFile(located))
+                       .c_str(),
+                   stdout);
         return kExitOk;
     }
     if (inv.version) {
@@ -87,9 +97,15 @@ int runProgram(const std::vector<std::string>& arguments) {
     if (*inv.command == Command::Logout) {
         return logout(out, sessionPath);
     }
+    if (const std::string problem = settingsFileProblem(settings); !problem.empty()) {
+        return usageError(out, problem);
+    }
     if (*inv.command == Command::History) {
-        // Local: needs neither the service nor a login.
+        // Local: needs neither the service, a login nor the session file.
         return out.finish(historyCommand(out, inv, settings, environment));
+    }
+    if (const std::string problem = sessionFolderProblem(sessionPath); !problem.empty()) {
+        return usageError(out, problem);
     }
 
     // The same address rules as the desktop client.
@@ -105,7 +121,9 @@ int runProgram(const std::vector<std::string>& arguments) {
     if (*inv.command != Command::Login) {
         LoadedSession loaded = loadSession(sessionPath);
         if (!loaded.problem.empty()) {
-            return usageError(out, loaded.problem + "; log in again (vorpa-cli login USER)");
+            return usageError(out, loaded.fileProblem
+                                       ? loaded.problem + "; log in again (vorpa-cli login USER)"
+                                       : loaded.problem);
         }
         if (loaded.session) {
             session = std::move(*loaded.session);

@@ -11,6 +11,7 @@
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/RequestBodies.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
@@ -165,7 +166,7 @@ TEST_F(ProjectListTest, LoadRequestsTheListAndFillsFromTheReply) {
 
     loadProjectList(served, window, matcher);
 
-    EXPECT_EQ(service.bodies(), std::vector<std::string>{"action=getAllProjectToBind&key="});
+    EXPECT_EQ(service.bodies(), std::vector<std::string>{testing::body::getAllProjectToBind()});
     EXPECT_EQ(tableRows(), (std::vector<Row>{shown("1001", "微信"), shown("1002", "抖音")}));
     EXPECT_EQ(projectBox(), "1001");
 }
