@@ -7,8 +7,8 @@
 
 #include "cli/Commands.h"
 #include "cli/HistoryCommand.h"
-#include "history/HistorySettings.h"
 #include "cli/SessionFile.h"
+#include "history/HistorySettings.h"
 #include "numbers/CodePolling.h"
 #include "service/ServiceAddress.h"
 #include "state/AppState.h"

@@ -122,8 +122,11 @@ Conditions conditionsOf(const HistoryFilter& filter) {
     }
     if (!filter.text.empty()) {
         c.sql +=
-            " AND (e.number LIKE ?1x OR e.code LIKE ?1x OR e.sms LIKE ?1x OR p.project_id LIKE ?1x"
-            " OR p.title LIKE ?1x OR e.account LIKE ?1x OR e.peer LIKE ?1x)";
+            " AND (e.number LIKE ?1x ESCAPE '\\' OR e.code LIKE ?1x ESCAPE '\\' OR e.sms LIKE ?1x "
+            "ESCAPE '\\' OR e.account LIKE ?1x ESCAPE '\\'"
+            " OR e.peer LIKE ?1x ESCAPE '\\' OR e.project IN (SELECT id FROM projects WHERE "
+            "project_id LIKE ?1x ESCAPE '\\'"
+            " OR title LIKE ?1x ESCAPE '\\'))";
         c.text(likePattern(filter.text));
     }
     return c;

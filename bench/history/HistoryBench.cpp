@@ -302,25 +302,34 @@ void benchQueries(const std::string& folder, std::int64_t rows, const std::strin
     printPair("--limit 50", timeIt([&] { store->page({}, {}, 50); }), timeIt([&] {
                   bareQuery(db, select + "ORDER BY e.time DESC, e.id DESC LIMIT 51", {});
               }));
+    // The same statements as the store's (history/HistoryQueries.cpp), on the bare connection.
+    const std::string textWhere =
+        "WHERE (e.number LIKE ?1 ESCAPE '\\' OR e.code LIKE ?1 ESCAPE '\\' OR e.sms LIKE ?1 "
+        "ESCAPE '\\' OR e.account LIKE ?1 ESCAPE '\\' OR e.peer LIKE ?1 ESCAPE '\\' OR "
+        "e.project IN (SELECT id FROM projects WHERE project_id LIKE ?1 ESCAPE '\\' OR title "
+        "LIKE ?1 ESCAPE '\\')) ";
     printPair("text filter (a code, whole file)",
               timeIt([&] { store->page({.text = "999999"}, {}, 100); }), timeIt([&] {
-                  bareQuery(db,
-                            select +
-                                "WHERE e.code LIKE ?1 OR e.sms LIKE ?1 OR e.number LIKE ?1 "
-                                "ORDER BY e.time DESC LIMIT 101",
+                  bareQuery(db, select + textWhere + "ORDER BY e.time DESC, e.id DESC LIMIT 101",
                             {"%999999%"});
               }));
-    printPair("totals per project, last 30 days", timeIt([&] {
-                  store->totals({.sinceMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                std::chrono::system_clock::now().time_since_epoch())
-                                                .count() -
-                                            30LL * 86'400'000});
-              }),
-              timeIt([&] {
+    const std::int64_t monthAgo = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count() -
+                                  30LL * 86'400'000;
+    printPair("totals per project, last 30 days",
+              timeIt([&] { store->totals({.sinceMs = monthAgo}); }), timeIt([&] {
                   bareQuery(db,
-                            "SELECT p.project_id, count(*), sum(p.price) FROM entries e JOIN "
-                            "projects p ON p.id = e.project WHERE e.time >= strftime('%s','now',"
-                            "'-30 days') * 1000 GROUP BY p.project_id",
+                            "SELECT p.project_id, (SELECT q.title FROM projects q WHERE "
+                            "q.project_id = p.project_id ORDER BY q.id DESC LIMIT 1), count(*), "
+                            "count(e.sms), sum(p.price IS NOT NULL AND (e.sms IS NOT NULL OR "
+                            "e.outcome IS NULL OR e.outcome = 'held')), sum(CASE WHEN e.sms IS "
+                            "NOT NULL OR e.outcome IS NULL OR e.outcome = 'held' THEN p.price "
+                            "END) FROM entries e JOIN projects p ON p.id = e.project WHERE "
+                            "e.kind IN (2, 8) AND e.number IS NOT NULL AND (e.outcome IS NULL OR "
+                            "e.outcome IN ('released', 'blacklisted', 'held')) AND e.time >= " +
+                                std::to_string(monthAgo) +
+                                " GROUP BY p.project_id ORDER BY count(*) DESC, p.project_id",
                             {});
               }));
     printPair("count (whole file)", timeIt([&] { store->count({}); }),

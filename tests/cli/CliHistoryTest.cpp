@@ -189,7 +189,7 @@ TEST_F(CliHistoryTest, NoHistoryAndTheSettingRecordNothing) {
 
 TEST_F(CliHistoryTest, AHistoryThatCannotBeSavedIsSaidOnceAndTheCommandSucceeds) {
     ASSERT_EQ(run({"login", "vorpa"}, "vorpa123\n").exitStatus, 0);
-    fs::permissions(home_.file("data/vorpa-sms"), fs::perms::owner_all | fs::perms::others_read);
+    fs::permissions(home_.file("data/vorpa-sms"), fs::perms::owner_all | fs::perms::others_write);
     CliResult r = run({"rent", "--project", "1001"});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(lines(r.out).size(), 1U);
