@@ -18,10 +18,12 @@
 #include "app/window/ForwardingRecorder.h"
 #include "app/window/QtMainWindow.h"
 #include "app/window/SingleInstance.h"
+#include "history/HistorySettings.h"
 #include "history/HistoryStore.h"
 #include "numbers/SmsArrival.h"
 #include "service/ServiceEndpoint.h"
 #include "state/AppState.h"
+#include "state/StatusMessage.h"
 
 namespace {
 
@@ -31,6 +33,17 @@ void showStartFailure() {
                     QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+// What the history window reads and says above its table. With recording off it still shows
+// what was recorded before.
+vorpa::HistoryWindowOptions historyWindowOptions(const vorpa::HistoryStore* store) {
+    if (store == nullptr) {
+        return {vorpa::historyFilePath(vorpa::processEnvironment()),
+                "记录已关闭（pz.ini 中 [历史] 保存=0），这里只有以前的记录。"};
+    }
+    const vorpa::HistoryOpenResult opened = store->openResult();
+    return {opened.path, vorpa::historyOpenMessage(opened)};
 }
 
 }  // namespace
@@ -69,6 +82,11 @@ int main(int argc, char* argv[]) {
     // [提醒] 通知 is read once, here: whether an arrived SMS is announced on the desktop.
     settings.announceSms = vorpa::readSmsAnnouncementSwitch(settings.settingsFilePath);
     vorpa::AppState state(std::move(settings));
+    // The history ([历史] of pz.ini): opened now, its file made by the first record; pruned of
+    // rows past their keeping here, once.
+    const std::unique_ptr<vorpa::HistoryStore> history =
+        vorpa::openHistoryStore(plan.history, vorpa::processEnvironment());
+    state.setHistory(history.get());
 
     std::unique_ptr<vorpa::QtMainWindow> window;
     try {
@@ -85,9 +103,9 @@ int main(int argc, char* argv[]) {
 
     // The tray menu, Ctrl+H and the history window around the main window; what this client
     // records shows in an open history window at once.
-    vorpa::DesktopShell shell(*window, {vorpa::historyFilePath(vorpa::processEnvironment()), {}});
-    vorpa::HistoryRecorder& history = state.history();
-    vorpa::ForwardingRecorder recorder(history, [&shell] { shell.historyRecorded(); });
+    vorpa::DesktopShell shell(*window, historyWindowOptions(history.get()));
+    vorpa::HistoryRecorder& recordedInto = state.history();
+    vorpa::ForwardingRecorder recorder(recordedInto, [&shell] { shell.historyRecorded(); });
     state.setHistory(&recorder);
     instance.setHandler([&shell](vorpa::ShellRequest request) { shell.show(request); });
 
@@ -97,6 +115,10 @@ int main(int argc, char* argv[]) {
         QApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(vorpa::kAppId)));
         shell.showTrayIcon();
     });
+    // What the history found at start (a damaged file moved aside, say) is told once.
+    if (const std::string notice = state.history().takeNotice(false); !notice.empty()) {
+        vorpa::showStatus(*window, notice);
+    }
     window->show();
     if (plan.openHistory) {
         shell.showHistory();
@@ -104,8 +126,9 @@ int main(int argc, char* argv[]) {
 
     app.exec();
     instance.setHandler({});
-    state.setHistory(&history);
+    state.setHistory(&recordedInto);
     state.setExchangeWaiter(nullptr);
     state.releaseGlobals();
+    state.setHistory(nullptr);
     return 0;
 }

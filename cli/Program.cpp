@@ -2,12 +2,17 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "cli/Commands.h"
+#include "cli/HistoryCommand.h"
+#include "cli/SessionFile.h"
+#include "history/HistorySettings.h"
 #include "numbers/CodePolling.h"
 #include "service/ServiceAddress.h"
 #include "state/AppState.h"
+#include "util/SettingsLocation.h"
 
 namespace vorpa::cli {
 namespace {
@@ -15,13 +20,19 @@ namespace {
 namespace fs = std::filesystem;
 
 // The settings file: --settings, else pz.ini where the desktop client would look for it.
-std::string settingsPath(const Invocation& inv, const EnvironmentLookup& environment) {
+SettingsFile settingsFile(const Invocation& inv, const EnvironmentLookup& environment) {
     if (inv.settingsFile) {
         std::error_code error;
         const fs::path path = fs::absolute(fs::path(*inv.settingsFile), error);
-        return error ? *inv.settingsFile : path.lexically_normal().string();
+        return {error ? *inv.settingsFile : path.lexically_normal().string(), false,
+                "named by --settings"};
     }
-    return locateSettingsFile(executableFolder(), environment).path;
+    return locateSettingsFile(executableFolder(), environment);
+}
+
+// The file and why, for --help.
+std::string shownSettingsFile(const SettingsFile& file) {
+    return (file.path.empty() ? std::string("none") : file.path) + " (" + file.reason + ")";
 }
 
 int usageError(Output& out, const std::string& why) {
@@ -30,6 +41,20 @@ int usageError(Output& out, const std::string& why) {
         std::fputs("Try 'vorpa-cli --help' for more information.\n", stderr);
     }
     return out.finish(kExitUsage);
+}
+
+// Beside the command's own message, once: what the history found on opening, and whether a
+// record could not be saved. The exit status stays the command's.
+void reportHistory(Output& out, AppState& state, HistoryStore* history) {
+    const bool english = out.language() == Language::English;
+    if (history != nullptr) {
+        if (const std::string notice = history->takeNotice(english); !notice.empty()) {
+            out.note("history", notice);
+        }
+    }
+    if (state.unsavedHistory.count > 0) {
+        out.note("history", historySaveFailedMessage(english));
+    }
 }
 
 int logout(Output& out, const std::string& sessionPath) {
@@ -52,12 +77,14 @@ int runProgram(const std::vector<std::string>& arguments) {
     if (!parsed.error.empty()) {
         return usageError(out, parsed.error);
     }
-    const std::string settings = settingsPath(inv, environment);
+    const SettingsFile located = settingsFile(inv, environment);
+    const std::string& settings = located.path;
     const std::string sessionPath = sessionFilePath(environment);
     if (inv.help) {
-        std::fputs(
-            helpText(std::string(ServiceEndpoint::defaultBaseUrl()), sessionPath, settings).c_str(),
-            stdout);
+        std::fputs(helpText(std::string(ServiceEndpoint::defaultBaseUrl()), sessionPath,
+                            shownSettingsFile(located))
+                       .c_str(),
+                   stdout);
         return kExitOk;
     }
     if (inv.version) {
@@ -69,6 +96,16 @@ int runProgram(const std::vector<std::string>& arguments) {
     }
     if (*inv.command == Command::Logout) {
         return logout(out, sessionPath);
+    }
+    if (const std::string problem = settingsFileProblem(settings); !problem.empty()) {
+        return usageError(out, problem);
+    }
+    if (*inv.command == Command::History) {
+        // Local: needs neither the service, a login nor the session file.
+        return out.finish(historyCommand(out, inv, settings, environment));
+    }
+    if (const std::string problem = sessionFolderProblem(sessionPath); !problem.empty()) {
+        return usageError(out, problem);
     }
 
     // The same address rules as the desktop client.
@@ -84,7 +121,9 @@ int runProgram(const std::vector<std::string>& arguments) {
     if (*inv.command != Command::Login) {
         LoadedSession loaded = loadSession(sessionPath);
         if (!loaded.problem.empty()) {
-            return usageError(out, loaded.problem + "; log in again (vorpa-cli login USER)");
+            return usageError(out, loaded.fileProblem
+                                       ? loaded.problem + "; log in again (vorpa-cli login USER)"
+                                       : loaded.problem);
         }
         if (loaded.session) {
             session = std::move(*loaded.session);
@@ -103,8 +142,14 @@ int runProgram(const std::vector<std::string>& arguments) {
                                    session.service);
     }
 
+    // Every command records into the history as the desktop's buttons do, unless it is off.
+    HistorySettings historySettings = readHistorySettings(settings);
+    historySettings.save = historySettings.save && !inv.noHistory;
+    const std::unique_ptr<HistoryStore> history = openHistoryStore(historySettings, environment);
+
     Interrupt interrupt;
     AppState state(std::move(appSettings));
+    state.setHistory(history.get());
     InterruptibleWaiter waiter(interrupt);
     state.setExchangeWaiter(&waiter);
     state.acceptLogin(session.login);
@@ -115,6 +160,7 @@ int runProgram(const std::vector<std::string>& arguments) {
 
     CommandContext context{state, out, inv, interrupt, environment, session};
     int status = runCommand(context);
+    reportHistory(out, state, history.get());
 
     // Written back when there is a login to keep and something of it changed: the number, or
     // a cookie the service set.

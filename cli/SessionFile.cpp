@@ -1,6 +1,5 @@
 #include "cli/SessionFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+
+#include "util/AtomicFile.h"
+#include "util/PrivateFile.h"
 
 namespace vorpa::cli {
 namespace {
@@ -73,19 +75,17 @@ std::string systemError(std::string_view what, const std::string& path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
-// Writes all of `text` to `fd`; false on an error.
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
+std::string folderOf(const std::string& path) {
+    const std::string folder = fs::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+CheckedOpen openSessionFolder(const std::string& path, std::string& problem) {
+    CheckedOpen folder = openCheckedFolder(folderOf(path), kPrivateFolder);
+    if (!folder.problem.empty()) {
+        problem = "the session folder " + folder.problem;
     }
-    return true;
+    return folder;
 }
 
 }  // namespace
@@ -94,38 +94,34 @@ std::string sessionFilePath(const EnvironmentLookup& environment) {
     return xdgAppFile(XdgBase::State, kFileName, environment);
 }
 
+std::string sessionFolderProblem(const std::string& path) {
+    std::string problem;
+    openSessionFolder(path, problem);
+    return problem;
+}
+
 LoadedSession loadSession(const std::string& path) {
     LoadedSession loaded;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        if (errno != ENOENT) {
-            loaded.problem = systemError("cannot read", path);
-        }
+    const CheckedOpen folder = openSessionFolder(path, loaded.problem);
+    if (!folder.fd.valid()) {
+        return loaded;
+    }
+    loaded.fileProblem = true;
+    const CheckedOpen file =
+        openRegularFileAt(folder.fd.get(), fs::path(path).filename().string(), path, kPrivateFile);
+    if (!file.problem.empty()) {
+        loaded.problem = "the session file " + file.problem;
+    }
+    if (!file.fd.valid()) {
         return loaded;
     }
     std::string content;
-    char buffer[4096];
-    while (true) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            loaded.problem = systemError("cannot read", path);
-            close(fd);
-            return loaded;
-        }
-        if (n == 0) {
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(n));
-        if (content.size() > kMaxFileBytes) {
-            close(fd);
-            loaded.problem = path + " is too large to be a session file";
-            return loaded;
-        }
+    if (const std::error_code error = readToEnd(file.fd.get(), kMaxFileBytes, content)) {
+        loaded.problem = error == std::errc::file_too_large
+                             ? path + " is too large to be a session file"
+                             : "cannot read " + path + ": " + error.message();
+        return loaded;
     }
-    close(fd);
 
     Session session;
     bool formatSeen = false;
@@ -164,6 +160,10 @@ LoadedSession loadSession(const std::string& path) {
         loaded.problem = path + " is not a vorpa-cli session file";
         return loaded;
     }
+    if (session.service.empty()) {
+        loaded.problem = path + " is damaged (it names no service address)";
+        return loaded;
+    }
     loaded.session = std::move(session);
     return loaded;
 }
@@ -183,32 +183,17 @@ std::string saveSession(const std::string& path, const Session& session) {
         text += "cookie=" + escape(cookie) + "\n";
     }
 
-    // mkstemp makes the file with mode 0600 in the same folder, so the rename is atomic and
-    // no other user can read the token at any moment.
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return systemError("cannot write", path);
+    std::string problem;
+    const CheckedOpen folder = openSessionFolder(path, problem);
+    if (!folder.fd.valid()) {
+        return problem.empty() ? systemError("cannot write", path) : problem;
     }
-    const bool written = fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, text) && fsync(fd) == 0;
-    const int savedErrno = errno;
-    if (close(fd) != 0 || !written) {
-        errno = written ? errno : savedErrno;
-        unlink(temporary.c_str());
-        return systemError("cannot write", path);
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string problem = systemError("cannot write", path);
-        unlink(temporary.c_str());
-        return problem;
-    }
-    // The rename itself reaches the disk with the folder's entry.
-    const std::string folder = fs::path(path).parent_path().string();
-    if (const int dir =
-            open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dir >= 0) {
-        fsync(dir);
-        close(dir);
+    // Made with mode 0600 from the start, so that no other user can read the token at any
+    // moment; an old file open to others is replaced by a private one.
+    if (const std::error_code error =
+            replaceFileAt(folder.fd.get(), fs::path(path).filename().string(), text,
+                          {.createMode = S_IRUSR | S_IWUSR, .keep = std::nullopt})) {
+        return "cannot write " + path + ": " + error.message();
     }
     return {};
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev
-    libcurl4-openssl-dev libpcre2-dev libcpp-httplib-dev libmicrohttpd-dev
+    libcurl4-openssl-dev libssl-dev libpcre2-dev libcpp-httplib-dev libmicrohttpd-dev
     nlohmann-json3-dev libcli11-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-format

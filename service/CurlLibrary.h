@@ -1,9 +1,10 @@
 #pragma once
 
 // Internal to the service library: libcurl's functions, looked up in the library when the first
-// exchange needs them rather than bound at start-up. libcurl and the two dozen libraries under it
-// (TLS, IDN, compression, ...) were most of what start-up cost beyond the window itself, and the
-// first screen needs none of them. Include this only from the library's own sources.
+// exchange needs them rather than bound at start-up: loading libcurl and the two dozen libraries
+// under it (TLS, IDN, compression, ...) would lengthen every start-up, and the first screen needs
+// none of them. Include this only from the
+// library's own sources.
 
 #include <curl/curl.h>
 

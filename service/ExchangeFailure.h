@@ -15,7 +15,7 @@ struct ExchangeFailure {
         TimedOut,          // connected, but the whole answer did not come in time
         CutOff,            // the connection broke before the whole answer was in
         ErrorStatus,       // an answer with status 400 or above (the exchange itself succeeded)
-        RefusedRedirect,   // a redirect to another host or to a scheme other than http(s)
+        RefusedRedirect,   // a redirect elsewhere: another host, port or scheme, or a login
         TooManyRedirects,  // more redirects than the channel follows
         Aborted,           // ended by the program (the window closed), or never started
         Other,             // any other transport error
@@ -23,11 +23,11 @@ struct ExchangeFailure {
     };
 
     Kind kind = Kind::None;
-    // "host:port" of the endpoint the exchange was sent to.
+    // "host:port" of the hop that failed: the endpoint, or where a followed redirect led.
     std::string endpoint;
     // Kind-specific: the system's error number for CannotConnect, the status for ErrorStatus.
     long code = 0;
-    // RefusedRedirect: the host (or scheme) the service tried to send us to. Other: the
+    // RefusedRedirect: "scheme://host:port" the service tried to send us to. Other: the
     // library's error text. NoTransport: why the library could not be loaded.
     std::string detail;
 

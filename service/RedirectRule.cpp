@@ -3,13 +3,30 @@
 #include <strings.h>
 
 namespace vorpa {
+namespace {
 
-bool isFollowableRedirect(std::string_view endpointHost, const UrlParts& target) {
-    if (target.scheme != "http" && target.scheme != "https") {
+constexpr long kHttpPort = 80;
+constexpr long kHttpsPort = 443;
+
+bool sameHostName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool isUpgradeOnDefaultPorts(const UrlParts& from, const UrlParts& to) {
+    return from.scheme == "http" && from.port == kHttpPort && to.scheme == "https" &&
+           to.port == kHttpsPort;
+}
+
+}  // namespace
+
+bool isFollowableRedirect(const UrlParts& from, const UrlParts& to) {
+    if (to.hasUserInfo || (to.scheme != "http" && to.scheme != "https")) {
         return false;
     }
-    return target.host.size() == endpointHost.size() &&
-           strncasecmp(target.host.data(), endpointHost.data(), endpointHost.size()) == 0;
+    if (!sameHostName(from.host, to.host)) {
+        return false;
+    }
+    return (to.scheme == from.scheme && to.port == from.port) || isUpgradeOnDefaultPorts(from, to);
 }
 
 }  // namespace vorpa

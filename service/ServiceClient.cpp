@@ -104,8 +104,12 @@ struct ServiceClient::Impl {
         response.clear();
         failure = {};
         if (url) {
-            failure.endpoint = url->host + ":" + std::to_string(url->port);
+            failure.endpoint = hostAndPort(*url);
         }
+    }
+
+    static std::string hostAndPort(const UrlParts& parts) {
+        return parts.host + ":" + std::to_string(parts.port);
     }
 
     HeaderList requestHeaders(bool withBody, std::string_view body) const;
@@ -192,6 +196,9 @@ void ServiceClient::Impl::configure(const Hop& hop, std::string_view body, curl_
     // of ours goes to it.
     c.easySetopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     c.easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (!limits.trustedCertificatesFile.empty()) {
+        c.easySetopt(h, CURLOPT_CAINFO, limits.trustedCertificatesFile.c_str());
+    }
     if (share != nullptr) {
         c.easySetopt(h, CURLOPT_SHARE, share);
     }
@@ -285,7 +292,10 @@ void ServiceClient::Impl::recordTransportFailure(CURLcode rc) {
 bool ServiceClient::Impl::runExchange(std::string_view body) {
     using Kind = ExchangeFailure::Kind;
     Hop hop{urlText, method, isPostMethod(method)};
+    // Where the current hop goes; a failure names it, not the URL the exchange was opened for.
+    UrlParts hopPlace = *url;
     for (int redirects = 0;; ++redirects) {
+        failure.endpoint = hostAndPort(hopPlace);
         status = 0;
         headEnded = false;
         capReached = false;
@@ -318,8 +328,10 @@ bool ServiceClient::Impl::runExchange(std::string_view body) {
             }
             return true;
         }
-        const auto target = splitUrl(*curl, location);
-        if (!target || !isFollowableRedirect(url->host, *target)) {
+        auto target = splitUrl(*curl, location);
+        if (!target || !isFollowableRedirect(hopPlace, *target)) {
+            // The place alone: the path and query may hold secrets, and user information is
+            // never shown.
             failure.detail = target ? originText(*target) : std::string("?");
             return fail(Kind::RefusedRedirect);
         }
@@ -327,6 +339,7 @@ bool ServiceClient::Impl::runExchange(std::string_view body) {
             return fail(Kind::TooManyRedirects);
         }
         hop = nextHop(hop, status, location);
+        hopPlace = std::move(*target);
     }
 }
 

@@ -18,6 +18,9 @@ struct ChannelLimits {
     long connectTimeoutMs = 10'000;
     long exchangeTimeoutMs = 60'000;
     std::size_t maxBodyBytes = std::size_t{64} << 20;
+    // A PEM file of further certificate authorities an https service may be signed by, beside
+    // the system's (a service behind a private authority); empty: the system's alone.
+    std::string trustedCertificatesFile = {};
 };
 
 class ServiceClient {
@@ -46,7 +49,7 @@ class ServiceClient {
 
     // Sends the prepared request with `body` and reads the whole reply, whatever its status.
     // True when a whole answer came back. False when none did: no connection, time-out, a
-    // reply cut off in its head or body, a redirect away from the host, an aborted exchange.
+    // reply cut off in its head or body, a redirect that is refused, an aborted exchange.
     // A body cut off keeps what arrived of it; every other failure leaves the reply empty.
     bool send(std::string_view body);
 

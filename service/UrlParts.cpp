@@ -34,6 +34,8 @@ std::optional<UrlParts> splitUrl(const CurlLibrary& curl, const std::string& tex
     parts.scheme = *scheme;
     parts.host = *host;
     parts.port = std::strtol(port->c_str(), nullptr, 10);
+    parts.hasUserInfo = urlPart(curl, url.get(), CURLUPART_USER).has_value() ||
+                        urlPart(curl, url.get(), CURLUPART_PASSWORD).has_value();
     // The request target is everything from the first "/" after the authority onward.
     const auto authority = text.find("//");
     const auto slash = text.find('/', authority == std::string::npos ? 0 : authority + 2);

@@ -7,10 +7,11 @@ namespace vorpa {
 
 // A URL split the way the channel needs it.
 struct UrlParts {
-    std::string scheme;  // lower case
-    std::string host;    // as written, without brackets' contents changed
-    std::string target;  // everything from the first "/" after the authority, or "/"
-    long port = 0;       // the URL's, else the scheme's default
+    std::string scheme;        // lower case
+    std::string host;          // as written, without brackets' contents changed
+    std::string target;        // everything from the first "/" after the authority, or "/"
+    long port = 0;             // the URL's, else the scheme's default
+    bool hasUserInfo = false;  // a user name or password before the host ("x:y@")
 };
 
 struct CurlLibrary;

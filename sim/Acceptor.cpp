@@ -122,8 +122,14 @@ void Acceptor::acceptWaiting() {
             return;
         }
         if (!watch_.hasRoom()) {
-            answerAndClose(fd, kBusy, sizeof kBusy - 1);
-            continue;
+            const ConnectionWatch::Room room = watch_.makeRoom();
+            if (room.heldFd >= 0) {
+                drop(room.heldFd);
+            }
+            if (!room.made) {
+                answerAndClose(fd, kBusy, sizeof kBusy - 1);
+                continue;
+            }
         }
         watch_.opened(fd);
         held_.emplace(fd, held);
@@ -152,6 +158,9 @@ bool Acceptor::inspect(int fd, bool peerDone) {
     if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !peerDone) {
         return false;
     }
+    if (peeked > 0) {
+        watch_.heard(fd);
+    }
     const FirstLine kind = peeked > 0
                                ? classify(std::string_view(bytes, static_cast<std::size_t>(peeked)))
                                : FirstLine::Incomplete;
@@ -159,6 +168,7 @@ bool Acceptor::inspect(int fd, bool peerDone) {
         const Held held = found->second;
         held_.erase(found);
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);  // fails harmlessly when never added
+        watch_.handedOff(fd);
         // The bytes were only peeked: the library reads the request from its start.
         handOff_(fd, reinterpret_cast<const sockaddr*>(&held.address), held.length);
         return true;

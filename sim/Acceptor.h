@@ -3,9 +3,10 @@
 // Accepts the server's connections and holds each until its first line shows an HTTP request
 // (a method, then a space), then hands it to the HTTP library. Bytes that cannot start a
 // request are answered "400 Bad Request" here, since the library would close such a
-// connection without a word. A connection beyond the cap is answered "503" and closed at
-// once, so the others never wait behind it. One thread; held connections cost it nothing
-// until they send something.
+// connection without a word. A connection beyond the cap takes the place of the connection
+// idle longest (see ConnectionWatch::makeRoom); only when none can make way is it answered
+// "503" and closed at once, so the others never wait behind it. One thread; held connections
+// cost it nothing until they send something.
 
 #include <sys/socket.h>
 

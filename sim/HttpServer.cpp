@@ -42,6 +42,12 @@ std::size_t capFittingOpenFileLimit(std::size_t wanted) {
     return std::max<std::size_t>(1, std::min<std::size_t>(wanted, room));
 }
 
+// The library counts its idle time-out in whole seconds, at least one.
+unsigned idleTimeoutSeconds(std::chrono::milliseconds timeout) {
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(timeout).count();
+    return static_cast<unsigned>(std::max<long long>(1, seconds));
+}
+
 // One request in progress on a connection.
 struct Exchange {
     int fd = -1;
@@ -50,20 +56,108 @@ struct Exchange {
     std::size_t discarded = 0;
 };
 
-// The declared length of the body, when there is one; an unreadable one counts as endless.
-std::optional<std::uint64_t> declaredLength(MHD_Connection* connection) {
-    const char* text =
-        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-    if (!text) {
-        return std::nullopt;
+// How a request says where its body ends, read from its head once it has arrived.
+struct Framing {
+    enum class Verdict {
+        Clear,         // no body, one length, or chunked alone
+        Ambiguous,     // could be read more than one way: 400
+        UnknownCoding  // a transfer coding other than chunked: 501
+    };
+    Verdict verdict = Verdict::Clear;
+    std::optional<std::uint64_t> length;  // the body's declared length, when it has one
+    bool chunked = false;
+};
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// A header name is a token: no blank (a name written "Content-Length :" is not the length's
+// name to one reader and is to another), no separator, no control byte.
+bool isToken(std::string_view name) {
+    constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+    return !name.empty() && std::all_of(name.begin(), name.end(), [&](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+               kSymbols.find(c) != std::string_view::npos;
+    });
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
     }
-    const std::string_view view(text);
-    std::uint64_t length = 0;
-    const auto [end, ec] = std::from_chars(view.data(), view.data() + view.size(), length);
-    if (ec != std::errc() || end != view.data() + view.size()) {
-        return UINT64_MAX;
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+struct FramingReader {
+    Framing framing;
+    int chunkedCount = 0;
+
+    void header(std::string_view name, std::string_view value) {
+        if (!isToken(name)) {
+            framing.verdict = Framing::Verdict::Ambiguous;
+        } else if (sameNameIgnoringCase(name, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
+            length(trimmed(value));
+        } else if (sameNameIgnoringCase(name, MHD_HTTP_HEADER_TRANSFER_ENCODING)) {
+            codings(value);
+        }
     }
-    return length;
+
+    void length(std::string_view text) {
+        std::uint64_t value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+            (framing.length && *framing.length != value)) {
+            framing.verdict = Framing::Verdict::Ambiguous;
+            return;
+        }
+        framing.length = value;
+    }
+
+    void codings(std::string_view list) {
+        while (!list.empty()) {
+            const auto comma = list.find(',');
+            const std::string_view coding = trimmed(list.substr(0, comma));
+            list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+            if (coding.empty()) {
+                continue;  // an empty list element, which a list may hold
+            }
+            if (sameNameIgnoringCase(coding, "chunked")) {
+                ++chunkedCount;
+            } else if (framing.verdict == Framing::Verdict::Clear) {
+                framing.verdict = Framing::Verdict::UnknownCoding;
+            }
+        }
+    }
+
+    Framing done() {
+        framing.chunked = chunkedCount > 0;
+        if (framing.verdict == Framing::Verdict::Clear &&
+            (chunkedCount > 1 || (framing.chunked && framing.length))) {
+            framing.verdict = Framing::Verdict::Ambiguous;
+        }
+        return framing;
+    }
+};
+
+MHD_Result readFramingHeader(void* cls, MHD_ValueKind, const char* key, size_t keySize,
+                             const char* value, size_t valueSize) {
+    static_cast<FramingReader*>(cls)->header(
+        std::string_view(key, keySize),
+        value ? std::string_view(value, valueSize) : std::string_view());
+    return MHD_YES;
+}
+
+// Reads the framing the way a strict reader must: every header of the head is looked at, not
+// only the first of a name, so that no two readers can disagree on where the body ends.
+Framing framingOf(MHD_Connection* connection) {
+    FramingReader reader;
+    MHD_get_connection_values_n(connection, MHD_HEADER_KIND, readFramingHeader, &reader);
+    return reader.done();
 }
 
 int socketOf(MHD_Connection* connection) {
@@ -113,14 +207,8 @@ std::optional<std::string> HttpRequest::queryValue(const std::string& name) cons
 }
 
 std::optional<std::string> HttpRequest::headerValue(const std::string& name) const {
-    const auto sameName = [&name](const std::string& key) {
-        return std::equal(key.begin(), key.end(), name.begin(), name.end(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) ==
-                   std::tolower(static_cast<unsigned char>(b));
-        });
-    };
     for (const auto& [key, value] : headers) {
-        if (sameName(key)) {
+        if (sameNameIgnoringCase(key, name)) {
             return value;
         }
     }
@@ -185,16 +273,29 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
         exchange = new Exchange;
         exchange->fd = socketOf(connection);
         *requestContext = exchange;
-        const auto length = declaredLength(connection);
-        if (length && *length > impl->limits.maxBodyBytes) {
-            if (!impl->watch->beginReply(exchange->fd)) {
-                return MHD_NO;
-            }
-            return queueReply(connection, {413, "text/plain; charset=utf-8", {}, {}}, true);
+        impl->watch->heard(exchange->fd);
+        const Framing framing = framingOf(connection);
+        int refusal = 0;
+        if (framing.verdict == Framing::Verdict::Ambiguous) {
+            refusal = MHD_HTTP_BAD_REQUEST;
+        } else if (framing.verdict == Framing::Verdict::UnknownCoding) {
+            refusal = MHD_HTTP_NOT_IMPLEMENTED;
+        } else if (framing.length && *framing.length > impl->limits.maxBodyBytes) {
+            refusal = MHD_HTTP_CONTENT_TOO_LARGE;
         }
-        return MHD_YES;
+        if (refusal == 0) {
+            return MHD_YES;
+        }
+        // Answered before any of the body is read, and the connection closed after it: what
+        // follows the head cannot be told apart from a next request.
+        if (!impl->watch->beginReply(exchange->fd)) {
+            return MHD_NO;
+        }
+        exchange->refused = true;
+        return queueReply(connection, {refusal, "text/plain; charset=utf-8", {}, {}}, true);
     }
     if (*uploadDataSize != 0) {
+        impl->watch->heard(exchange->fd);
         return impl->receiveBody(*exchange, uploadData, uploadDataSize);
     }
     if (exchange->refused) {
@@ -279,7 +380,7 @@ int HttpServer::start(const std::string& bindAddress, int port) {
     impl_->listenFd = listener.fd;
     impl_->cap = capFittingOpenFileLimit(impl_->limits.maxConnections);
     impl_->watch = std::make_unique<ConnectionWatch>(
-        impl_->cap, impl_->limits.requestDeadline, [impl = impl_.get()] {
+        impl_->cap, impl_->limits.requestDeadline, impl_->limits.idleTimeout, [impl = impl_.get()] {
             if (impl->log) {
                 impl->log("closed a connection whose request was not complete within " +
                           std::to_string(impl->limits.requestDeadline.count()) + " ms");
@@ -293,9 +394,9 @@ int HttpServer::start(const std::string& bindAddress, int port) {
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_NO_LISTEN_SOCKET, 0, nullptr, nullptr,
         &Impl::onRequest, impl_.get(), MHD_OPTION_THREAD_POOL_SIZE, threads,
         MHD_OPTION_CONNECTION_LIMIT, libraryLimit, MHD_OPTION_CONNECTION_TIMEOUT,
-        static_cast<unsigned>(std::max<long long>(1, impl_->limits.idleTimeout.count())),
-        MHD_OPTION_NOTIFY_CONNECTION, &Impl::connectionEvent, impl_.get(),
-        MHD_OPTION_NOTIFY_COMPLETED, &Impl::requestEnded, impl_.get(), MHD_OPTION_END);
+        idleTimeoutSeconds(impl_->limits.idleTimeout), MHD_OPTION_NOTIFY_CONNECTION,
+        &Impl::connectionEvent, impl_.get(), MHD_OPTION_NOTIFY_COMPLETED, &Impl::requestEnded,
+        impl_.get(), MHD_OPTION_END);
     if (!impl_->daemon) {
         impl_->error = "the HTTP server could not start";
         stop();

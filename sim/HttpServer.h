@@ -3,8 +3,9 @@
 // vorpa-sim's HTTP layer: an event-driven server (GNU libmicrohttpd, epoll, a small pool of
 // threads) on which idle and slow connections cost no thread. Every connection has an idle
 // time-out and every request a deadline; request bodies are capped while they arrive, chunked
-// or not; connections above the cap are closed at once. The handler may be called from
-// several threads at the same time.
+// or not; a head whose framing is in doubt is refused; a connection above the cap takes the
+// place of the one idle longest. The handler may be called from several threads at the same
+// time.
 
 #include <chrono>
 #include <cstddef>
@@ -19,8 +20,11 @@ namespace vorpa::sim {
 
 struct HttpLimits {
     std::size_t maxBodyBytes = 64 * 1024;  // larger bodies get 413, chunked or not
-    std::size_t maxConnections = 2048;     // also kept below the open-file limit
-    std::chrono::seconds idleTimeout{15};  // a connection silent this long is closed
+    // Also kept below the open-file limit. A connection beyond it closes the one idle longest.
+    std::size_t maxConnections = 2048;
+    // A connection silent this long is closed (a kept-alive one after whole seconds: the
+    // library counts its time-out in seconds, rounded up here).
+    std::chrono::milliseconds idleTimeout{15000};
     // A request must be complete this long after its connection became ready for it
     // (accepted, or the previous reply sent); longer than idleTimeout, so that an idle kept
     // connection is closed as idle first and a request always has the difference.

@@ -21,8 +21,8 @@ struct SimOptions {
     std::chrono::milliseconds smsDelay{12000};  // rental -> code arrival (and hold -> second SMS)
     int maxNumbers = 5;                         // numbers one user may hold at once
     std::size_t maxBodyBytes = 64 * 1024;       // larger request bodies get HTTP 413
-    std::size_t maxConnections = 2048;          // more are closed at once
-    std::chrono::seconds idleTimeout{15};       // a silent connection is closed
+    std::size_t maxConnections = 2048;          // a newcomer closes the one idle longest
+    std::chrono::milliseconds idleTimeout{15000};      // a silent connection is closed
     std::chrono::milliseconds requestDeadline{30000};  // see HttpLimits
     std::function<void(const std::string&)> log;       // one line per request; empty = silent
 };

@@ -6,37 +6,23 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <limits>
-#include <random>
 
+#include "util/AtomicFile.h"
+#include "util/FileDescriptor.h"
 #include "util/IniText.h"
+#include "util/PrivateFile.h"
 #include "util/Text.h"
 
 namespace vorpa {
 namespace {
 
-// Closes a file descriptor when it goes out of scope.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
+// Far more than any settings file holds; a larger one is not one.
+constexpr std::size_t kMaxFileBytes = 16 << 20;
 
-  private:
-    int fd_;
-};
+// A new settings file is writable by its owner alone: other users must not be able to change
+// what the program reads (and would otherwise distrust).
+constexpr mode_t kNewFileMode = 0644;
 
 enum class ReadResult { Read, Missing, Failed };
 
@@ -46,30 +32,19 @@ struct FileContent {
     struct stat info {};
 };
 
-// Reads the whole regular file at `path`.
+// Reads the whole regular file at `path`; a link, a pipe or a device is not read (nor waited
+// on).
 ReadResult readWholeFile(const std::string& path, FileContent& file) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    CheckedOpen opened = openRegularFile(path);
+    if (opened.missing) {
+        return ReadResult::Missing;
     }
-    if (::fstat(fd.get(), &file.info) != 0 || !S_ISREG(file.info.st_mode)) {
+    if (!opened.fd.valid()) {
         return ReadResult::Failed;
     }
-    file.bytes.clear();
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return ReadResult::Failed;
-        }
-        if (n == 0) {
-            return ReadResult::Read;
-        }
-        file.bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    file.info = opened.info;
+    return readToEnd(opened.fd.get(), kMaxFileBytes, file.bytes) ? ReadResult::Failed
+                                                                 : ReadResult::Read;
 }
 
 // Writes all of `data` at `offset`.
@@ -92,59 +67,17 @@ off_t offsetOf(std::size_t size) {
     return static_cast<off_t>(size);
 }
 
-// Creates a new file beside `target` for the replacement; the name is random so that two
-// writers never share one. Returns the descriptor and sets `tempPath`.
-int createTempBeside(const std::string& target, std::string& tempPath) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        tempPath = target + ".tmp" + std::to_string(random());
-        const int fd =
-            ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // umask
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    return -1;
-}
-
-// Writes `content` to a new file beside `target` and moves it over `target`, so that a reader
-// sees either the old or the new file, never half of one. With `old` given, the new file
-// takes its owner, group and mode first; false (and nothing changed) when any step fails,
-// including when this user may not give the file that owner or group.
-bool replaceFile(const std::string& target, std::string_view content, const struct stat* old) {
-    std::string tempPath;
-    FileDescriptor fd(createTempBeside(target, tempPath));
-    if (fd.get() < 0) {
-        return false;
-    }
-    bool ok = writeAllAt(fd.get(), content, 0);
-    if (ok && old != nullptr) {
-        // The owner first: a change of owner may clear the set-id bits of the mode.
-        struct stat fresh {};
-        ok = ::fstat(fd.get(), &fresh) == 0;
-        if (ok && (fresh.st_uid != old->st_uid || fresh.st_gid != old->st_gid)) {
-            ok = ::fchown(fd.get(), old->st_uid, old->st_gid) == 0;
-        }
-        ok = ok && ::fchmod(fd.get(), old->st_mode & 07777) == 0;
-    }
-    ok = ok && ::fsync(fd.get()) == 0;
-    ok = fd.close() && ok;
-    ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tempPath.c_str());
-    }
-    return ok;
-}
-
-// Rewrites the file at `target` from `oldContent` to `newContent` through the file itself, so
-// that its inode, owner, group, mode and links stay. Only the bytes after the common start
-// are written, the growth first: a lack of space then fails before any old byte has changed,
-// and the file is cut back. A failure after that puts the old bytes back.
-bool rewriteInPlace(const std::string& target, std::string_view oldContent,
+// Rewrites the file at `target`, the one `old` describes, from `oldContent` to `newContent`
+// through the file itself, so that its inode, owner, group, mode and links stay. Only the bytes
+// after the common start are written, the growth first: a lack of space then fails before any old
+// byte has changed, and the file is cut back. A failure after that puts the old bytes back.
+bool rewriteInPlace(const std::string& target, const struct stat& old, std::string_view oldContent,
                     std::string_view newContent) {
-    FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        return false;
+    FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat now {};
+    if (!fd.valid() || ::fstat(fd.get(), &now) != 0 || now.st_dev != old.st_dev ||
+        now.st_ino != old.st_ino) {
+        return false;  // not the file that was read
     }
     const std::size_t common = static_cast<std::size_t>(
         std::mismatch(oldContent.begin(), oldContent.end(), newContent.begin(), newContent.end())
@@ -167,16 +100,6 @@ bool rewriteInPlace(const std::string& target, std::string_view oldContent,
         return false;
     }
     return ::fsync(fd.get()) == 0;
-}
-
-// A symbolic link is followed so that the file it names is the one replaced.
-std::string resolveLink(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error)) {
-        return path;
-    }
-    const auto target = std::filesystem::weakly_canonical(path, error);
-    return error ? path : target.string();
 }
 
 bool storableOnOneLine(std::string_view s) {
@@ -208,17 +131,18 @@ bool writeIniValue(const std::string& path, std::string_view section, std::strin
         !storableOnOneLine(value)) {
         return false;
     }
-    const std::string target = resolveLink(path);
+    // A link is refused, never followed: the file it names may be anyone's.
     FileContent old;
-    switch (readWholeFile(target, old)) {
+    switch (readWholeFile(path, old)) {
         case ReadResult::Failed:
             return false;  // never replace a file whose lines could not be kept
         case ReadResult::Missing:
-            return replaceFile(target, ini::withValue({}, section, key, value), nullptr);
+            return !replaceFile(path, ini::withValue({}, section, key, value),
+                                {.createMode = kNewFileMode, .keep = std::nullopt});
         case ReadResult::Read:
             break;
     }
-    if (::access(target.c_str(), W_OK) != 0) {
+    if (::access(path.c_str(), W_OK) != 0) {
         return false;  // a read-only file stays read-only
     }
     const std::string content = ini::withValue(old.bytes, section, key, value);
@@ -228,11 +152,13 @@ bool writeIniValue(const std::string& path, std::string_view section, std::strin
     // A file with further hard links is rewritten in place so that every name sees the change.
     // Otherwise the replacement is atomic wherever a file can be made beside it with the same
     // owner, group and mode; where it cannot (a folder that only lets the file be written, a
-    // file of another owner), the file is rewritten in place, as Windows writes it.
-    if (old.info.st_nlink == 1 && replaceFile(target, content, &old.info)) {
+    // file of another owner), the file is rewritten in place.
+    if (old.info.st_nlink == 1 &&
+        !replaceFile(path, content,
+                     {.createMode = kNewFileMode, .keep = FileAttributes::of(old.info)})) {
         return true;
     }
-    return rewriteInPlace(target, old.bytes, content);
+    return rewriteInPlace(path, old.info, old.bytes, content);
 }
 
 int parseLeadingInt(std::string_view text) {

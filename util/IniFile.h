@@ -1,30 +1,31 @@
 #pragma once
 
-// Private-profile (INI) files in GBK, read and written the way Windows programs expect:
-// section and key names are case-insensitive (ASCII letters), blanks around names and values
-// do not count, LF and CRLF are read, new lines get CRLF, and a write keeps every other line
-// of the file byte for byte.
+// Private-profile (INI) files in GBK: section and key names are case-insensitive (ASCII
+// letters), blanks around names and values do not count, LF and CRLF are read, new lines get
+// CRLF, and a write keeps every other line of the file byte for byte.
 
 #include <string>
 #include <string_view>
 
 namespace vorpa {
 
-// Longest value readIniValue gives, in bytes (a 10240-byte buffer with its closing NUL).
+// Longest value readIniValue gives, in bytes; a longer one is cut there.
 inline constexpr std::size_t kIniValueLimit = 10239;
 
 // The value of `key` in `section` of the file at `path`, cut at kIniValueLimit bytes; the empty
-// text when the file, the section or the key is missing or the file cannot be read.
+// text when the file, the section or the key is missing or the file cannot be read. Only a
+// regular file is read: a link at `path` is not followed, and a named pipe or a device is not
+// waited on.
 std::string readIniValue(const std::string& path, std::string_view section, std::string_view key);
 
-// Sets `key` in `section` of the file at `path` to `value`, creating the file, the section or
-// the key as needed. An existing file keeps its owner, group, mode and links: it is replaced
-// atomically by a complete new file where one can be made beside it with the same owner (a
-// writable folder), else rewritten in place, as Windows does for a writable file in a folder
-// that is not. Either way a failure leaves the old content as it was. False when the file
-// cannot be written (a read-only file, a missing file in a read-only folder, a path that is a
-// directory, an unreadable old file, a full disk) or when a name or the value cannot be stored
-// on one line.
+// Sets `key` in `section` of the file at `path` to `value`, creating the file (mode 0644 less
+// the umask), the section or the key as needed. An existing file keeps its owner, group, mode
+// and hard links: it is replaced atomically (util/AtomicFile.h) where a new file can be made
+// beside it with the same owner, else rewritten in place. Either way a failure leaves the old
+// content as it was. False when the file cannot be written (a read-only file, a missing file in
+// a read-only folder, a path that is a directory, an unreadable old file, a full disk), when
+// `path` is a symbolic link (never followed: the file it names may be anyone's) or not a regular
+// file, or when a name or the value cannot be stored on one line.
 bool writeIniValue(const std::string& path, std::string_view section, std::string_view key,
                    std::string_view value);
 

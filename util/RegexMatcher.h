@@ -15,7 +15,8 @@
 
 namespace vorpa {
 
-// How a pattern is applied; the defaults are those of the script engine's matcher.
+// How a pattern is applied; by default without regard to case, with "^" and "$" at every line
+// and every match collected, which is what the reply patterns are written for.
 struct MatchOptions {
     bool caseSensitive = false;
     // "^" and "$" also at line breaks.
@@ -61,8 +62,10 @@ class RegexMatcher {
     bool compileUtf8SubjectAsBytes(std::string_view pattern, std::string utf8Subject);
     // The pattern as compiled (placeholders replaced); empty before the first compile.
     std::string pattern() const;
-    // The subject with the collected matches replaced; `$1`..`$99`, `$&`, `` $` ``, `$'` and
-    // `$$` are expanded as script engines do. Empty after a failed compile.
+    // The subject with the collected matches replaced. In `replacement`, `$1`..`$99` stand for
+    // a group's text (two digits when they name a group, else one; empty for a group that took
+    // no part), `$&` for the match, `` $` `` and `$'` for the subject before and after it, `$$`
+    // for "$"; any other "$" stays as it is. Empty after a failed compile.
     std::string replace(std::string_view replacement) const;
     int matchCount() const;
     std::string matchText(int index) const;

@@ -88,11 +88,14 @@ std::string helpText(const QCommandLineParser& parser, const std::string& settin
            "Settings file pz.ini (GBK text; [配置] 默认项目 is the default project, [服务] 地址\n"
            "the service address, [提醒] 通知=0 turns the desktop notice off), unless --settings\n"
            "names one:\n"
-           "  beside the executable when a pz.ini is already there, or when the executable's\n"
-           "  folder is writable by you and is not a system folder (/usr, /bin, /sbin, /lib*,\n"
-           "  /opt, /etc, /snap, /app, or below one of them);\n"
+           "  beside the executable when that folder and the pz.ini in it belong to you or\n"
+           "  root and cannot be written by other users, and either a pz.ini is already there\n"
+           "  or the folder is writable by you and is not a system folder (/usr, /bin, /sbin,\n"
+           "  /lib*, /opt, /etc, /snap, /app, or below one of them);\n"
            "  otherwise $XDG_CONFIG_HOME/vorpa-sms/pz.ini (by default\n"
            "  ~/.config/vorpa-sms/pz.ini), created by the first 设为默认项目.\n"
+           "The settings file must be a regular file: a symbolic link is never followed, and a\n"
+           "link, a named pipe or a device there ends the program with status 2.\n"
            "This run uses: " +
            settingsInUse +
            "\n"
@@ -145,7 +148,7 @@ std::optional<SettingsFile> explicitSettingsFile(const std::string& value, std::
         problem = "--settings " + value + " is a folder, not a file";
         return std::nullopt;
     }
-    return SettingsFile{path.lexically_normal().string(), false};
+    return SettingsFile{path.lexically_normal().string(), false, "named by --settings"};
 }
 
 }  // namespace
@@ -193,10 +196,17 @@ StartPlan planStart(const std::vector<std::string>& arguments, const StartContex
     }
 
     if (parser.isSet(options.help)) {
-        return endWith(0, helpText(parser, settingsFile.path, context.builtInServiceUrl), {});
+        const std::string inUse =
+            (settingsFile.path.empty() ? std::string("none") : settingsFile.path) + " (" +
+            settingsFile.reason + ")";
+        return endWith(0, helpText(parser, inUse, context.builtInServiceUrl), {});
     }
     if (parser.isSet(options.version)) {
         return endWith(0, std::string(kProgram) + " " + kVersion + "\n", {});
+    }
+    // Read before any window: a link is not followed, and a pipe must not stall the start.
+    if (const std::string problem = settingsFileProblem(settingsFile.path); !problem.empty()) {
+        return refuse(printable(problem));
     }
 
     std::optional<std::string> fromCommandLine;
@@ -220,6 +230,7 @@ StartPlan planStart(const std::vector<std::string>& arguments, const StartContex
     plan.settings.makeSettingsFolderOnSave = settingsFile.perUser;
     plan.openHistory = parser.isSet(options.history);
     plan.instanceName = instanceBusName(address.url, settingsFile.path);
+    plan.history = readHistorySettings(settingsFile.path);
     return plan;
 }
 

@@ -167,9 +167,9 @@ QtMainWindow::QtMainWindow() : QWidget(nullptr) {
 QtMainWindow::~QtMainWindow() = default;
 
 void QtMainWindow::createControls() {
-    // Group boxes as the platform draws them: an etched frame whose top line runs through the
-    // caption, with nothing painted inside, so the labels' button face matches the area around
-    // them. (Fusion shades the inside of a group box.)
+    // Group boxes with an etched frame whose top line runs through the caption and nothing
+    // painted inside, so that the labels' button face matches the area around them: the
+    // "Windows" style draws them so, Fusion shades the inside.
     groupStyle_ = QStyleFactory::create(QStringLiteral("Windows"));
     if (groupStyle_ != nullptr) {
         groupStyle_->setParent(this);
@@ -318,7 +318,7 @@ std::string QtMainWindow::editText(ControlId edit) const {
         return written.bytes;
     }
     if (widget(edit) == smsBox_) {
-        // A multi-line box gives its line breaks as CR LF, as typed text on the platform reads.
+        // The logic expects CR LF between the lines of a multi-line box; Qt holds LF.
         return localFromQt(QString(shown).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
     }
     return localFromQt(shown);

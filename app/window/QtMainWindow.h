@@ -41,7 +41,7 @@ class DesktopNotifier;
 class ProjectChooser;
 class TextRowsModel;
 
-// No Q_OBJECT here or in any header that includes app/ControlId.h: moc cannot parse the
+// No Q_OBJECT here or in any header that includes seam/ControlId.h: moc cannot parse the
 // Chinese enumerators. Widgets that need signals of their own live in headers without it.
 class QtMainWindow : public QWidget, public MainWindow, public ExchangeWaiter {
   public:

@@ -52,9 +52,9 @@ inline constexpr int kClientHeight = 358;
 inline constexpr int kOuterWidth = 488;
 inline constexpr int kOuterHeight = 385;
 
-// The font of every control: the metrics the geometry was laid out for, those of the platform's
-// GUI font (a Song face at 12 pixels: CJK characters 12 pixels wide, Latin ones 6, lines 12
-// high). A size in pixels, so the layout holds whatever the screen's DPI setting.
+// The font of every control: the metrics the geometry was laid out for (a Song face at 12
+// pixels: CJK characters 12 pixels wide, Latin ones 6, lines 12 high). A size in pixels, so the
+// layout holds whatever the screen's DPI setting.
 inline constexpr char kFontFamily[] = "AR PL UMing CN";
 inline constexpr int kFontPixelSize = 12;
 

@@ -1,7 +1,7 @@
 // How long the UI thread's event loop stalls while a request waits 2 s for its reply: a
 // repeating 10-ms timer records the largest gap between its ticks. Beside it the floor, the
-// same timer in a bare Qt event loop with nothing to do, and for reference the old way, the
-// exchange run right in the click's handler. Then the time from closing the window during a
+// same timer in a bare Qt event loop with nothing to do, and for reference the same exchange run
+// blocking, right in the click's handler. Then the time from closing the window during a
 // 20-s reply to the end of the handler.
 //
 // Usage: exchange_bench [reply-delay-ms]   (default 2000; offscreen platform unless
@@ -138,7 +138,7 @@ int main(int argc, char* argv[]) {
                 channel.largestMs, channel.ticks);
     std::printf("ratio to the bare loop:              %8.2fx\n",
                 channel.largestMs / std::max(0.001, floor.largestMs));
-    std::printf("old way (blocking), largest gap:     %8.1f ms (%d ticks)\n", blocking.largestMs,
+    std::printf("blocking in the handler, largest gap: %7.1f ms (%d ticks)\n", blocking.largestMs,
                 blocking.ticks);
     std::printf("close during a 20-s reply -> handler done: %.1f ms (goal < 1000 ms)\n", closeMs);
     std::fflush(stdout);

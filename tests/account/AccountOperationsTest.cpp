@@ -12,6 +12,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
 #include "tests/support/RawScriptedServer.h"
+#include "tests/support/RequestBodies.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
@@ -26,6 +27,7 @@ using testing::FakeService;
 using testing::InMemoryWindow;
 using testing::RawScriptedServer;
 using testing::RefusingPort;
+namespace body = testing::body;
 
 std::unique_ptr<AppState> stateFor(const std::string& baseUrl) {
     AppSettings settings = testSettings(baseUrl);
@@ -91,8 +93,7 @@ TEST(ShowBalance, SendsLoginStateInGetUserInfo) {
 
     showBalance(*state, window);
 
-    EXPECT_EQ(service.bodies(),
-              std::vector<std::string>{"action=getUserInfo&uid=u1&token=t%26k%3D1"});
+    EXPECT_EQ(service.bodies(), std::vector<std::string>{body::getUserInfo("u1", "t%26k%3D1")});
     EXPECT_EQ(state->login().userId, "u1");  // read, never changed
 }
 
@@ -227,51 +228,50 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "x",
                  "5",
-                 "action=transfer&uid=&token=&transfer_amount=5&transfer_uid=x"},
+                 body::transfer("", "", "5", "x")},
         BodyCase{"TransferLoggedIn",
                  &transferBalance,
                  {"vorpa", "tok123"},
                  "vorpa2",
                  "1.5",
-                 "action=transfer&uid=vorpa&token=tok123&transfer_amount=1.5&transfer_uid=vorpa2"},
+                 body::transfer("vorpa", "tok123", "1.5", "vorpa2")},
         BodyCase{"TransferEmptyValues",
                  &transferBalance,
                  {"u", "t"},
                  "",
                  "",
-                 "action=transfer&uid=u&token=t&transfer_amount=&transfer_uid="},
+                 body::transfer("u", "t", "", "")},
         BodyCase{"TransferChineseAccount",
                  &transferBalance,
                  {},
                  gbk("张三"),
                  "5",
-                 "action=transfer&uid=&token=&transfer_amount=5&transfer_uid=" + gbk("张三")},
+                 body::transfer("", "", "5", gbk("张三"))},
         BodyCase{"TransferTypedTextCannotAddFields",
                  &transferBalance,
                  {},
                  "x",
                  "5&transfer_uid=y",
-                 "action=transfer&uid=&token=&transfer_amount=5%26transfer_uid%3Dy&transfer_uid=x"},
+                 body::transfer("", "", "5%26transfer_uid%3Dy", "x")},
         BodyCase{"TransferValuesNotTrimmed",
                  &transferBalance,
                  {},
                  " x ",
                  "5",
-                 "action=transfer&uid=&token=&transfer_amount=5&transfer_uid=%20x%20"},
-        BodyCase{
-            "DownlineBeforeLogin", &checkDownline, {}, "x", "", "action=checkUserRefer&u=x&r_u="},
+                 body::transfer("", "", "5", "%20x%20")},
+        BodyCase{"DownlineBeforeLogin", &checkDownline, {}, "x", "", body::checkUserRefer("x", "")},
         BodyCase{"DownlineLoggedIn",
                  &checkDownline,
                  {"vorpa", "tok"},
                  "vorpa2",
                  "",
-                 "action=checkUserRefer&u=vorpa2&r_u=vorpa"},
+                 body::checkUserRefer("vorpa2", "vorpa")},
         BodyCase{"DownlineChineseAccount",
                  &checkDownline,
                  {"vorpa", "tok"},
                  gbk("李四"),
                  "",
-                 "action=checkUserRefer&u=" + gbk("李四") + "&r_u=vorpa"}),
+                 body::checkUserRefer(gbk("李四"), "vorpa")}),
     vorpa::testing::NameField());
 
 // --- openRegistrationPage -----------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "tests/account/LoginFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/RawScriptedServer.h"
+#include "tests/support/RequestBodies.h"
 #include "tests/support/TestText.h"
 
 namespace vorpa::testing {
@@ -87,7 +88,7 @@ TEST_P(RefusedLoginTest, KeepsThePreviousStateAndReportsFailure) {
 
     // A later request still carries the earlier login.
     showBalance(state, window);
-    EXPECT_EQ(service.bodies().back(), "action=getUserInfo&uid=old&token=OLDTOKEN");
+    EXPECT_EQ(service.bodies().back(), body::getUserInfo("old", "OLDTOKEN"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,7 +177,7 @@ TEST_F(RepeatedLoginTest, SecondLoginReplacesBothFields) {
     EXPECT_EQ(state.login().userId, "second");
     EXPECT_EQ(state.login().token, "T2");
     EXPECT_EQ(window.messages, (std::vector<std::string>{succeeded, succeeded}));
-    EXPECT_EQ(loginBodies().back(), "action=loginIn&uid=second&pwd=pw2");
+    EXPECT_EQ(loginBodies().back(), body::loginIn("second", "pw2"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tests/account/LoginFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/RawScriptedServer.h"
+#include "tests/support/RequestBodies.h"
 
 namespace vorpa::testing {
 namespace {
@@ -54,7 +55,7 @@ using LoginBodyTest = LoginFixture;
 TEST_F(LoginBodyTest, EmptyValuesAreSentEmpty) {
     answerLoginWith({"login_error"});
     clickLogin("", "");
-    EXPECT_EQ(loginBodies(), std::vector<std::string>{"action=loginIn&uid=&pwd="});
+    EXPECT_EQ(loginBodies(), std::vector<std::string>{body::loginIn("", "")});
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ void closeFd(int& fd) {
 
 CliProcess::CliProcess(const std::vector<std::string>& arguments,
                        const std::map<std::string, std::string>& environment,
-                       const std::string& input, bool terminalError) {
+                       const std::string& input, bool terminalError, const std::string& program) {
     int in[2];
     int out[2];
     int err[2];
@@ -65,7 +65,8 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments,
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
 
-    std::vector<std::string> argvText{VORPA_CLI_PATH};
+    const std::string path = program.empty() ? std::string(VORPA_CLI_PATH) : program;
+    std::vector<std::string> argvText{path};
     argvText.insert(argvText.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : argvText) {
@@ -90,7 +91,7 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments,
     envp.push_back(nullptr);
 
     const int spawned =
-        posix_spawn(&pid_, VORPA_CLI_PATH, &actions, &attributes, argv.data(), envp.data());
+        posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(in[0]);

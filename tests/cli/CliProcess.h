@@ -25,10 +25,11 @@ class CliProcess {
   public:
     // Starts vorpa-cli with `arguments` (after the program name) and exactly `environment`.
     // `input` is written to its standard input, which is then closed. With `terminalError`,
-    // standard error is a pseudo-terminal instead of a pipe.
+    // standard error is a pseudo-terminal instead of a pipe. `program` runs another copy of
+    // vorpa-cli instead of the one built.
     CliProcess(const std::vector<std::string>& arguments,
                const std::map<std::string, std::string>& environment, const std::string& input,
-               bool terminalError = false);
+               bool terminalError = false, const std::string& program = {});
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;

@@ -19,6 +19,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/RawScriptedServer.h"
+#include "tests/support/RequestBodies.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
@@ -251,8 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
         PasswordCase{"NoInput", {"login", "vorpa"}, {}, "", 2}),
     NameField());
 
-// The body each command sends, byte for byte the desktop's (tests/numbers and tests/account
-// hold the same bodies for the desktop's request functions).
+// The body each command sends, byte for byte the desktop's (tests/support/RequestBodies.h, which
+// the tests of the desktop's request functions use too).
 struct BodyCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -272,8 +273,8 @@ TEST_P(CliBody, SendsTheDesktopsBody) {
     Scratch scratch;
     cli::Session session;
     session.service = service.baseUrl();
-    session.login = {"u123", "tok456"};
-    session.number = "13812345678";
+    session.login = {std::string(body::kUid), std::string(body::kToken)};
+    session.number = std::string(body::kMobile);
     ASSERT_EQ(cli::saveSession(scratch.sessionFile().string(), session), "");
 
     const CliResult r =
@@ -286,42 +287,36 @@ TEST_P(CliBody, SendsTheDesktopsBody) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliBody,
     ::testing::Values(
-        BodyCase{"Login", {"login", "u123"}, "action=loginIn&uid=u123&pwd=p%26w%3Dd", "p&w=d\n"},
-        BodyCase{"Projects", {"projects"}, "action=getAllProjectToBind&key="},
+        BodyCase{"Login", {"login", "u123"}, body::loginIn(body::kUid, "p%26w%3Dd"), "p&w=d\n"},
+        BodyCase{"Projects", {"projects"}, body::getAllProjectToBind()},
         BodyCase{"Rent",
                  {"rent", "--project", "1001"},
-                 "action=getMobilenum&pid=1001&uid=u123&token=tok456"},
+                 body::getMobilenum(body::kPid, body::kUid, body::kToken)},
         BodyCase{"Wait",
                  {"wait", "--tries", "1"},
-                 "action=getVcodeAndReleaseMobile&mobile=13812345678&uid=u123&token=tok456"
-                 "&author_uid=qemvo7"},
+                 body::getVcodeAndReleaseMobile(body::kMobile, body::kUid, body::kToken)},
         BodyCase{"WaitHolding",
                  {"wait", "--hold", "1002"},
-                 "action=getVcodeAndHoldMobilenum&mobile=13812345678&uid=u123&token=tok456"
-                 "&next_pid=1002&author_uid=qemvo7"},
-        BodyCase{"Release",
-                 {"release"},
-                 "action=cancelSMSRecv&mobile=13812345678&token=tok456&uid=u123"},
+                 body::getVcodeAndHoldMobilenum(body::kMobile, body::kUid, body::kToken, "1002")},
+        BodyCase{
+            "Release", {"release"}, body::cancelSMSRecv(body::kMobile, body::kToken, body::kUid)},
         BodyCase{"ReleaseGivenNumber",
                  {"release", "15000000004"},
-                 "action=cancelSMSRecv&mobile=15000000004&token=tok456&uid=u123"},
-        BodyCase{"ReleaseAll", {"release-all"}, "action=cancelSMSRecvAll&token=tok456&uid=u123"},
+                 body::cancelSMSRecv("15000000004", body::kToken, body::kUid)},
+        BodyCase{"ReleaseAll", {"release-all"}, body::cancelSMSRecvAll(body::kToken, body::kUid)},
         BodyCase{"Blacklist",
                  {"blacklist", "--project", "1001"},
-                 "action=addIgnoreList&pid=1001&mobiles=13812345678&uid=u123&token=tok456"},
+                 body::addIgnoreList(body::kPid, body::kMobile, body::kUid, body::kToken)},
         BodyCase{"ClearBlacklist",
                  {"clear-blacklist", "--project", "1001"},
-                 "action=clearIgnoreList&pid=1001&uid=u123&token=tok456"},
-        BodyCase{"Receiving", {"receiving"}, "action=getRecvingInfo&pid=0&uid=u123&token=tok456"},
-        BodyCase{"Balance", {"balance"}, "action=getUserInfo&uid=u123&token=tok456"},
+                 body::clearIgnoreList(body::kPid, body::kUid, body::kToken)},
+        BodyCase{"Receiving", {"receiving"}, body::getRecvingInfo("0", body::kUid, body::kToken)},
+        BodyCase{"Balance", {"balance"}, body::getUserInfo(body::kUid, body::kToken)},
         // Typed Chinese goes out as GBK, as the desktop's edit boxes send it.
-        BodyCase{"Downline",
-                 {"downline", "小明"},
-                 "action=checkUserRefer&u=" + gbk("小明") + "&r_u=u123"},
+        BodyCase{"Downline", {"downline", "小明"}, body::checkUserRefer(gbk("小明"), body::kUid)},
         BodyCase{"Transfer",
                  {"transfer", "--to", "小明", "--amount", "1.5"},
-                 "action=transfer&uid=u123&token=tok456&transfer_amount=1.5&transfer_uid=" +
-                     gbk("小明")}),
+                 body::transfer(body::kUid, body::kToken, "1.5", gbk("小明"))}),
     NameField());
 
 TEST(CliService, DeadServiceExitsWithThreeAndTheReason) {

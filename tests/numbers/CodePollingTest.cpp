@@ -12,6 +12,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/RequestBodies.h"
 #include "tests/support/TestText.h"
 
 namespace vorpa::testing {
@@ -20,14 +21,13 @@ namespace {
 const std::string kNotReceivedMessage = "还没有接收到验证码,请等待几秒后再次尝";
 const std::string kCodeUtf8 = "【示例】您的验证码是 482913";
 
+// The login of loggedInState().
 std::string releaseBody(const std::string& mobile) {
-    return "action=getVcodeAndReleaseMobile&mobile=" + mobile +
-           "&uid=vorpa&token=T0KEN&author_uid=qemvo7";
+    return body::getVcodeAndReleaseMobile(mobile, "vorpa", "T0KEN");
 }
 
 std::string holdBody(const std::string& mobile, const std::string& nextPid) {
-    return "action=getVcodeAndHoldMobilenum&mobile=" + mobile +
-           "&uid=vorpa&token=T0KEN&next_pid=" + nextPid + "&author_uid=qemvo7";
+    return body::getVcodeAndHoldMobilenum(mobile, "vorpa", "T0KEN", nextPid);
 }
 
 class CodePollingTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/RequestBodies.h"
 #include "tests/support/TestText.h"
 
 namespace vorpa::testing {
@@ -53,7 +54,7 @@ TEST_P(RentReplyTest, ShowsTheNumberOrTheWholeReply) {
     // The clipboard receives exactly what the box shows, and only when asked.
     EXPECT_EQ(window.clipboard, c.copyChecked ? c.shown : "old clipboard");
     ASSERT_EQ(service.requestCount(), 1u);
-    EXPECT_EQ(service.bodies()[0], "action=getMobilenum&pid=1001&uid=vorpa&token=T0KEN");
+    EXPECT_EQ(service.bodies()[0], body::getMobilenum("1001", "vorpa", "T0KEN"));
 }
 
 const std::string kCopied = "手机号已自动复制到剪贴板";
@@ -108,7 +109,7 @@ TEST(RentNumber, EmptyProjectBoxSendsAnEmptyPid) {
 
     getNumber(*state, window);
 
-    EXPECT_EQ(service.bodies().at(0), "action=getMobilenum&pid=&uid=&token=");
+    EXPECT_EQ(service.bodies().at(0), body::getMobilenum("", "", ""));
     EXPECT_EQ(window.statusText(1), gbk("没有数据"));
 }
 
@@ -126,7 +127,7 @@ TEST(ReceivingList, SendsPidZeroAndShowsTheReplyUnconverted) {
 
     showReceivingList(*state, window);
 
-    EXPECT_EQ(service.bodies().at(0), "action=getRecvingInfo&pid=0&uid=vorpa&token=T0KEN");
+    EXPECT_EQ(service.bodies().at(0), body::getRecvingInfo("0", "vorpa", "T0KEN"));
     EXPECT_EQ(window.editText(ControlId::编辑框_短信内容), reply);
     EXPECT_EQ(state->lastResponse(), reply);
     EXPECT_EQ(window.statusText(1), kPreviousStatus);

@@ -13,6 +13,7 @@
 #include "tests/numbers/NumbersTestSupport.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/RequestBodies.h"
 
 namespace vorpa::testing {
 namespace {
@@ -33,8 +34,8 @@ TEST_P(RequestBodyTest, SendsTheFieldsInTheActionsOrder) {
     FakeService service;
     service.replyAlways("1");
     auto state = loggedInState(service.baseUrl());
-    state->acceptLogin({"u123", "tok456"});
-    state->setCurrentNumber("13812345678");
+    state->acceptLogin({std::string(body::kUid), std::string(body::kToken)});
+    state->setCurrentNumber(std::string(body::kMobile));
 
     GetParam().request(*state);
 
@@ -46,28 +47,27 @@ INSTANTIATE_TEST_SUITE_P(
     Actions, RequestBodyTest,
     ::testing::Values(
         BodyCase{"GetMobilenum", [](AppState& s) { requestNumber(s, "1001"); },
-                 "action=getMobilenum&pid=1001&uid=u123&token=tok456"},
+                 body::getMobilenum(body::kPid, body::kUid, body::kToken)},
         BodyCase{"GetRecvingInfo", [](AppState& s) { requestReceivingList(s, "0"); },
-                 "action=getRecvingInfo&pid=0&uid=u123&token=tok456"},
-        BodyCase{"GetVcodeAndHoldMobilenum",
-                 [](AppState& s) { requestCode(s, AfterCode::Hold, "1001"); },
-                 "action=getVcodeAndHoldMobilenum&mobile=13812345678&uid=u123&token=tok456"
-                 "&next_pid=1001&author_uid=qemvo7"},
+                 body::getRecvingInfo("0", body::kUid, body::kToken)},
+        BodyCase{
+            "GetVcodeAndHoldMobilenum",
+            [](AppState& s) { requestCode(s, AfterCode::Hold, "1001"); },
+            body::getVcodeAndHoldMobilenum(body::kMobile, body::kUid, body::kToken, body::kPid)},
         BodyCase{"GetVcodeAndReleaseMobile",
                  [](AppState& s) { requestCode(s, AfterCode::Release, "1001"); },
-                 "action=getVcodeAndReleaseMobile&mobile=13812345678&uid=u123&token=tok456"
-                 "&author_uid=qemvo7"},
+                 body::getVcodeAndReleaseMobile(body::kMobile, body::kUid, body::kToken)},
         BodyCase{"CancelSMSRecvAll", [](AppState& s) { requestReleaseAll(s); },
-                 "action=cancelSMSRecvAll&token=tok456&uid=u123"},
+                 body::cancelSMSRecvAll(body::kToken, body::kUid)},
         BodyCase{"CancelSMSRecv", [](AppState& s) { requestRelease(s); },
-                 "action=cancelSMSRecv&mobile=13812345678&token=tok456&uid=u123"},
+                 body::cancelSMSRecv(body::kMobile, body::kToken, body::kUid)},
         BodyCase{"AddIgnoreList", [](AppState& s) { requestBlacklist(s, "1001"); },
-                 "action=addIgnoreList&pid=1001&mobiles=13812345678&uid=u123&token=tok456"},
+                 body::addIgnoreList(body::kPid, body::kMobile, body::kUid, body::kToken)},
         BodyCase{"ClearIgnoreList", [](AppState& s) { requestClearBlacklist(s, "1001"); },
-                 "action=clearIgnoreList&pid=1001&uid=u123&token=tok456"},
+                 body::clearIgnoreList(body::kPid, body::kUid, body::kToken)},
         // A typed project ID cannot add fields of its own.
         BodyCase{"ProjectIdIsEncoded", [](AppState& s) { requestNumber(s, "1&uid=x"); },
-                 "action=getMobilenum&pid=1%26uid%3Dx&uid=u123&token=tok456"}),
+                 body::getMobilenum("1%26uid%3Dx", body::kUid, body::kToken)}),
     vorpa::testing::NameField());
 
 }  // namespace

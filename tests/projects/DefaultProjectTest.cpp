@@ -164,6 +164,21 @@ TEST_F(SetDefaultProjectTest, ReadOnlyDirectoryReportsTheFailure) {
     EXPECT_FALSE(fs::exists(iniPath));
 }
 
+// A pz.ini that is a link (planted to name ~/.profile) is refused: the file it names gains
+// nothing, and the link stays as it was.
+TEST_F(SetDefaultProjectTest, LinkInPlaceOfTheFileIsRefused) {
+    namespace fs = std::filesystem;
+    const std::string profile = dir.file("profile");
+    writeFileBytes(profile, "export PATH=/usr/bin\n");
+    fs::create_symlink(profile, iniPath);
+
+    setDefaultProject(state, window);
+
+    EXPECT_EQ(window.statusText(1), gbk("设置默认项目失败"));
+    EXPECT_EQ(readFileBytes(profile), "export PATH=/usr/bin\n");
+    EXPECT_TRUE(fs::is_symlink(iniPath));
+}
+
 TEST(SetDefaultProject, UnwritablePathReportsTheFailure) {
     testing::TempDir dir;
     // A directory that does not exist cannot take the file, whoever runs the test.

@@ -112,7 +112,7 @@ TEST_F(ChannelTest, AWaiterThatRunsNothingLeavesTheLoadingToOpen) {
 
     ASSERT_TRUE(client.open("POST", endpoint.actionUrl()));
     EXPECT_TRUE(store.transfersStarted());
-    // The exchange itself is refused by the waiter, as before.
+    // The exchange itself is refused by the waiter all the same.
     EXPECT_FALSE(client.send(kBody));
     EXPECT_EQ(client.failure().kind, ExchangeFailure::Kind::Aborted);
     EXPECT_EQ(server.requestCount(), 0u);

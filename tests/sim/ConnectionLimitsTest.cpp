@@ -159,37 +159,72 @@ TEST(SimConnections, ChunkedBodyUnderTheCapIsServed) {
     EXPECT_EQ(reply.body.rfind("vorpa|", 0), 0u) << reply.body;
 }
 
-TEST(SimConnections, ConnectionsAboveTheCapAreAnsweredAtOnce) {
+std::string loginRequest() {
+    return postRequest(formBody("loginIn", {{"uid", "vorpa"}, {"pwd", "vorpa123"}}));
+}
+
+TEST(SimConnections, SilentConnectionsAreClosedAfterTheIdleTimeOut) {
+    SimOptions options = testOptions();
+    options.idleTimeout = 200ms;  // the request deadline stays 30 s
+    SimHarness sim(options);
+    const int port = sim.server().port();
+    RawConnection silent(port);
+    RawConnection kept(port);
+    ASSERT_TRUE(kept.send(loginRequest()));
+    ASSERT_EQ(kept.readReply().status, 200);
+
+    // Never a byte: closed after the idle time-out, long before the request deadline.
+    EXPECT_TRUE(silent.endedByServer(5s));
+    // Silent after its reply: closed by the HTTP library's time-out, in whole seconds.
+    EXPECT_TRUE(kept.endedByServer(5s));
+    EXPECT_FALSE(sim.login("vorpa", "vorpa123").token.empty());
+}
+
+TEST(SimConnections, ConnectionsThatSendNothingCannotLockOthersOut) {
+    SimOptions options = testOptions();
+    options.maxConnections = 8;
+    SimHarness sim(options);
+    const int port = sim.server().port();
+    std::vector<std::unique_ptr<RawConnection>> silent;
+    for (int i = 0; i < 24; ++i) {
+        silent.push_back(std::make_unique<RawConnection>(port));
+        ASSERT_TRUE(silent.back()->connected());
+    }
+
+    // Each newcomer at the cap took the place of the connection idle longest, so a real
+    // request is served at once.
+    RawConnection newcomer(port);
+    ASSERT_TRUE(newcomer.send(loginRequest()));
+    EXPECT_EQ(newcomer.readReply().status, 200);
+    EXPECT_TRUE(silent.front()->endedByServer(5s));
+    EXPECT_FALSE(silent.back()->readable(0ms)) << "the newest silent connection is still held";
+}
+
+TEST(SimConnections, AtTheCapANewcomerTakesThePlaceOfTheConnectionIdleLongest) {
     SimOptions options = testOptions();
     options.maxConnections = 4;
     SimHarness sim(options);
     const int port = sim.server().port();
     std::vector<std::unique_ptr<RawConnection>> held;
-    const std::string login =
-        postRequest(formBody("loginIn", {{"uid", "vorpa"}, {"pwd", "vorpa123"}}));
     for (int i = 0; i < 4; ++i) {
         held.push_back(std::make_unique<RawConnection>(port));
-        ASSERT_TRUE(held.back()->send(login));
+        ASSERT_TRUE(held.back()->send(loginRequest()));
         ASSERT_EQ(held.back()->readReply().status, 200) << "connection " << i;
     }
+    // The first connection has been idle longest once the second has been used again.
+    ASSERT_TRUE(held[1]->send(loginRequest()));
+    ASSERT_EQ(held[1]->readReply().status, 200);
 
-    RawConnection excess(port);
-    EXPECT_EQ(excess.readReply().status, 503);
-    EXPECT_TRUE(excess.endedByServer(5s));
+    RawConnection newcomer(port);
+    ASSERT_TRUE(newcomer.send(loginRequest()));
+    EXPECT_EQ(newcomer.readReply().status, 200);
+    EXPECT_TRUE(held[0]->endedByServer(5s));
 
-    // The held connections keep being served, and a closed one makes room.
-    ASSERT_TRUE(held[1]->send(login));
-    EXPECT_EQ(held[1]->readReply().status, 200);
-    held[0]->close();
-    RawReply later;
-    const auto giveUp = std::chrono::steady_clock::now() + 5s;
-    while (later.status != 200 && std::chrono::steady_clock::now() < giveUp) {
-        RawConnection next(port);  // refused until the server has seen the close
-        if (next.send(login)) {
-            later = next.readReply();
-        }
+    // The others keep being served.
+    for (int i = 1; i < 4; ++i) {
+        ASSERT_TRUE(held[i]->send(loginRequest())) << "connection " << i;
+        EXPECT_EQ(held[i]->readReply().status, 200) << "connection " << i;
     }
-    EXPECT_EQ(later.status, 200);
 }
 
 // The server's end of `client`, found among this process's descriptors.

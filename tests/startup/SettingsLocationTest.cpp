@@ -18,6 +18,7 @@
 #include "tests/startup/StartupTestSupport.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
@@ -136,6 +137,91 @@ INSTANTIATE_TEST_SUITE_P(
                       LocationCase{"SystemFolderGoesPerUser", false, true, false},
                       LocationCase{"ExistingFileInSystemFolderStaysBeside", true, true, true}),
     vorpa::testing::NameField());
+
+// A folder beside the executable, or a pz.ini in it, that another user could have written (a
+// copy run from a shared folder such as /tmp) is not used: the per-user file is, and the
+// reason says why.
+struct UntrustedCase {
+    const char* name;
+    bool needsRoot;  // making a file of another user does
+    // Changes the folder `bin` (holding an ordinary pz.ini at `ini`) into the case.
+    void (*plant)(const std::string& bin, const std::string& ini);
+    const char* reason;  // what the reason says after the path
+};
+
+void PrintTo(const UntrustedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UntrustedBesideTest : public ::testing::TestWithParam<UntrustedCase> {};
+
+TEST_P(UntrustedBesideTest, GoesPerUserAndSaysWhy) {
+    const UntrustedCase& c = GetParam();
+    if (c.needsRoot && !testing::canMakeFilesOfAnotherUser()) {
+        GTEST_SKIP() << "making a file of another user needs root";
+    }
+    ScratchFolder scratch;
+    const std::string bin = scratch.folder("shared");
+    const std::string ini = bin + "/pz.ini";
+    std::ofstream(ini) << "[x]\r\n";
+    chmod(ini.c_str(), 0644);
+    c.plant(bin, ini);
+
+    const SettingsFile file =
+        locateSettingsFile(bin, fakeEnvironment({{"XDG_CONFIG_HOME", scratch.path("config")}}));
+
+    EXPECT_EQ(file.path, scratch.path("config/vorpa-sms/pz.ini"));
+    EXPECT_TRUE(file.perUser);
+    EXPECT_NE(file.reason.find(c.reason), std::string::npos) << file.reason;
+    EXPECT_TRUE(file.reason.starts_with("not beside the executable: ")) << file.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UntrustedBesideTest,
+    ::testing::Values(
+        UntrustedCase{"StickyFolderOpenToAll", false,
+                      [](const std::string& bin, const std::string&) { chmod(bin.c_str(), 01777); },
+                      "can be written by other users (mode 1777)"},
+        UntrustedCase{"GroupWritableFolder", false,
+                      [](const std::string& bin, const std::string&) { chmod(bin.c_str(), 0775); },
+                      "can be written by other users (mode 0775)"},
+        UntrustedCase{"GroupWritableFile", false,
+                      [](const std::string&, const std::string& ini) { chmod(ini.c_str(), 0664); },
+                      "pz.ini can be written by other users (mode 0664)"},
+        UntrustedCase{"FileIsALink", false,
+                      [](const std::string& bin, const std::string& ini) {
+                          fs::rename(ini, bin + "/elsewhere.ini");
+                          fs::create_symlink(bin + "/elsewhere.ini", ini);
+                      },
+                      "pz.ini is a symbolic link, not a regular file"},
+        UntrustedCase{"FileIsAPipe", false,
+                      [](const std::string&, const std::string& ini) {
+                          fs::remove(ini);
+                          mkfifo(ini.c_str(), 0600);
+                      },
+                      "pz.ini is a named pipe, not a regular file"},
+        UntrustedCase{
+            "FileOfAnotherUser", true,
+            [](const std::string&, const std::string& ini) { testing::giveToOtherUser(ini); },
+            "pz.ini belongs to another user (uid 65534)"},
+        UntrustedCase{"FolderOfAnotherUser", true,
+                      [](const std::string& bin, const std::string& ini) {
+                          fs::remove(ini);
+                          testing::giveToOtherUser(bin);
+                      },
+                      "belongs to another user (uid 65534)"}),
+    vorpa::testing::NameField());
+
+TEST(LocationRule, ReasonSaysWhyBesideTheExecutable) {
+    ScratchFolder scratch;
+    const std::string bin = scratch.folder("unpacked");
+    const auto environment = fakeEnvironment({{"XDG_CONFIG_HOME", scratch.path("config")}});
+    EXPECT_EQ(locateSettingsFile(bin, environment).reason,
+              "beside the executable: its folder is writable by you alone");
+    std::ofstream(bin + "/pz.ini") << "";
+    EXPECT_EQ(locateSettingsFile(bin, environment).reason,
+              "beside the executable: a pz.ini is there");
+}
 
 TEST(LocationRule, UnwritableFolderGoesPerUser) {
     ScratchFolder scratch;

@@ -5,6 +5,8 @@
 
 #include <ostream>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <map>
 #include <regex>
@@ -15,6 +17,7 @@
 #include "app/startup/Version.h"
 #include "tests/startup/StartupTestSupport.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
 
@@ -226,6 +229,65 @@ TEST_F(StartOptionsTest, PerUserLocationIsMarkedForTheFirstSave) {
     EXPECT_EQ(p.settings.settingsFilePath, scratch.path("config/vorpa-sms/pz.ini"));
     EXPECT_TRUE(p.settings.makeSettingsFolderOnSave);
     EXPECT_FALSE(std::filesystem::exists(scratch.path("config"))) << "nothing is made at start";
+}
+
+// A copy run from a shared folder (open to all, like /tmp) ignores a pz.ini another user may
+// have put there: its address never receives the login. --help says which file and why.
+TEST_F(StartOptionsTest, PzIniInASharedFolderIsIgnored) {
+    writeServiceSetting("http://127.0.0.2:18081");
+    ASSERT_EQ(chmod(bin.c_str(), 01777), 0);
+
+    const StartPlan p = plan({});
+    ASSERT_FALSE(p.exitStatus) << p.standardError;
+    EXPECT_EQ(p.settings.endpoint.baseUrl(), kBuiltIn);
+    EXPECT_EQ(p.settings.settingsFilePath, scratch.path("config/vorpa-sms/pz.ini"));
+
+    const StartPlan help = plan({"--help"});
+    EXPECT_NE(help.standardOutput.find("This run uses: " + scratch.path("config/vorpa-sms/pz.ini") +
+                                       " (not beside the executable: the executable's folder " +
+                                       bin + " can be written by other users (mode 1777))"),
+              std::string::npos)
+        << help.standardOutput;
+}
+
+// A settings file that is a named pipe would stall the start before any window, and a link
+// may name anything: either ends the start with status 2, naming the file and why. The plan
+// runs in a child that an alarm ends, so that a wait fails the test instead of stalling it.
+TEST_F(StartOptionsTest, SettingsFileThatIsNotARegularFileEndsTheStart) {
+    const std::string pipe = scratch.path("pipe.ini");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string real = scratch.path("real.ini");
+    std::ofstream(real, std::ios::binary) << gbk("[服务]\r\n地址=http://127.0.0.2:1\r\n");
+    const std::string link = scratch.path("link.ini");
+    std::filesystem::create_symlink(real, link);
+    std::filesystem::create_directories(scratch.path("config/vorpa-sms"));
+    std::filesystem::create_symlink(real, scratch.path("config/vorpa-sms/pz.ini"));
+    // The executable's folder a system folder: the per-user file applies, here a link.
+    const std::string usr = scratch.path("build");
+    const std::string_view systemFolders[] = {usr};
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--settings", pipe}, pipe + " is a named pipe, not a regular file"},
+        {{"--settings", link}, link + " is a symbolic link, which is never followed"},
+        {{}, scratch.path("config/vorpa-sms/pz.ini") + " is a symbolic link"},
+    };
+    for (const auto& c : cases) {
+        const auto status = testing::exitOfChild([&] {
+            std::vector<std::string> arguments = c.arguments;
+            arguments.insert(arguments.begin(), "vorpa-sms");
+            const StartPlan p = planStart(
+                arguments, {fakeEnvironment({{"XDG_CONFIG_HOME", scratch.path("config")}}), bin,
+                            kBuiltIn, systemFolders});
+            const bool refused =
+                p.exitStatus == kUsageExitStatus &&
+                p.standardError.find("the settings file " + c.message) != std::string::npos;
+            return refused ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << c.message;
+    }
 }
 
 TEST_F(StartOptionsTest, ToolkitOptionsPassThrough) {

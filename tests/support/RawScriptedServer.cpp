@@ -95,6 +95,7 @@ void sendAll(int fd, std::string_view bytes) {
     }
 }
 
+// Binds `host` and `port` (0: a free port, set to the one chosen).
 int boundLoopbackSocket(int& port, const std::string& host = "127.0.0.1") {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -106,7 +107,12 @@ int boundLoopbackSocket(int& port, const std::string& host = "127.0.0.1") {
     if (fd < 0) {
         return -1;
     }
-    address.sin_port = 0;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (port != 0) {
+        // A given port may still hold connections of an earlier run in TIME_WAIT.
+        const int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    }
     socklen_t length = sizeof address;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -201,7 +207,8 @@ std::vector<std::pair<std::string, std::string>> formFields(std::string_view bod
     }
 }
 
-RawScriptedServer::RawScriptedServer(const std::string& address) : address_(address) {
+RawScriptedServer::RawScriptedServer(const std::string& address, int port)
+    : address_(address), port_(port) {
     listenFd_ = boundLoopbackSocket(port_, address_);
     if (listenFd_ < 0 || ::listen(listenFd_, 16) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
         throw std::runtime_error("RawScriptedServer: cannot listen on a loopback port");

@@ -66,8 +66,10 @@ std::vector<std::pair<std::string, std::string>> formFields(std::string_view bod
 
 class RawScriptedServer {
   public:
-    // `address` is a dotted IPv4 address inside 127.0.0.0/8.
-    explicit RawScriptedServer(const std::string& address = "127.0.0.1");
+    // `address` is a dotted IPv4 address inside 127.0.0.0/8; `port` 0 picks a free port, another
+    // is taken as given (a default port such as 80 needs a privileged process). Throws
+    // std::runtime_error when it cannot listen there.
+    explicit RawScriptedServer(const std::string& address = "127.0.0.1", int port = 0);
     ~RawScriptedServer();
     RawScriptedServer(const RawScriptedServer&) = delete;
     RawScriptedServer& operator=(const RawScriptedServer&) = delete;

@@ -327,16 +327,45 @@ TEST_F(IniFileTest, RefusesWhatWouldNotStayOnOneLine) {
     EXPECT_EQ(readFile(), "[s]\r\nk=1\r\n");
 }
 
-TEST_F(IniFileTest, WriteKeepsFileModeAndFollowsLink) {
+TEST_F(IniFileTest, WriteKeepsFileMode) {
     writeFile("[s]\r\nk=1\r\n");
     fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    const std::string link = (dir_ / "link.ini").string();
-    fs::create_symlink(path_, link);
-    ASSERT_TRUE(writeIniValue(link, "s", "k", "2"));
-    EXPECT_TRUE(fs::is_symlink(link));
+    ASSERT_TRUE(writeIniValue(path_, "s", "k", "2"));
     EXPECT_EQ(readFile(), "[s]\r\nk=2\r\n");
     EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A link in place of pz.ini may name any file of the user's (~/.profile): it is neither written
+// through nor replaced, and not read either.
+TEST_F(IniFileTest, LinkIsNeverFollowed) {
+    const std::string named = (dir_ / "profile").string();
+    std::ofstream(named, std::ios::binary) << "[s]\r\nk=1\r\n";
+    fs::create_symlink(named, path_);
+    EXPECT_FALSE(writeIniValue(path_, "s", "k", "2"));
+    EXPECT_FALSE(writeIniValue(path_, gbk("配置"), key_, "3"));
+    EXPECT_EQ(readIniValue(path_, "s", "k"), "");
+    EXPECT_TRUE(fs::is_symlink(path_));
+    std::ifstream in(named, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[s]\r\nk=1\r\n");
+    EXPECT_EQ(filesInDir(), 2U);
+}
+
+// A named pipe in place of pz.ini is neither waited on nor replaced. The reads run in a child
+// that an alarm ends, so that a read that waits fails the test instead of stalling it.
+TEST_F(IniFileTest, NamedPipeIsNotWaitedOn) {
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    const auto done = inChild(
+        [&] {
+            ::alarm(20);
+            return readIniValue(path_, "s", "k").empty() && !writeIniValue(path_, "s", "k", "2");
+        },
+        false);
+    ASSERT_TRUE(done.has_value()) << "the child did not end by itself";
+    EXPECT_TRUE(*done);
+    struct stat info {};
+    ASSERT_EQ(::lstat(path_.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST(ParseLeadingInt, ReadsLeadingDecimalNumber) {
