@@ -8,6 +8,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/events/EventTable.h"
@@ -104,9 +105,11 @@ int main(int argc, char* argv[]) {
     // The tray menu, Ctrl+H and the history window around the main window; what this client
     // records shows in an open history window at once.
     vorpa::DesktopShell shell(*window, historyWindowOptions(history.get()));
-    vorpa::HistoryRecorder& recordedInto = state.history();
-    vorpa::ForwardingRecorder recorder(recordedInto, [&shell] { shell.historyRecorded(); });
-    state.setHistory(&recorder);
+    std::optional<vorpa::ForwardingRecorder> recorder;
+    if (history) {
+        recorder.emplace(*history, [&shell] { shell.historyRecorded(); });
+        state.setHistory(&*recorder);
+    }
     instance.setHandler([&shell](vorpa::ShellRequest request) { shell.show(request); });
 
     // The icon is looked up in the desktop's icon themes, a walk through many folders: the
@@ -126,7 +129,7 @@ int main(int argc, char* argv[]) {
 
     app.exec();
     instance.setHandler({});
-    state.setHistory(&recordedInto);
+    state.setHistory(history.get());
     state.setExchangeWaiter(nullptr);
     state.releaseGlobals();
     state.setHistory(nullptr);
