@@ -8,6 +8,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/events/EventTable.h"
@@ -19,10 +20,12 @@
 #include "app/window/ForwardingRecorder.h"
 #include "app/window/QtMainWindow.h"
 #include "app/window/SingleInstance.h"
+#include "history/HistorySettings.h"
 #include "history/HistoryStore.h"
 #include "numbers/SmsArrival.h"
 #include "service/ServiceEndpoint.h"
 #include "state/AppState.h"
+#include "state/StatusMessage.h"
 
 // Beside main in the roof's own folder.
 #include "ProgramBoard.h"
@@ -39,6 +42,17 @@ void showStartFailure() {
 
 // How long the end of the program waits for the board's last releases.
 constexpr int kBoardFinishMs = 10000;
+
+// What the history window reads and says above its table. With recording off it still shows
+// what was recorded before.
+vorpa::HistoryWindowOptions historyWindowOptions(const vorpa::HistoryStore* store) {
+    if (store == nullptr) {
+        return {vorpa::historyFilePath(vorpa::processEnvironment()),
+                "记录已关闭（pz.ini 中 [历史] 保存=0），这里只有以前的记录。"};
+    }
+    const vorpa::HistoryOpenResult opened = store->openResult();
+    return {opened.path, vorpa::historyOpenMessage(opened)};
+}
 
 }  // namespace
 
@@ -77,6 +91,11 @@ int main(int argc, char* argv[]) {
     // [提醒] 通知 is read once, here: whether an arrived SMS is announced on the desktop.
     settings.announceSms = vorpa::readSmsAnnouncementSwitch(settings.settingsFilePath);
     vorpa::AppState state(std::move(settings));
+    // The history ([历史] of pz.ini): opened now, its file made by the first record; pruned of
+    // rows past their keeping here, once.
+    const std::unique_ptr<vorpa::HistoryStore> history =
+        vorpa::openHistoryStore(plan.history, vorpa::processEnvironment());
+    state.setHistory(history.get());
 
     std::unique_ptr<vorpa::QtMainWindow> window;
     try {
@@ -92,16 +111,18 @@ int main(int argc, char* argv[]) {
     state.setExchangeWaiter(window.get());
 
     // The number board (Ctrl+B, the tray menu, --board): many numbers at once on the main
-    // window's login and project list. Its window is made when first shown; the board is idle until
-    // it rents.
+    // window's login and project list. Its window is made when first shown; the board is idle
+    // until it rents.
     vorpa::ProgramBoard board(state);
 
     // The tray menu, Ctrl+H and the history window around the main window; what this client
     // records shows in an open history window at once.
-    vorpa::DesktopShell shell(*window, {vorpa::historyFilePath(vorpa::processEnvironment()), {}});
-    vorpa::HistoryRecorder& history = state.history();
-    vorpa::ForwardingRecorder recorder(history, [&shell] { shell.historyRecorded(); });
-    state.setHistory(&recorder);
+    vorpa::DesktopShell shell(*window, historyWindowOptions(history.get()));
+    std::optional<vorpa::ForwardingRecorder> recorder;
+    if (history) {
+        recorder.emplace(*history, [&shell] { shell.historyRecorded(); });
+        state.setHistory(&*recorder);
+    }
     shell.setBoardMaker([&board, &window] {
         return std::make_unique<vorpa::BoardWindow>(board, window->projectModel());
     });
@@ -113,6 +134,10 @@ int main(int argc, char* argv[]) {
         QApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(vorpa::kAppId)));
         shell.showTrayIcon();
     });
+    // What the history found at start (a damaged file moved aside, say) is told once.
+    if (const std::string notice = state.history().takeNotice(false); !notice.empty()) {
+        vorpa::showStatus(*window, notice);
+    }
     window->show();
     if (plan.openHistory) {
         shell.showHistory();
@@ -128,8 +153,9 @@ int main(int argc, char* argv[]) {
     board.finish(kBoardFinishMs);
     // Exchanges started from the event loop end before the clients they use go.
     window->endExchanges();
-    state.setHistory(&history);
+    state.setHistory(history.get());
     state.setExchangeWaiter(nullptr);
     state.releaseGlobals();
+    state.setHistory(nullptr);
     return 0;
 }

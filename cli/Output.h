@@ -47,6 +47,14 @@ class Output {
     // what a command reports as it goes, such as each SMS of wait --all.
     void record(const nlohmann::json& object);
 
+    // A remark beside the command's own message (the history could not be saved, say): a line
+    // on standard error; also the JSON object's `key`.
+    void note(std::string_view key, std::string_view utf8);
+
+    // Rows printed by the command itself (history --json: one object per row): a successful
+    // command then prints no object of its own at the end.
+    void rowsPrinted() { rowsPrinted_ = true; }
+
     // The wait's progress line, redrawn in place; nothing unless standard error is a terminal.
     void progress(std::string_view utf8);
     void endProgress();
@@ -59,6 +67,7 @@ class Output {
     Language language_;
     bool terminal_;
     bool progressShown_ = false;
+    bool rowsPrinted_ = false;
     nlohmann::json object_ = nlohmann::json::object();
 };
 

@@ -122,8 +122,11 @@ Conditions conditionsOf(const HistoryFilter& filter) {
     }
     if (!filter.text.empty()) {
         c.sql +=
-            " AND (e.number LIKE ?1x OR e.code LIKE ?1x OR e.sms LIKE ?1x OR p.project_id LIKE ?1x"
-            " OR p.title LIKE ?1x OR e.account LIKE ?1x OR e.peer LIKE ?1x)";
+            " AND (e.number LIKE ?1x ESCAPE '\\' OR e.code LIKE ?1x ESCAPE '\\' OR e.sms LIKE ?1x "
+            "ESCAPE '\\' OR e.account LIKE ?1x ESCAPE '\\'"
+            " OR e.peer LIKE ?1x ESCAPE '\\' OR e.project IN (SELECT id FROM projects WHERE "
+            "project_id LIKE ?1x ESCAPE '\\'"
+            " OR title LIKE ?1x ESCAPE '\\'))";
         c.text(likePattern(filter.text));
     }
     return c;
@@ -208,10 +211,12 @@ std::int64_t HistoryStore::count(const HistoryFilter& filter) const {
         return 0;
     }
     const Conditions c = conditionsOf(filter);
+    // Without conditions SQLite counts the table's pages instead of visiting every row.
     sqlite::Statement* s = d.statement(
-        "SELECT count(*) FROM entries e LEFT JOIN projects p ON p.id = e.project "
-        "WHERE 1" +
-        numbered(c, 1));
+        c.sql.empty() ? std::string("SELECT count(*) FROM entries")
+                      : "SELECT count(*) FROM entries e LEFT JOIN projects p ON p.id = e.project "
+                        "WHERE 1" +
+                            numbered(c, 1));
     if (s == nullptr) {
         return 0;
     }

@@ -6,19 +6,18 @@
 
 #include <cerrno>
 
+#include "util/PrivateFile.h"
+
 namespace vorpa {
 namespace {
 
-constexpr mode_t kOthersRights = S_IRWXG | S_IRWXO;
-
-PrivacyCheck judgeOwnerAndMode(const struct stat& info, const std::string& path) {
-    if (info.st_uid != ::geteuid()) {
-        return {PrivacyFault::NotOwnedByUser, path};
+// The program's one trust rule for private folders and files (util/PrivateFile.h).
+PrivacyCheck judge(const struct stat& info, const std::string& path, TrustRule rule) {
+    if (ruleProblem(info, rule).empty()) {
+        return {};
     }
-    if ((info.st_mode & kOthersRights) != 0) {
-        return {PrivacyFault::OpenToOthers, path};
-    }
-    return {};
+    return {info.st_uid != ::geteuid() ? PrivacyFault::NotOwnedByUser : PrivacyFault::OpenToOthers,
+            path};
 }
 
 std::string parentOf(const std::string& path) {
@@ -52,7 +51,7 @@ PrivacyCheck checkPrivateFolder(const std::string& folder) {
     if (!S_ISDIR(info.st_mode)) {
         return {PrivacyFault::NotAFolder, folder};
     }
-    return judgeOwnerAndMode(info, folder);
+    return judge(info, folder, kPrivateFolder);
 }
 
 PrivacyCheck makePrivateFolder(const std::string& folder) {
@@ -74,7 +73,7 @@ PrivacyCheck checkPrivateFile(const std::string& file) {
     if (!S_ISREG(info.st_mode)) {
         return {PrivacyFault::NotARegularFile, file};
     }
-    return judgeOwnerAndMode(info, file);
+    return judge(info, file, kPrivateFile);
 }
 
 PrivacyCheck makePrivateFile(const std::string& file) {

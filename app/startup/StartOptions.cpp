@@ -241,6 +241,7 @@ StartPlan planStart(const std::vector<std::string>& arguments, const StartContex
     plan.openHistory = parser.isSet(options.history);
     plan.openBoard = parser.isSet(options.board);
     plan.instanceName = instanceBusName(address.url, settingsFile.path);
+    plan.history = readHistorySettings(settingsFile.path);
     return plan;
 }
 

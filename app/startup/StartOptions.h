@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "history/HistorySettings.h"
 #include "state/AppState.h"
 #include "util/SettingsLocation.h"
 
@@ -31,6 +32,8 @@ struct StartPlan {
     // The session-bus name of the client that runs with these settings: a second start with
     // the same service address and settings file hands over to the one that holds it.
     std::string instanceName;
+    // pz.ini [历史]: whether to record, and how many days to keep.
+    HistorySettings history;
 };
 
 struct StartContext {

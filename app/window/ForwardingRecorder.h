@@ -4,6 +4,7 @@
 // history (the history window) that there is something new to read.
 
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "history/HistoryRecorder.h"
@@ -22,6 +23,8 @@ class ForwardingRecorder final : public HistoryRecorder {
         }
         return kept;
     }
+
+    std::string takeNotice(bool english) override { return history_.takeNotice(english); }
 
   private:
     HistoryRecorder& history_;

@@ -5,6 +5,9 @@
 // org.vorpa.sms.Shell at /org/vorpa/sms/Shell; a later start asks it to show a window and
 // ends. Without a session bus, or when the running client does not answer, a start runs on
 // its own.
+//
+// A further window joins with its ShellRequest (app/window/ShellRequest.h), a slot below named
+// as shellMethodName() names it, and its entry in DesktopShell.
 
 #include <QDBusConnection>
 #include <QObject>

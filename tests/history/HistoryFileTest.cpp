@@ -115,11 +115,11 @@ struct PrivacyCase {
 };
 
 const PrivacyCase kPrivacyCases[] = {
-    {"folder open to others",
-     [](const std::string& f) { fs::create_directories(f), ::chmod(f.c_str(), 0755); },
+    {"folder writable by others",
+     [](const std::string& f) { fs::create_directories(f), ::chmod(f.c_str(), 0757); },
      PrivacyFault::OpenToOthers, false},
     {"folder writable by the group",
-     [](const std::string& f) { fs::create_directories(f), ::chmod(f.c_str(), 0770); },
+     [](const std::string& f) { fs::create_directories(f), ::chmod(f.c_str(), 0775); },
      PrivacyFault::OpenToOthers, false},
     {"folder is a file",
      [](const std::string& f) {
@@ -174,13 +174,22 @@ INSTANTIATE_TEST_SUITE_P(Faults, HistoryPrivacyTest, ::testing::ValuesIn(kPrivac
 
 TEST_F(HistoryFileTest, RecordsAgainOnceTheFolderIsPrivateAgain) {
     fs::create_directories(folder());
-    ::chmod(folder().c_str(), 0755);
+    ::chmod(folder().c_str(), 0777);
     auto store = HistoryStore::open(path());
     EXPECT_FALSE(store->record(rental(1000, "13800000001")));
     ::chmod(folder().c_str(), 0700);
     EXPECT_TRUE(store->record(rental(2000, "13800000002")));
     EXPECT_EQ(store->openResult().state, HistoryOpenState::Ready);
     EXPECT_EQ(store->count({}), 1);
+}
+
+TEST_F(HistoryFileTest, AFolderOthersMayOnlyReadIsUsed) {
+    // The file itself (0600) keeps the texts from them.
+    fs::create_directories(folder());
+    ::chmod(folder().c_str(), 0755);
+    auto store = HistoryStore::open(path());
+    EXPECT_TRUE(store->record(rental(1000, "13800000001")));
+    EXPECT_EQ(modeOf(path()), 0600);
 }
 
 TEST_F(HistoryFileTest, AFolderOfAnotherUserIsRefused) {

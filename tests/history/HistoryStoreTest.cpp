@@ -337,6 +337,20 @@ TEST_P(HistoryFilterTest, CountsAndPagesAgree) {
 INSTANTIATE_TEST_SUITE_P(Filters, HistoryFilterTest, ::testing::ValuesIn(kFilters),
                          testing::NameField());
 
+TEST(HistoryStore, TheTextFilterTakesWildcardsLiterally) {
+    TempFolder folder;
+    auto store = HistoryStore::open(folder.file("history.db"));
+    ASSERT_TRUE(store->record(sms(1000, "13800000001", "满50%_减 code 1234", "1234")));
+    ASSERT_TRUE(store->record(sms(2000, "13800000002", "满5000减 code 5678", "5678")));
+    ASSERT_TRUE(store->record(sms(3000, "13800000003", "a\\b", "")));
+    EXPECT_EQ(store->count({.text = "50%_"}), 1);
+    EXPECT_EQ(store->count({.text = "5_0"}), 0);
+    EXPECT_EQ(store->count({.text = "5%0"}), 0);
+    EXPECT_EQ(store->count({.text = "满5"}), 2);
+    EXPECT_EQ(store->count({.text = "a\\b"}), 1);
+    EXPECT_EQ(store->count({.text = "'"}), 0);  // a quote is a value, not SQL
+}
+
 TEST(HistoryStore, TotalsPerProjectCountWhatTheServiceKept) {
     TempFolder folder;
     auto store = HistoryStore::open(folder.file("history.db"));

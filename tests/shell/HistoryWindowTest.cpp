@@ -370,6 +370,29 @@ void HistoryWindowTest::ownRecordsAppearAtOnce() {
     QCOMPARE(f.model().rowCount(), 3);
 }
 
+// The recorder in front of the history changes nothing of what the operations see: the
+// result of each record and the history's notices; the window hears only of kept records.
+void HistoryWindowTest::forwardingRecorderPassesEverythingOn() {
+    struct Inner : HistoryRecorder {
+        bool keep = true;
+        int records = 0;
+        bool record(const HistoryEvent&) override {
+            ++records;
+            return keep;
+        }
+        std::string takeNotice(bool english) override { return english ? "moved" : "已移开"; }
+    } inner;
+    int told = 0;
+    ForwardingRecorder recorder(inner, [&told] { ++told; });
+    QVERIFY(recorder.record(rental(kStartMs, numberOf(1))));
+    inner.keep = false;
+    QVERIFY(!recorder.record(rental(kStartMs, numberOf(2))));
+    QCOMPARE(inner.records, 2);
+    QCOMPARE(told, 1);
+    QCOMPARE(recorder.takeNotice(false), std::string("已移开"));
+    QCOMPARE(recorder.takeNotice(true), std::string("moved"));
+}
+
 // Another connection to the file (as vorpa-cli has) is seen by the change check.
 void HistoryWindowTest::otherProgramsRecordsAppearSoon() {
     Fixture& f = *fixture;

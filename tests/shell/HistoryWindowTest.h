@@ -17,6 +17,7 @@ class HistoryWindowTest : public QObject {
     void exportsTheFilteredRowsAsCsv();
     void exportToAFolderThatIsNotThereSaysSo();
     void ownRecordsAppearAtOnce();
+    void forwardingRecorderPassesEverythingOn();
     void otherProgramsRecordsAppearSoon();
     void footerSumsRentalsPerProject();
     void forgottenHistoryEmptiesTheTable();
