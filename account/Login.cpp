@@ -1,5 +1,7 @@
 #include "account/Login.h"
 
+#include <optional>
+
 #include "projects/ProjectList.h"
 #include "service/FormBody.h"
 #include "state/HistoryRecording.h"
@@ -43,8 +45,13 @@ bool login(AppState& state, std::string_view userId, std::string_view password) 
 void onLoginClicked(AppState& state, MainWindow& window) {
     RegexMatcher matcher;  // serves this one run of the handler
     const std::string userId = window.editText(ControlId::编辑框_用户名);
-    const std::string password = window.editText(ControlId::编辑框_密码);
-    if (login(state, userId, password)) {
+    // A password changed on its way out ("?" for what GBK lacks) would be a different one.
+    const std::optional<std::string> password = window.exactEditText(ControlId::编辑框_密码);
+    if (!password) {
+        window.showMessage(utf8ToLocal(kPasswordNotLocalMessage));
+        return;
+    }
+    if (login(state, userId, *password)) {
         loadProjectList(state, window, matcher);
         window.showMessage(utf8ToLocal("登陆成功"));
     } else {

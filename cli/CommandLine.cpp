@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "cli/PasswordInput.h"
 #include "numbers/CodePolling.h"
 #include "util/OptionHelp.h"
 #include "util/Utf8Check.h"
@@ -124,9 +125,14 @@ CLI::App* command(CLI::App& app, CommandTable& table, Command which, const std::
 // a value in `Command`, a field in `Invocation` for each option, a block here, and its case in
 // runCommand (Commands.cpp).
 void defineCommands(CLI::App& app, CommandTable& table, Invocation& inv) {
-    CLI::App* login = command(app, table, Command::Login, "login",
-                              "log in; the password comes from VORPA_PASSWORD, else one line\n"
-                              "of standard input, else a prompt on the terminal without echo");
+    CLI::App* login =
+        command(app, table, Command::Login, "login",
+                "log in; the password comes from VORPA_PASSWORD, else one line\n"
+                "of standard input, else a prompt on the terminal without echo.\n"
+                "It must be 1 to " +
+                    std::to_string(kMaxPasswordBytes) +
+                    " bytes of UTF-8 without NUL, each character one\n"
+                    "that GBK holds (the service reads GBK): else exit 2, nothing sent");
     argument(*login, inv, "USER", "the user id")->required();
 
     command(app, table, Command::Logout, "logout", "forget the login (removes the session file)");

@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/HistoryCommand.h"
 #include "cli/SessionFile.h"
+#include "cli/TerminalText.h"
 #include "history/HistorySettings.h"
 #include "numbers/CodePolling.h"
 #include "service/ServiceAddress.h"
@@ -81,8 +82,9 @@ int runProgram(const std::vector<std::string>& arguments) {
     const std::string& settings = located.path;
     const std::string sessionPath = sessionFilePath(environment);
     if (inv.help) {
-        std::fputs(helpText(std::string(ServiceEndpoint::defaultBaseUrl()), sessionPath,
-                            shownSettingsFile(located))
+        // The paths come from the environment: shown, never acted on by the terminal.
+        std::fputs(helpText(std::string(ServiceEndpoint::defaultBaseUrl()),
+                            visibleText(sessionPath), visibleText(shownSettingsFile(located)))
                        .c_str(),
                    stdout);
         return kExitOk;

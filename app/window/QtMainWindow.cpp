@@ -324,6 +324,19 @@ std::string QtMainWindow::editText(ControlId edit) const {
     return localFromQt(shown);
 }
 
+std::optional<std::string> QtMainWindow::exactEditText(ControlId edit) const {
+    if (!open_) {
+        return std::string();
+    }
+    const QString shown = shownEditText(edit);
+    const WrittenText& written = written_[static_cast<std::size_t>(edit)];
+    if ((written.held && written.shown == shown) || widget(edit) == smsBox_) {
+        // What the program wrote, and the SMS box, have their own rules (see editText).
+        return editText(edit);
+    }
+    return exactLocalFromQt(shown);
+}
+
 void QtMainWindow::setEditText(ControlId edit, std::string_view text) {
     if (!open_) {
         return;
