@@ -132,7 +132,8 @@ std::string text(const Invocation& inv, std::string_view chinese, std::string_vi
 // Asks on the terminal; true for "y" or "yes".
 bool confirmed(const Invocation& inv, const std::string& path) {
     const std::string question = text(inv, "删除全部历史记录（", "Delete the whole history (") +
-                                 path + text(inv, "）？输入 y 确认：", ")? Type y to confirm: ");
+                                 visibleText(path) +
+                                 text(inv, "）？输入 y 确认：", ")? Type y to confirm: ");
     std::fputs(question.c_str(), stderr);
     std::fflush(stderr);
     std::string answer;
