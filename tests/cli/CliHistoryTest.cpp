@@ -215,6 +215,12 @@ TEST_F(CliHistoryTest, NoHistoryAndTheSettingRecordNothing) {
     std::ofstream(settings_, std::ios::binary) << gbk("[历史]\r\n保存=0\r\n");
     ASSERT_EQ(run({"release"}).exitStatus, 0);
     EXPECT_FALSE(fs::exists(historyFile()));
+    // --help says where the history would be.
+    EXPECT_NE(run({"--help"})
+                  .out.find("History file (every command records; off with "
+                            "--no-history or [历史] 保存=0): " +
+                            historyFile()),
+              std::string::npos);
     // Reading an absent history is no error and makes no file.
     CliResult r = run({"history"});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
