@@ -4,6 +4,7 @@
 
 #include "projects/ProjectList.h"
 #include "service/FormBody.h"
+#include "state/HistoryRecording.h"
 #include "util/Encoding.h"
 #include "util/RegexMatcher.h"
 #include "util/Text.h"
@@ -34,6 +35,10 @@ bool login(AppState& state, std::string_view userId, std::string_view password) 
     const std::string separator = std::string(text::untilNul(userId)) + "|";
     state.acceptLogin({.userId = text::left(reply.text, text::find(reply.text, "|") - 1),
                        .token = text::replace(reply.text, separator, "")});
+    // The account and where it logged in; never the password or the token.
+    HistoryEvent event = historyEvent(state, HistoryKind::Login);
+    event.service = state.endpoint().baseUrl();
+    state.history().record(event);
     return true;
 }
 

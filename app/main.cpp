@@ -15,9 +15,11 @@
 #include "app/startup/Version.h"
 #include "app/window/AfterFirstPaint.h"
 #include "app/window/QtMainWindow.h"
+#include "history/HistorySettings.h"
 #include "numbers/SmsArrival.h"
 #include "service/ServiceEndpoint.h"
 #include "state/AppState.h"
+#include "state/StatusMessage.h"
 
 namespace {
 
@@ -56,6 +58,11 @@ int main(int argc, char* argv[]) {
     // [提醒] 通知 is read once, here: whether an arrived SMS is announced on the desktop.
     settings.announceSms = vorpa::readSmsAnnouncementSwitch(settings.settingsFilePath);
     vorpa::AppState state(std::move(settings));
+    // The history ([历史] of pz.ini): opened now, its file made by the first record; pruned of
+    // rows past their keeping here, once.
+    const std::unique_ptr<vorpa::HistoryStore> history =
+        vorpa::openHistoryStore(plan.history, vorpa::processEnvironment());
+    state.setHistory(history.get());
 
     std::unique_ptr<vorpa::QtMainWindow> window;
     try {
@@ -74,10 +81,15 @@ int main(int argc, char* argv[]) {
     vorpa::afterFirstPaint(*window, [] {
         QApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(vorpa::kAppId)));
     });
+    // What the history found at start (a damaged file moved aside, say) is told once.
+    if (const std::string notice = state.history().takeNotice(false); !notice.empty()) {
+        vorpa::showStatus(*window, notice);
+    }
     window->show();
 
     app.exec();
     state.setExchangeWaiter(nullptr);
     state.releaseGlobals();
+    state.setHistory(nullptr);
     return 0;
 }

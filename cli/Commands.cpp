@@ -325,7 +325,8 @@ int runCommand(CommandContext& c) {
             return judged(c, requestTransfer(state, local(*inv.amount), local(*inv.to)),
                           Message::Transferred, Message::TransferFailed);
         case Command::Logout:
-            break;
+        case Command::History:
+            break;  // run by the caller: neither needs the service
     }
     return kExitUsage;
 }

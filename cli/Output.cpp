@@ -76,6 +76,12 @@ void Output::error(std::string_view utf8) {
     object_["error"] = std::string(utf8);
 }
 
+void Output::note(std::string_view key, std::string_view utf8) {
+    endProgress();
+    writeLine(stderr, visibleText(utf8));
+    object_[std::string(key)] = std::string(utf8);
+}
+
 void Output::progress(std::string_view utf8) {
     if (!terminal_) {
         return;
@@ -97,7 +103,7 @@ void Output::endProgress() {
 
 int Output::finish(int exitCode) {
     endProgress();
-    if (json_) {
+    if (json_ && !(rowsPrinted_ && exitCode == 0)) {
         object_["ok"] = exitCode == 0;
         object_["exit"] = exitCode;
         // Texts from the service are converted to UTF-8 already; anything else that is not

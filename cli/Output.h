@@ -43,6 +43,14 @@ class Output {
     // object's "error".
     void error(std::string_view utf8);
 
+    // A remark beside the command's own message (the history could not be saved, say): a line
+    // on standard error; also the JSON object's `key`.
+    void note(std::string_view key, std::string_view utf8);
+
+    // Rows printed by the command itself (history --json: one object per row): a successful
+    // command then prints no object of its own at the end.
+    void rowsPrinted() { rowsPrinted_ = true; }
+
     // The wait's progress line, redrawn in place; nothing unless standard error is a terminal.
     void progress(std::string_view utf8);
     void endProgress();
@@ -55,6 +63,7 @@ class Output {
     Language language_;
     bool terminal_;
     bool progressShown_ = false;
+    bool rowsPrinted_ = false;
     nlohmann::json object_ = nlohmann::json::object();
 };
 

@@ -1,7 +1,10 @@
 #include "numbers/NumberRelease.h"
 
+#include <utility>
+
 #include "numbers/ReplyNumber.h"
 #include "service/FormBody.h"
+#include "state/HistoryRecording.h"
 #include "state/StatusMessage.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
@@ -12,6 +15,22 @@ namespace {
 // The two release commands share their failure message.
 constexpr std::string_view kNothingToRelease = "无需释放,当前已无号码可释放";
 
+// Records what the service answered to a release, release-all, blacklist or clear: `done` when
+// it did it, else the refusal; nothing after a failed exchange.
+void recordOutcome(AppState& state, HistoryEvent event, const ServiceReply& reply, bool done) {
+    if (isFailedExchange(reply)) {
+        return;
+    }
+    event.outcome = done ? std::string(kOutcomeOk) : refusalOutcome(reply.text);
+    state.history().record(event);
+}
+
+HistoryEvent numberEvent(const AppState& state, HistoryKind kind) {
+    HistoryEvent event = historyEvent(state, kind);
+    event.number = localToUtf8(state.currentNumber());
+    return event;
+}
+
 }  // namespace
 
 // Each action has its own field order; the service sees them exactly as built here.
@@ -19,30 +38,46 @@ constexpr std::string_view kNothingToRelease = "无需释放,当前已无号码�
 bool requestReleaseAll(AppState& state) {
     FormBody body("cancelSMSRecvAll");
     withLogin(body, state.login(), LoginFieldOrder::TokenThenUid);
-    return text::equal(
-        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text, "1");
+    const ServiceReply reply =
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse);
+    const bool released = text::equal(reply.text, "1");
+    recordOutcome(state, historyEvent(state, HistoryKind::ReleaseAll), reply, released);
+    return released;
 }
 
 bool requestRelease(AppState& state) {
     FormBody body("cancelSMSRecv");
     withLogin(body.field("mobile", state.currentNumber()), state.login(),
               LoginFieldOrder::TokenThenUid);
-    return text::equal(
-        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text, "1");
+    const ServiceReply reply =
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse);
+    const bool released = text::equal(reply.text, "1");
+    recordOutcome(state, numberEvent(state, HistoryKind::Release), reply, released);
+    return released;
 }
 
 std::int32_t requestBlacklist(AppState& state, std::string_view projectId) {
     FormBody body("addIgnoreList");
     withLogin(body.field("pid", projectId).field("mobiles", state.currentNumber()), state.login());
-    return readReplyNumber(
-        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text);
+    const ServiceReply reply =
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse);
+    const std::int32_t added = readReplyNumber(reply.text);
+    HistoryEvent event = numberEvent(state, HistoryKind::Blacklist);
+    event.projectId = localToUtf8(projectId);
+    recordOutcome(state, std::move(event), reply, added != 0);
+    return added;
 }
 
 std::int32_t requestClearBlacklist(AppState& state, std::string_view projectId) {
     FormBody body("clearIgnoreList");
     withLogin(body.field("pid", projectId), state.login());
-    return readReplyNumber(
-        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text);
+    const ServiceReply reply =
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse);
+    const std::int32_t cleared = readReplyNumber(reply.text);
+    HistoryEvent event = historyEvent(state, HistoryKind::ClearBlacklist);
+    event.projectId = localToUtf8(projectId);
+    recordOutcome(state, std::move(event), reply, cleared > 0);
+    return cleared;
 }
 
 void releaseAllNumbers(AppState& state, MainWindow& window) {

@@ -208,6 +208,7 @@ StartPlan planStart(const std::vector<std::string>& arguments, const StartContex
     plan.settings.endpoint = ServiceEndpoint(address.url);
     plan.settings.settingsFilePath = settingsFile.path;
     plan.settings.makeSettingsFolderOnSave = settingsFile.perUser;
+    plan.history = readHistorySettings(settingsFile.path);
     return plan;
 }
 

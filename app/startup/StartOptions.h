@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "history/HistorySettings.h"
 #include "state/AppState.h"
 #include "util/SettingsLocation.h"
 
@@ -24,6 +25,8 @@ struct StartPlan {
     std::string standardError;
     // What the program runs with when it goes on.
     AppSettings settings;
+    // pz.ini [历史]: whether to record, and how many days to keep.
+    HistorySettings history;
 };
 
 struct StartContext {
