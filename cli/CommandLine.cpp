@@ -416,7 +416,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string helpText(const std::string& builtInServiceUrl, const std::string& sessionPath,
-                     const std::string& settingsPath) {
+                     const std::string& settingsPath, const std::string& historyPath) {
     Invocation unused;
     const Parser parser(unused);
     std::string text = R"(Usage: vorpa-cli [OPTIONS] COMMAND [ARGUMENTS]
@@ -450,6 +450,8 @@ key 地址 in section [服务] of pz.ini, the built-in default )";
     text += builtInServiceUrl + ".\nSettings file of this run: " + settingsPath + "\n";
     text += "Session file (login, session cookie, last number; mode 0600): ";
     text += sessionPath.empty() ? std::string("none (set HOME or XDG_STATE_HOME)") : sessionPath;
+    text += "\nHistory file (every command records; off with --no-history or [历史] 保存=0): ";
+    text += historyPath.empty() ? std::string("none (set HOME or XDG_DATA_HOME)") : historyPath;
     text += "\n";
     return text;
 }

@@ -78,8 +78,9 @@ struct ParsedCommandLine {
 // `arguments` are those after the program name.
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
-// The --help text; names the session file and the settings file this run would use.
+// The --help text; names the session file, the settings file and the history file this run
+// would use.
 std::string helpText(const std::string& builtInServiceUrl, const std::string& sessionPath,
-                     const std::string& settingsPath);
+                     const std::string& settingsPath, const std::string& historyPath = {});
 
 }  // namespace vorpa::cli

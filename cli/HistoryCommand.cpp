@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cli/TerminalText.h"
 #include "history/HistorySettings.h"
 #include "history/HistoryStore.h"
 
@@ -61,27 +62,12 @@ nlohmann::json isoTime(std::int64_t ms) {
     return iso;
 }
 
-// Service text on a terminal or in a script's pipe: control characters (tabs and line breaks
-// too, which would split the row) and DEL become visible \xNN escapes.
-std::string plainField(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// One CSV field (RFC 4180): quoted when it holds a comma, a quote or a line break.
-std::string csvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(text);
+// One CSV field (RFC 4180): quoted when it holds a comma, a quote or a line break. Control
+// characters other than tab and line breaks are escaped, as in every plain output.
+std::string csvField(std::string_view field) {
+    const std::string text = visibleText(field, LineBreaks::Kept);
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
     }
     std::string out = "\"";
     for (const char c : text) {
@@ -146,7 +132,8 @@ std::string text(const Invocation& inv, std::string_view chinese, std::string_vi
 // Asks on the terminal; true for "y" or "yes".
 bool confirmed(const Invocation& inv, const std::string& path) {
     const std::string question = text(inv, "删除全部历史记录（", "Delete the whole history (") +
-                                 path + text(inv, "）？输入 y 确认：", ")? Type y to confirm: ");
+                                 visibleText(path) +
+                                 text(inv, "）？输入 y 确认：", ")? Type y to confirm: ");
     std::fputs(question.c_str(), stderr);
     std::fflush(stderr);
     std::string answer;
@@ -285,7 +272,7 @@ int historyCommand(Output& out, const Invocation& inv, const std::string& settin
                 const std::vector<std::string> fields = columnsOf(row);
                 for (std::size_t i = 0; i < fields.size(); ++i) {
                     line += i == 0 ? "" : (inv.csv ? "," : "\t");
-                    line += inv.csv ? csvField(fields[i]) : plainField(fields[i]);
+                    line += inv.csv ? csvField(fields[i]) : visibleText(fields[i]);
                 }
             }
             writeLine(line);

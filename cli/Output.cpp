@@ -85,7 +85,7 @@ void Output::record(const nlohmann::json& object) {
 
 void Output::note(std::string_view key, std::string_view utf8) {
     endProgress();
-    writeLine(stderr, utf8);
+    writeLine(stderr, visibleText(utf8));
     object_[std::string(key)] = std::string(utf8);
 }
 

@@ -84,7 +84,8 @@ int runProgram(const std::vector<std::string>& arguments) {
     if (inv.help) {
         // The paths come from the environment: shown, never acted on by the terminal.
         std::fputs(helpText(std::string(ServiceEndpoint::defaultBaseUrl()),
-                            visibleText(sessionPath), visibleText(shownSettingsFile(located)))
+                            visibleText(sessionPath), visibleText(shownSettingsFile(located)),
+                            visibleText(historyFilePath(environment)))
                        .c_str(),
                    stdout);
         return kExitOk;

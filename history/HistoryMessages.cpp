@@ -5,6 +5,11 @@
 namespace vorpa {
 namespace {
 
+std::string fileName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string faultText(const HistoryOpenResult& r, bool english) {
     switch (r.fault) {
         case PrivacyFault::NotOwnedByUser:
@@ -36,10 +41,12 @@ std::string historyOpenMessage(const HistoryOpenResult& r, bool english) {
                                  " was written by a newer version: it is shown but not added to"
                            : "历史记录 " + r.path + " 来自更新的版本：只能查看，不再记录";
         case HistoryOpenState::MovedAside:
+            // The status bar is narrow: the Chinese text names the kept file without its folder,
+            // which is the history's own.
             return english ? "The history file was damaged or not a history; it was kept as " +
                                  r.brokenPath + " and a new history begun"
-                           : "历史记录文件已损坏或不是历史记录，已另存为 " + r.brokenPath +
-                                 "，并开始新的历史记录";
+                           : "历史记录文件已损坏，已另存为 " + fileName(r.brokenPath) +
+                                 "，新的历史记录已开始";
         case HistoryOpenState::Unavailable:
             return english ? "The history is not recorded: " + faultText(r, true)
                            : "历史记录无法保存：" + faultText(r, false);

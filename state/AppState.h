@@ -103,7 +103,12 @@ class AppState {
     // Where the operations record what they did: the history set here, or nothing (the
     // default). Records that fail are counted in unsavedHistory.
     HistoryRecorder& history() { return historyOutlet_; }
-    void setHistory(HistoryRecorder* history) { history_ = history ? history : &noHistory_; }
+    // Given the outlet itself (history()), nothing changes: it would forward to itself.
+    void setHistory(HistoryRecorder* history) {
+        if (history != &historyOutlet_) {
+            history_ = history ? history : &noHistory_;
+        }
+    }
 
     // The prices of the last project list, by project ID: what a rental records as its price.
     ProjectPrices& projectPrices() { return projectPrices_; }

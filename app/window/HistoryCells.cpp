@@ -81,7 +81,10 @@ QString historyOutcome(const HistoryRow& row) {
         case HistoryKind::Login:
             return text("已登录 ") + utf8(row.account);
         case HistoryKind::Sms:
-            return text("已收到短信");
+            // A code request the service refused (a keyword) is kept with its refusal.
+            return succeeded(row) || row.outcome.empty()
+                       ? text("已收到短信")
+                       : text("获取短信失败：") + refusal(row.outcome);
         case HistoryKind::Release:
             return result(row, "已释放", text("释放"));
         case HistoryKind::ReleaseAll:

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "history/HistoryStore.h"
 #include "sim/SimServer.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/history/HistoryTestSupport.h"
@@ -158,6 +159,40 @@ TEST_F(CliHistoryTest, CsvAndLinesAndFilters) {
     EXPECT_EQ(run({"history", "--limit", "0"}).exitStatus, 2);
 }
 
+TEST_F(CliHistoryTest, ServiceTextCannotActOnTheTerminal) {
+    {
+        // An SMS as a hostile service might send it: a clipboard-write sequence, a line break.
+        auto store = HistoryStore::open(historyFile(), {.keepDays = 0});
+        HistoryEvent rental;
+        rental.kind = HistoryKind::Rental;
+        rental.number = "13800000001";
+        rental.projectId = "1001";
+        ASSERT_TRUE(store->record(rental));
+        HistoryEvent sms = rental;
+        sms.kind = HistoryKind::Sms;
+        sms.sms = "code 1234\x1b]52;c;ZXZpbA==\x07\nnext, \"line\"";
+        sms.code = "1234";
+        ASSERT_TRUE(store->record(sms));
+    }
+    CliResult r = run({"history"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(r.out.find("code 1234\\x1b]52;c;ZXZpbA==\\x07\\x0anext"), std::string::npos) << r.out;
+    EXPECT_EQ(lines(r.out).size(), 1U);
+
+    r = run({"history", "--csv"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    // The line break stays inside the quoted field; quotes are doubled.
+    EXPECT_NE(r.out.find(",\"code 1234\\x1b]52;c;ZXZpbA==\\x07\nnext, \"\"line\"\"\","),
+              std::string::npos)
+        << r.out;
+
+    r = run({"history", "--json"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(jsonRows(r.out).at(0)["sms"], "code 1234\x1b]52;c;ZXZpbA==\x07\nnext, \"line\"");
+}
+
 TEST_F(CliHistoryTest, ForgetAsksUnlessYes) {
     ASSERT_EQ(run({"login", "vorpa"}, "vorpa123\n").exitStatus, 0);
     // Standard input is a pipe: no question can be asked, so nothing is deleted.
@@ -180,6 +215,12 @@ TEST_F(CliHistoryTest, NoHistoryAndTheSettingRecordNothing) {
     std::ofstream(settings_, std::ios::binary) << gbk("[历史]\r\n保存=0\r\n");
     ASSERT_EQ(run({"release"}).exitStatus, 0);
     EXPECT_FALSE(fs::exists(historyFile()));
+    // --help says where the history would be.
+    EXPECT_NE(run({"--help"})
+                  .out.find("History file (every command records; off with "
+                            "--no-history or [历史] 保存=0): " +
+                            historyFile()),
+              std::string::npos);
     // Reading an absent history is no error and makes no file.
     CliResult r = run({"history"});
     EXPECT_EQ(r.exitStatus, 0) << r.err;

@@ -257,7 +257,7 @@ TEST_P(HistoryDamagedFileTest, IsMovedAsideAndANewHistoryBegins) {
     EXPECT_EQ(opened.brokenPath, folder() + "/" + brokenFiles(folder())[0]);
     EXPECT_EQ(readAll(opened.brokenPath), before);  // kept as it was
     EXPECT_EQ(modeOf(opened.brokenPath), 0600);
-    const std::string notice = store->takeNotice(false);
+    const std::string notice = store->takeNotice(true);
     EXPECT_NE(notice.find(opened.brokenPath), std::string::npos) << notice;
     EXPECT_EQ(store->takeNotice(false), "");
 
@@ -387,6 +387,34 @@ TEST_F(HistoryFileTest, AFailedMigrationLeavesTheFileAsItWas) {
     EXPECT_EQ(queryText(path(), "PRAGMA user_version"), "1");
     EXPECT_EQ(queryText(path(), "SELECT group_concat(id) FROM entries"), before);
     EXPECT_TRUE(brokenFiles(folder()).empty());
+}
+
+}  // namespace
+}  // namespace vorpa
+
+namespace vorpa {
+namespace {
+
+TEST(HistoryMessages, TellWhatWasFoundInEitherLanguage) {
+    HistoryOpenResult moved;
+    moved.state = HistoryOpenState::MovedAside;
+    moved.path = "/home/u/.local/share/vorpa-sms/history.db";
+    moved.brokenPath = moved.path + ".broken-20240131-120000";
+    // The status bar is narrow: the Chinese text names the kept file without its folder.
+    EXPECT_EQ(historyOpenMessage(moved),
+              "历史记录文件已损坏，已另存为 history.db.broken-20240131-120000，新的历史记录已开始");
+    EXPECT_NE(historyOpenMessage(moved, true).find(moved.brokenPath), std::string::npos);
+
+    HistoryOpenResult unavailable;
+    unavailable.state = HistoryOpenState::Unavailable;
+    unavailable.fault = PrivacyFault::OpenToOthers;
+    unavailable.faultPath = "/home/u/.local/share/vorpa-sms";
+    EXPECT_EQ(historyOpenMessage(unavailable),
+              "历史记录无法保存：/home/u/.local/share/vorpa-sms 允许其他用户访问（请执行 chmod go= "
+              "收回权限）");
+    EXPECT_EQ(historyOpenMessage(HistoryOpenResult{}), "");
+    EXPECT_EQ(historySaveFailedMessage(), "历史记录未能保存");
+    EXPECT_EQ(historySaveFailedMessage(true), "the history could not be saved");
 }
 
 }  // namespace

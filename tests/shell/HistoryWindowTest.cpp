@@ -470,6 +470,8 @@ void HistoryWindowTest::cells_data() {
     row("transfer refused", HistoryKind::Transfer, "refused", "",
         "转帐 5.00 元给 vorpa2 失败：被拒绝");
     row("login", HistoryKind::Login, "ok", "", "已登录 vorpa");
+    row("sms", HistoryKind::Sms, "ok", "hi", "已收到短信");
+    row("sms refused", HistoryKind::Sms, "parameter_error", "", "获取短信失败：传入参数错误");
 }
 
 void HistoryWindowTest::cells() {
