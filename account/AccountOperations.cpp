@@ -3,6 +3,7 @@
 #include "account/TextBetween.h"
 #include "seam/WindowRules.h"
 #include "service/FormBody.h"
+#include "state/HistoryRecording.h"
 #include "state/StatusMessage.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
@@ -35,8 +36,17 @@ bool requestDownlineCheck(AppState& state, std::string_view account) {
 bool requestTransfer(AppState& state, std::string_view amount, std::string_view account) {
     FormBody body("transfer");
     withLogin(body, state.login()).field("transfer_amount", amount).field("transfer_uid", account);
-    return text::equal(
-        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text, "1");
+    const ServiceReply reply =
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse);
+    const bool transferred = text::equal(reply.text, "1");
+    if (!isFailedExchange(reply)) {
+        HistoryEvent event = historyEvent(state, HistoryKind::Transfer);
+        event.peer = localToUtf8(account);
+        event.amount = localToUtf8(amount);
+        event.outcome = transferred ? std::string(kOutcomeOk) : refusalOutcome(reply.text);
+        state.history().record(event);
+    }
+    return transferred;
 }
 
 void showBalance(AppState& state, MainWindow& window) {

@@ -8,16 +8,23 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/events/EventTable.h"
 #include "app/startup/StartOptions.h"
 #include "app/startup/Version.h"
 #include "app/window/AfterFirstPaint.h"
+#include "app/window/DesktopShell.h"
+#include "app/window/ForwardingRecorder.h"
 #include "app/window/QtMainWindow.h"
+#include "app/window/SingleInstance.h"
+#include "history/HistorySettings.h"
+#include "history/HistoryStore.h"
 #include "numbers/SmsArrival.h"
 #include "service/ServiceEndpoint.h"
 #include "state/AppState.h"
+#include "state/StatusMessage.h"
 
 namespace {
 
@@ -27,6 +34,17 @@ void showStartFailure() {
                     QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+// What the history window reads and says above its table. With recording off it still shows
+// what was recorded before.
+vorpa::HistoryWindowOptions historyWindowOptions(const vorpa::HistoryStore* store) {
+    if (store == nullptr) {
+        return {vorpa::historyFilePath(vorpa::processEnvironment()),
+                "记录已关闭（pz.ini 中 [历史] 保存=0），这里只有以前的记录。"};
+    }
+    const vorpa::HistoryOpenResult opened = store->openResult();
+    return {opened.path, vorpa::historyOpenMessage(opened)};
 }
 
 }  // namespace
@@ -49,6 +67,15 @@ int main(int argc, char* argv[]) {
     // notification service go by the name).
     QGuiApplication::setDesktopFileName(QString::fromUtf8(vorpa::kAppId));
 
+    // A client already running with the same service address and settings file shows its
+    // window instead, and this start ends here.
+    vorpa::SingleInstance instance(QString::fromStdString(plan.instanceName));
+    if (instance.start(plan.openHistory ? vorpa::ShellRequest::ShowHistory
+                                        : vorpa::ShellRequest::ShowMain) ==
+        vorpa::SingleInstance::Role::HandedOver) {
+        return 0;
+    }
+
     // Creates projectListClient, then actionClient. Nothing is sent before the user asks for
     // it; of pz.ini only the service address and the notice switch are read at start-up.
     vorpa::AppSettings settings = std::move(plan.settings);
@@ -56,6 +83,11 @@ int main(int argc, char* argv[]) {
     // [提醒] 通知 is read once, here: whether an arrived SMS is announced on the desktop.
     settings.announceSms = vorpa::readSmsAnnouncementSwitch(settings.settingsFilePath);
     vorpa::AppState state(std::move(settings));
+    // The history ([历史] of pz.ini): opened now, its file made by the first record; pruned of
+    // rows past their keeping here, once.
+    const std::unique_ptr<vorpa::HistoryStore> history =
+        vorpa::openHistoryStore(plan.history, vorpa::processEnvironment());
+    state.setHistory(history.get());
 
     std::unique_ptr<vorpa::QtMainWindow> window;
     try {
@@ -69,17 +101,39 @@ int main(int argc, char* argv[]) {
     });
     // Requests run off the UI thread while the window waits for them, alive.
     state.setExchangeWaiter(window.get());
+
+    // The tray menu, Ctrl+H and the history window around the main window; what this client
+    // records shows in an open history window at once.
+    vorpa::DesktopShell shell(*window, historyWindowOptions(history.get()));
+    std::optional<vorpa::ForwardingRecorder> recorder;
+    if (history) {
+        recorder.emplace(*history, [&shell] { shell.historyRecorded(); });
+        state.setHistory(&*recorder);
+    }
+    instance.setHandler([&shell](vorpa::ShellRequest request) { shell.show(request); });
+
     // The icon is looked up in the desktop's icon themes, a walk through many folders: the
     // window is shown first and the icon follows within moments.
-    vorpa::afterFirstPaint(*window, [] {
+    vorpa::afterFirstPaint(*window, [&shell] {
         QApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(vorpa::kAppId)));
+        shell.showTrayIcon();
     });
+    // What the history found at start (a damaged file moved aside, say) is told once.
+    if (const std::string notice = state.history().takeNotice(false); !notice.empty()) {
+        vorpa::showStatus(*window, notice);
+    }
     window->show();
+    if (plan.openHistory) {
+        shell.showHistory();
+    }
 
     app.exec();
+    instance.setHandler({});
+    state.setHistory(history.get());
     // Exchanges started from the event loop end before the clients they use go.
     window->endExchanges();
     state.setExchangeWaiter(nullptr);
     state.releaseGlobals();
+    state.setHistory(nullptr);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "board/BoardRow.h"
+#include "cli/PasswordInput.h"
 #include "numbers/CodePolling.h"
 #include "util/OptionHelp.h"
 #include "util/Utf8Check.h"
@@ -85,6 +86,20 @@ std::string combinationProblem(const Invocation& inv) {
     return {};
 }
 
+// The greatest --limit.
+constexpr long long kMaxLimit = 1'000'000'000;
+
+void setLimit(Invocation& inv, const std::string& value) {
+    long long limit = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), limit);
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size() || limit < 1 ||
+        limit > kMaxLimit) {
+        throw UsageProblem("--limit takes a number from 1 to " + std::to_string(kMaxLimit) +
+                           ", not '" + value + "'");
+    }
+    inv.limit = limit;
+}
+
 void defineGlobalOptions(CLI::App& app, Invocation& inv) {
     app.add_flag("--json", inv.json, "one JSON object per command on standard output");
     app.add_option_function<std::string>(
@@ -111,6 +126,8 @@ void defineGlobalOptions(CLI::App& app, Invocation& inv) {
            },
            "use FILE instead of pz.ini in its usual place")
         ->type_name("FILE");
+    app.add_flag("--no-history", inv.noHistory,
+                 "record nothing in the history (as [历史] 保存=0 in pz.ini)");
     app.set_help_flag("-h,--help", "show this help and exit");
     app.add_flag("--version", inv.version, "show the version and exit");
 }
@@ -131,9 +148,14 @@ CLI::App* command(CLI::App& app, CommandTable& table, Command which, const std::
 // a value in `Command`, a field in `Invocation` for each option, a block here, and its case in
 // runCommand (Commands.cpp).
 void defineCommands(CLI::App& app, CommandTable& table, Invocation& inv) {
-    CLI::App* login = command(app, table, Command::Login, "login",
-                              "log in; the password comes from VORPA_PASSWORD, else one line\n"
-                              "of standard input, else a prompt on the terminal without echo");
+    CLI::App* login =
+        command(app, table, Command::Login, "login",
+                "log in; the password comes from VORPA_PASSWORD, else one line\n"
+                "of standard input, else a prompt on the terminal without echo.\n"
+                "It must be 1 to " +
+                    std::to_string(kMaxPasswordBytes) +
+                    " bytes of UTF-8 without NUL, each character one\n"
+                    "that GBK holds (the service reads GBK): else exit 2, nothing sent");
     argument(*login, inv, "USER", "the user id")->required();
 
     command(app, table, Command::Logout, "logout", "forget the login (removes the session file)");
@@ -199,6 +221,25 @@ void defineCommands(CLI::App& app, CommandTable& table, Invocation& inv) {
                                  "transfer AMOUNT of your balance to ACCOUNT");
     textOption(*transfer, "--to", inv.to, "ACCOUNT", "the receiving account")->required();
     textOption(*transfer, "--amount", inv.amount, "AMOUNT", "the amount")->required();
+
+    CLI::App* history = command(app, table, Command::History, "history",
+                                "the rentals, SMS, codes, releases and transfers recorded on this\n"
+                                "computer, newest first: one line per row (tab-separated), with\n"
+                                "--json one JSON object per row, with --csv CSV (UTF-8, a header\n"
+                                "row). DATE is YYYY-MM-DD or YYYY-MM-DD HH:MM[:SS], local time;\n"
+                                "--until a day includes that day. --forget deletes every row\n"
+                                "(asks on a terminal; --yes does not ask)");
+    textOption(*history, "--project", inv.project, "ID", "only this project");
+    textOption(*history, "--number", inv.number, "N", "only this number (or its first digits)");
+    textOption(*history, "--since", inv.since, "DATE", "only rows from DATE on");
+    textOption(*history, "--until", inv.until, "DATE", "only rows before DATE");
+    history
+        ->add_option_function<std::string>(
+            "--limit", [&inv](const std::string& value) { setLimit(inv, value); }, "at most N rows")
+        ->type_name("N");
+    history->add_flag("--csv", inv.csv, "CSV instead of tab-separated lines");
+    history->add_flag("--forget", inv.forget, "delete the whole history");
+    history->add_flag("--yes", inv.yes, "with --forget: do not ask");
 
     // "vorpa-cli help" is --help (see Parser::chosen); not listed.
     CLI::App* help = app.add_subcommand("help", "");
@@ -360,11 +401,22 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (inv.tries == 0) {
         inv.tries = kCodePollMaxRequests;
     }
+    if (inv.command == Command::History) {
+        const bool filtered =
+            inv.project || inv.number || inv.since || inv.until || inv.limit != 0 || inv.csv;
+        if (inv.forget && filtered) {
+            parsed.error = "history --forget deletes every row: it takes no filter";
+        } else if (inv.yes && !inv.forget) {
+            parsed.error = "history --yes goes with --forget";
+        } else if (inv.csv && inv.json) {
+            parsed.error = "history takes --json or --csv, not both";
+        }
+    }
     return parsed;
 }
 
 std::string helpText(const std::string& builtInServiceUrl, const std::string& sessionPath,
-                     const std::string& settingsPath) {
+                     const std::string& settingsPath, const std::string& historyPath) {
     Invocation unused;
     const Parser parser(unused);
     std::string text = R"(Usage: vorpa-cli [OPTIONS] COMMAND [ARGUMENTS]
@@ -398,6 +450,8 @@ key 地址 in section [服务] of pz.ini, the built-in default )";
     text += builtInServiceUrl + ".\nSettings file of this run: " + settingsPath + "\n";
     text += "Session file (login, session cookie, last number; mode 0600): ";
     text += sessionPath.empty() ? std::string("none (set HOME or XDG_STATE_HOME)") : sessionPath;
+    text += "\nHistory file (every command records; off with --no-history or [历史] 保存=0): ";
+    text += historyPath.empty() ? std::string("none (set HOME or XDG_DATA_HOME)") : historyPath;
     text += "\n";
     return text;
 }

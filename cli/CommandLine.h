@@ -32,6 +32,7 @@ enum class Command {
     Balance,
     Downline,
     Transfer,
+    History,
 };
 
 struct Invocation {
@@ -45,6 +46,7 @@ struct Invocation {
     Language language = Language::Chinese;
     std::optional<std::string> serviceUrl;
     std::optional<std::string> settingsFile;
+    bool noHistory = false;  // record nothing in the history
 
     // The subcommand's arguments and options, as typed (UTF-8).
     std::vector<std::string> arguments;
@@ -58,6 +60,14 @@ struct Invocation {
     std::optional<int> count;  // rent --count: how many numbers at once
     bool all = false;          // wait --all: every number of the session
     bool allMine = false;      // release --all-mine
+    // history: its filters and output.
+    std::optional<std::string> number;
+    std::optional<std::string> since;
+    std::optional<std::string> until;
+    long long limit = 0;  // 0: every row
+    bool csv = false;
+    bool forget = false;
+    bool yes = false;
 };
 
 struct ParsedCommandLine {
@@ -68,8 +78,9 @@ struct ParsedCommandLine {
 // `arguments` are those after the program name.
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
-// The --help text; names the session file and the settings file this run would use.
+// The --help text; names the session file, the settings file and the history file this run
+// would use.
 std::string helpText(const std::string& builtInServiceUrl, const std::string& sessionPath,
-                     const std::string& settingsPath);
+                     const std::string& settingsPath, const std::string& historyPath = {});
 
 }  // namespace vorpa::cli

@@ -5,6 +5,7 @@
 #include "account/AccountOperations.h"
 #include "account/Login.h"
 #include "cli/PasswordInput.h"
+#include "cli/TerminalText.h"
 #include "numbers/CodePolling.h"
 #include "numbers/NumberRelease.h"
 #include "numbers/NumberRental.h"
@@ -38,8 +39,9 @@ int judged(CommandContext& c, bool success, Message good, Message bad) {
 
 int login(CommandContext& c) {
     const std::string& userId = c.invocation.arguments.at(0);
-    const std::string prompt =
-        c.out.language() == Language::English ? "Password for " + userId + ": " : "密码: ";
+    const std::string prompt = c.out.language() == Language::English
+                                   ? "Password for " + visibleText(userId) + ": "
+                                   : "密码: ";
     PasswordInput input = readPassword(c.environment, c.interrupt, prompt);
     if (input.interrupted) {
         c.out.status(Message::Interrupted);
@@ -89,7 +91,7 @@ int projects(CommandContext& c) {
     }
     nlohmann::json items = nlohmann::json::array();
     for (const Project& project : list) {
-        c.out.value(terminal(project.id) + "\t" + terminal(project.title));
+        c.out.row({terminal(project.id), terminal(project.title)});
         items.push_back({{"id", terminal(project.id)}, {"title", terminal(project.title)}});
     }
     c.out.field("projects", std::move(items));
@@ -185,7 +187,7 @@ int wait(CommandContext& c) {
         }
         c.out.value(code);
     } else {
-        c.out.value(terminal(reply));
+        c.out.valueLines(terminal(reply));
     }
     return kExitOk;
 }
@@ -212,8 +214,13 @@ int receiving(CommandContext& c) {
         return refused(c, reply);
     }
     const std::string list = terminal(reply);
-    if (!list.empty()) {
-        c.out.value(list.back() == '\n' ? list.substr(0, list.size() - 1) : list);
+    // The line break that ends the list is the one the output adds.
+    std::string_view lines = list;
+    if (lines.ends_with('\n')) {
+        lines.remove_suffix(lines.ends_with("\r\n") ? 2 : 1);
+    }
+    if (!lines.empty()) {
+        c.out.valueLines(lines);
     }
     c.out.field("list", list);
     return kExitOk;
@@ -348,7 +355,8 @@ int runCommand(CommandContext& c) {
             return judged(c, requestTransfer(state, local(*inv.amount), local(*inv.to)),
                           Message::Transferred, Message::TransferFailed);
         case Command::Logout:
-            break;
+        case Command::History:
+            break;  // run by the caller: neither needs the service
     }
     return kExitUsage;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cli/TerminalText.h"
 #include "service/ResultKeywords.h"
 
 namespace vorpa::cli {
@@ -26,8 +27,28 @@ void Output::setCommand(std::string_view name) {
 
 void Output::value(std::string_view utf8) {
     if (!json_) {
-        writeLine(stdout, utf8);
+        writeLine(stdout, visibleText(utf8));
     }
+}
+
+void Output::valueLines(std::string_view utf8) {
+    if (!json_) {
+        writeLine(stdout, visibleText(utf8, LineBreaks::Kept));
+    }
+}
+
+void Output::row(std::initializer_list<std::string_view> fields) {
+    if (json_) {
+        return;
+    }
+    std::string line;
+    for (const std::string_view field : fields) {
+        line += visibleText(field) + '\t';
+    }
+    if (!line.empty()) {
+        line.pop_back();
+    }
+    writeLine(stdout, line);
 }
 
 void Output::field(std::string_view key, nlohmann::json value) {
@@ -36,7 +57,7 @@ void Output::field(std::string_view key, nlohmann::json value) {
 
 void Output::status(std::string_view utf8) {
     endProgress();
-    writeLine(stderr, utf8);
+    writeLine(stderr, visibleText(utf8));
     object_["message"] = std::string(utf8);
 }
 
@@ -51,7 +72,7 @@ void Output::keyword(std::size_t row) {
 
 void Output::error(std::string_view utf8) {
     endProgress();
-    writeLine(stderr, "vorpa-cli: " + std::string(utf8));
+    writeLine(stderr, "vorpa-cli: " + visibleText(utf8));
     object_["error"] = std::string(utf8);
 }
 
@@ -62,12 +83,18 @@ void Output::record(const nlohmann::json& object) {
     }
 }
 
+void Output::note(std::string_view key, std::string_view utf8) {
+    endProgress();
+    writeLine(stderr, visibleText(utf8));
+    object_[std::string(key)] = std::string(utf8);
+}
+
 void Output::progress(std::string_view utf8) {
     if (!terminal_) {
         return;
     }
     // Back to the line's start, the text, then the rest of the line cleared.
-    const std::string line = "\r" + std::string(utf8) + "\033[K";
+    const std::string line = "\r" + visibleText(utf8) + "\033[K";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     progressShown_ = true;
@@ -83,7 +110,7 @@ void Output::endProgress() {
 
 int Output::finish(int exitCode) {
     endProgress();
-    if (json_) {
+    if (json_ && !(rowsPrinted_ && exitCode == 0)) {
         object_["ok"] = exitCode == 0;
         object_["exit"] = exitCode;
         // Texts from the service are converted to UTF-8 already; anything else that is not

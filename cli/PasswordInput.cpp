@@ -5,20 +5,25 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "util/Encoding.h"
+#include "util/Utf8Check.h"
 
 namespace vorpa::cli {
 namespace {
 
-// Longer input is not a password; reading stops there.
-constexpr std::size_t kMaxPasswordBytes = 4096;
+// Enough for the longest password and its CR, and one byte more to tell a longer one; reading
+// stops there, so a password cannot be cut short unseen.
+constexpr std::size_t kMaxLineBytes = kMaxPasswordBytes + 2;
 
 enum class LineEnd { Line, EndOfInput, Interrupted, Error };
 
 // Reads up to a line feed (not kept) or the end of input, one byte at a time so that nothing
 // after the line is taken from a shared standard input. Watches for Ctrl+C meanwhile.
 LineEnd readLine(int fd, const Interrupt& interrupt, std::string& line) {
-    while (line.size() < kMaxPasswordBytes) {
+    while (line.size() < kMaxLineBytes) {
         pollfd watch[2] = {{fd, POLLIN, 0}, {interrupt.fd(), POLLIN, 0}};
         if (poll(watch, 2, -1) < 0 && errno != EINTR) {
             return LineEnd::Error;
@@ -80,6 +85,18 @@ PasswordInput fromStandardInput(const Interrupt& interrupt) {
     return input;
 }
 
+// The password kept only when it may be sent as it is.
+PasswordInput checked(PasswordInput input, std::string_view source) {
+    if (input.password) {
+        input.problem = passwordProblem(*input.password, source);
+        if (!input.problem.empty()) {
+            std::fill(input.password->begin(), input.password->end(), '\0');
+            input.password.reset();
+        }
+    }
+    return input;
+}
+
 PasswordInput fromTerminal(const Interrupt& interrupt, std::string_view prompt) {
     PasswordInput input;
     const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
@@ -118,17 +135,44 @@ PasswordInput fromTerminal(const Interrupt& interrupt, std::string_view prompt) 
 
 }  // namespace
 
+std::string passwordProblem(std::string_view utf8, std::string_view source) {
+    const std::string from = " " + std::string(source);
+    if (utf8.empty()) {
+        return "the password" + from + " is empty";
+    }
+    if (utf8.size() > kMaxPasswordBytes) {
+        return "the password" + from + " is longer than " + std::to_string(kMaxPasswordBytes) +
+               " bytes";
+    }
+    if (utf8.find('\0') != std::string_view::npos) {
+        return "the password" + from + " holds a NUL byte";
+    }
+    if (!isNulFreeUtf8(utf8)) {
+        return "the password" + from + " is not UTF-8 text";
+    }
+    bool replaced = false;
+    CodePageConverter toLocal(CodePageConverter::Direction::Utf8ToLocal);
+    std::string local = toLocal.convert(utf8, &replaced);
+    std::fill(local.begin(), local.end(), '\0');
+    if (replaced) {
+        return "the password" + from +
+               " holds a character that GBK cannot hold; the service reads GBK, so it would "
+               "arrive changed";
+    }
+    return {};
+}
+
 PasswordInput readPassword(const EnvironmentLookup& environment, const Interrupt& interrupt,
                            std::string_view prompt) {
     if (auto fromEnvironment = environment(kPasswordVariable)) {
         PasswordInput input;
         input.password = std::move(*fromEnvironment);
-        return input;
+        return checked(std::move(input), "in " + std::string(kPasswordVariable));
     }
     if (isatty(STDIN_FILENO) == 0) {
-        return fromStandardInput(interrupt);
+        return checked(fromStandardInput(interrupt), "on standard input");
     }
-    return fromTerminal(interrupt, prompt);
+    return checked(fromTerminal(interrupt, prompt), "typed at the prompt");
 }
 
 }  // namespace vorpa::cli

@@ -2,10 +2,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "cli/Commands.h"
+#include "cli/HistoryCommand.h"
 #include "cli/SessionFile.h"
+#include "cli/TerminalText.h"
+#include "history/HistorySettings.h"
 #include "numbers/CodePolling.h"
 #include "service/ServiceAddress.h"
 #include "state/AppState.h"
@@ -40,6 +44,20 @@ int usageError(Output& out, const std::string& why) {
     return out.finish(kExitUsage);
 }
 
+// Beside the command's own message, once: what the history found on opening, and whether a
+// record could not be saved. The exit status stays the command's.
+void reportHistory(Output& out, AppState& state, HistoryStore* history) {
+    const bool english = out.language() == Language::English;
+    if (history != nullptr) {
+        if (const std::string notice = history->takeNotice(english); !notice.empty()) {
+            out.note("history", notice);
+        }
+    }
+    if (state.unsavedHistory.count > 0) {
+        out.note("history", historySaveFailedMessage(english));
+    }
+}
+
 int logout(Output& out, const std::string& sessionPath) {
     if (const std::string problem = removeSession(sessionPath); !problem.empty()) {
         out.error(problem);
@@ -64,8 +82,10 @@ int runProgram(const std::vector<std::string>& arguments) {
     const std::string& settings = located.path;
     const std::string sessionPath = sessionFilePath(environment);
     if (inv.help) {
-        std::fputs(helpText(std::string(ServiceEndpoint::defaultBaseUrl()), sessionPath,
-                            shownSettingsFile(located))
+        // The paths come from the environment: shown, never acted on by the terminal.
+        std::fputs(helpText(std::string(ServiceEndpoint::defaultBaseUrl()),
+                            visibleText(sessionPath), visibleText(shownSettingsFile(located)),
+                            visibleText(historyFilePath(environment)))
                        .c_str(),
                    stdout);
         return kExitOk;
@@ -80,10 +100,14 @@ int runProgram(const std::vector<std::string>& arguments) {
     if (*inv.command == Command::Logout) {
         return logout(out, sessionPath);
     }
-    if (const std::string problem = sessionFolderProblem(sessionPath); !problem.empty()) {
+    if (const std::string problem = settingsFileProblem(settings); !problem.empty()) {
         return usageError(out, problem);
     }
-    if (const std::string problem = settingsFileProblem(settings); !problem.empty()) {
+    if (*inv.command == Command::History) {
+        // Local: needs neither the service, a login nor the session file.
+        return out.finish(historyCommand(out, inv, settings, environment));
+    }
+    if (const std::string problem = sessionFolderProblem(sessionPath); !problem.empty()) {
         return usageError(out, problem);
     }
 
@@ -121,8 +145,14 @@ int runProgram(const std::vector<std::string>& arguments) {
                                    session.service);
     }
 
+    // Every command records into the history as the desktop's buttons do, unless it is off.
+    HistorySettings historySettings = readHistorySettings(settings);
+    historySettings.save = historySettings.save && !inv.noHistory;
+    const std::unique_ptr<HistoryStore> history = openHistoryStore(historySettings, environment);
+
     Interrupt interrupt;
     AppState state(std::move(appSettings));
+    state.setHistory(history.get());
     InterruptibleWaiter waiter(interrupt);
     state.setExchangeWaiter(&waiter);
     state.acceptLogin(session.login);
@@ -134,6 +164,7 @@ int runProgram(const std::vector<std::string>& arguments) {
 
     CommandContext context{state, out, inv, interrupt, environment, session};
     int status = runCommand(context);
+    reportHistory(out, state, history.get());
 
     // Written back when there is a login to keep and something of it changed: the number, or
     // a cookie the service set.

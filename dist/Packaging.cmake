@@ -21,15 +21,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Added to what dpkg-shlibdeps finds: libcurl, which the programs load on their first exchange
 # rather than link, so dpkg-shlibdeps cannot see it (the package that holds the file found at
 # configure time, in a version with everything the channel uses); and the Wayland platform
-# plugin, so that a Wayland session runs the client natively rather than through XWayland.
+# plugin, so that a Wayland session runs the client natively rather than through XWayland; and
+# the font the window's layout is measured for (with any other, captions are fitted by shrinking
+# or wrapping them).
 set(vorpa_curl_package libcurl4)
 execute_process(COMMAND dpkg-query --search "${VORPA_CURL_LIBRARY_PATH}"
                 OUTPUT_VARIABLE vorpa_curl_owner ERROR_QUIET RESULT_VARIABLE vorpa_curl_query)
 if(vorpa_curl_query EQUAL 0 AND vorpa_curl_owner MATCHES "^([^:, ]+)")
     set(vorpa_curl_package ${CMAKE_MATCH_1})
 endif()
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${vorpa_curl_package} (>= ${VORPA_CURL_OLDEST_VERSION}), qt6-wayland")
-# The window icon (an SVG) and a font for the Chinese texts.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6, fonts-wqy-microhei | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${vorpa_curl_package} (>= ${VORPA_CURL_OLDEST_VERSION}), qt6-wayland, fonts-arphic-uming")
+# The window icon (an SVG).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6")
 
 include(CPack)

@@ -1,14 +1,47 @@
 #include "numbers/CodePolling.h"
 
+#include <utility>
+
 #include "numbers/SmsArrival.h"
 #include "seam/WindowRules.h"
 #include "service/FormBody.h"
+#include "service/ResultKeywordSearch.h"
 #include "service/ServiceEndpoint.h"
+#include "state/HistoryRecording.h"
 #include "state/StatusMessage.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
+#include "util/VerificationCode.h"
 
 namespace vorpa {
+namespace {
+
+// An SMS goes to the history with its code and what the same reply did to the number (given
+// back, or kept for the next project); a refusal as the outcome; "not_receive" and a failed
+// exchange record nothing.
+void recordCodeReply(AppState& state, const ServiceReply& reply, bool hold,
+                     std::string_view nextProjectId) {
+    if (isFailedExchange(reply) || isAwaitingSms(reply.text)) {
+        return;
+    }
+    HistoryEvent event = historyEvent(state, hold ? HistoryKind::Hold : HistoryKind::Sms);
+    event.number = localToUtf8(state.currentNumber());
+    if (hold) {
+        event.projectId = localToUtf8(nextProjectId);
+        event.price = state.projectPrices().priceOf(nextProjectId);
+    }
+    if (findResultKeywordInUtf8(reply.text)) {
+        event.outcome = refusalOutcome(reply.text);
+    } else {
+        event.kind = HistoryKind::Sms;
+        event.sms = replyTextForHistory(reply.text);
+        event.code = findVerificationCode(utf8ToLocal(event.sms), state.currentNumber());
+        event.outcome = hold ? kOutcomeHeld : kOutcomeReleased;
+    }
+    state.history().record(event);
+}
+
+}  // namespace
 
 bool isAwaitingSms(std::string_view reply) {
     return text::equal(reply, "not_receive");
@@ -33,7 +66,9 @@ std::string requestCode(AppState& state, AfterCode after, std::string_view proje
     const std::string body =
         codeRequestBody(state.login(), state.currentNumber(), after, projectId);
     // The code reply stays with the polling; lastResponse is not involved.
-    return state.request(ClientName::Action, body, ReplyKeeping::ToItself).text;
+    ServiceReply reply = state.request(ClientName::Action, body, ReplyKeeping::ToItself);
+    recordCodeReply(state, reply, after == AfterCode::Hold, projectId);
+    return std::move(reply.text);
 }
 
 void pollVerificationCode(AppState& state, MainWindow& window) {
@@ -53,6 +88,14 @@ void pollVerificationCode(AppState& state, MainWindow& window) {
         number = state.currentNumber();
         reply = utf8ToLocal(requestCode(state, after, projectId));
         window.setEditText(ControlId::编辑框_短信内容, reply);
+        if (isArrivedSms(reply)) {
+            // The SMS is in the box: no more "waiting", and the user hears of it at once, not
+            // after the wait that still follows.
+            if (window.statusText(window_rules::kMessagePart) == progress) {
+                window.setStatusText(window_rules::kMessagePart, "");
+            }
+            announceArrivedSms(state, window, number, reply);
+        }
         if (requests >= kCodePollMaxRequests) {
             break;
         }
@@ -69,7 +112,6 @@ void pollVerificationCode(AppState& state, MainWindow& window) {
     if (window.statusText(window_rules::kMessagePart) == progress) {
         window.setStatusText(window_rules::kMessagePart, "");
     }
-    announceArrivedSms(state, window, number, reply);
 }
 
 }  // namespace vorpa

@@ -22,9 +22,10 @@ bool isAwaitingSms(std::string_view reply);
 std::string codePollingProgress(int request, int maxRequests = kCodePollMaxRequests);
 
 // 按钮_获取短信: ask for the current number's SMS every few seconds until it has arrived, at
-// most 37 times, showing "等待短信 n/37" in the status bar meanwhile. An SMS it ends with is
-// announced on the desktop (numbers/SmsArrival.h). Ends at once, without touching the window
-// again, when the window is closed during a wait.
+// most 37 times, showing "等待短信 n/37" in the status bar meanwhile. The moment a reply that is
+// an SMS lands in the SMS box, the progress goes and the SMS is announced on the desktop
+// (numbers/SmsArrival.h); the polling itself still ends at the test after the next wait. Ends at
+// once, without touching the window again, when the window is closed during a wait.
 void pollVerificationCode(AppState& state, MainWindow& window);
 
 // What becomes of the number once its SMS has been read.

@@ -1,12 +1,35 @@
 #include "numbers/NumberRelease.h"
 
+#include <utility>
+
 #include "numbers/ReplyNumber.h"
 #include "service/FormBody.h"
+#include "state/HistoryRecording.h"
 #include "state/StatusMessage.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 
 namespace vorpa {
+namespace {
+
+// Records what the service answered to a release, release-all, blacklist or clear: `done` when
+// it did it, else the refusal; nothing after a failed exchange.
+void recordOutcome(AppState& state, HistoryEvent event, const ServiceReply& reply, bool done) {
+    if (isFailedExchange(reply)) {
+        return;
+    }
+    event.outcome = done ? std::string(kOutcomeOk) : refusalOutcome(reply.text);
+    state.history().record(event);
+}
+
+HistoryEvent numberEvent(const AppState& state, HistoryKind kind) {
+    HistoryEvent event = historyEvent(state, kind);
+    event.number = localToUtf8(state.currentNumber());
+    return event;
+}
+
+}  // namespace
+
 // Each action has its own field order; the service sees them exactly as built here.
 
 std::string releaseAllBody(const LoginState& login) {
@@ -34,29 +57,43 @@ bool isBlacklistedReply(std::string_view reply) {
 }
 
 bool requestReleaseAll(AppState& state) {
-    return isReleasedReply(state
-                               .request(ClientName::Action, releaseAllBody(state.login()),
-                                        ReplyKeeping::AsLastResponse)
-                               .text);
+    const ServiceReply reply = state.request(ClientName::Action, releaseAllBody(state.login()),
+                                             ReplyKeeping::AsLastResponse);
+    const bool released = isReleasedReply(reply.text);
+    recordOutcome(state, historyEvent(state, HistoryKind::ReleaseAll), reply, released);
+    return released;
 }
 
 bool requestRelease(AppState& state) {
-    const std::string body = releaseBody(state.login(), state.currentNumber());
-    return isReleasedReply(
-        state.request(ClientName::Action, body, ReplyKeeping::AsLastResponse).text);
+    const ServiceReply reply =
+        state.request(ClientName::Action, releaseBody(state.login(), state.currentNumber()),
+                      ReplyKeeping::AsLastResponse);
+    const bool released = isReleasedReply(reply.text);
+    recordOutcome(state, numberEvent(state, HistoryKind::Release), reply, released);
+    return released;
 }
 
 std::int32_t requestBlacklist(AppState& state, std::string_view projectId) {
-    const std::string body = blacklistBody(state.login(), projectId, state.currentNumber());
-    return readReplyNumber(
-        state.request(ClientName::Action, body, ReplyKeeping::AsLastResponse).text);
+    const ServiceReply reply = state.request(
+        ClientName::Action, blacklistBody(state.login(), projectId, state.currentNumber()),
+        ReplyKeeping::AsLastResponse);
+    const std::int32_t added = readReplyNumber(reply.text);
+    HistoryEvent event = numberEvent(state, HistoryKind::Blacklist);
+    event.projectId = localToUtf8(projectId);
+    recordOutcome(state, std::move(event), reply, added != 0);
+    return added;
 }
 
 std::int32_t requestClearBlacklist(AppState& state, std::string_view projectId) {
     FormBody body("clearIgnoreList");
     withLogin(body.field("pid", projectId), state.login());
-    return readReplyNumber(
-        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text);
+    const ServiceReply reply =
+        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse);
+    const std::int32_t cleared = readReplyNumber(reply.text);
+    HistoryEvent event = historyEvent(state, HistoryKind::ClearBlacklist);
+    event.projectId = localToUtf8(projectId);
+    recordOutcome(state, std::move(event), reply, cleared > 0);
+    return cleared;
 }
 
 void releaseAllNumbers(AppState& state, MainWindow& window) {

@@ -18,8 +18,10 @@ std::string numberRequestBody(const LoginState& login, std::string_view projectI
 std::optional<std::string> rentedNumberIn(std::string_view reply);
 
 // Sends getMobilenum; returns the rented number (which becomes the current number) or, for a
-// reply without "|", the whole reply.
-std::string requestNumber(AppState& state, std::string_view projectId);
+// reply without "|", the whole reply. The history records the rental, or the refusal, under
+// `projectTitle` (GBK; empty when the caller does not know it) and the project list's price.
+std::string requestNumber(AppState& state, std::string_view projectId,
+                          std::string_view projectTitle = {});
 
 // 按钮_取号码列表: the numbers being received, in 编辑框_短信内容.
 void showReceivingList(AppState& state, MainWindow& window);

@@ -27,7 +27,7 @@ void announceArrivedSms(AppState& state, MainWindow& window, std::string_view nu
         return;
     }
     if (text::equal(state.announcedNumber, number) && text::equal(state.announcedSms, reply)) {
-        return;  // a nested polling has announced this arrival already
+        return;  // announced already: a nested polling, or a second poll of the same SMS
     }
     state.announcedNumber = number;
     state.announcedSms = reply;

@@ -1,7 +1,7 @@
 #pragma once
 
-// What follows when the code polling ends with an SMS: the user is told on the desktop, once
-// per arrival, unless pz.ini turns that off.
+// What follows when a reply of the code polling brings an SMS: the user is told on the desktop
+// at once, once per arrival, unless pz.ini turns that off.
 
 #include <string>
 #include <string_view>
@@ -15,14 +15,14 @@ namespace vorpa {
 // file, section or key, or any other value leaves it on.
 bool readSmsAnnouncementSwitch(const std::string& settingsFilePath);
 
-// Whether a polling that ends with `text` (GBK) in the SMS box ended with an SMS: the text is
-// not empty and holds no result keyword ("not_receive" is one).
+// Whether `text` (GBK), a reply shown in the SMS box, is an SMS: it is not empty and holds no
+// result keyword ("not_receive" is one).
 bool isArrivedSms(std::string_view text);
 
-// Announces the SMS a polling ended with. `reply` is the converted reply of the polling's own
-// last request, sent for `number`; it is announced only when the SMS box still shows it (a
-// command run during the last wait may have replaced it), it is an SMS, the same SMS has not
-// been announced for that number already, and announcing is on.
+// Announces the SMS a reply of the polling has just put into the SMS box. `reply` is the
+// converted reply, sent for `number`; it is announced only when the box shows it, it is an SMS,
+// the same SMS has not been announced for that number already (a nested polling, or a number
+// kept for a second message, may get it again), and announcing is on.
 void announceArrivedSms(AppState& state, MainWindow& window, std::string_view number,
                         std::string_view reply);
 

@@ -11,11 +11,12 @@
 namespace vorpa {
 namespace {
 
-// One project object of the reply: group 1 is the ID, group 2 the title. The leading brace is
+// One project object of the reply: group 1 is the ID, group 2 the price, group 3 the title. The
+// leading brace is
 // an ordinary character and the dots stop at a line feed. Its literals are ASCII (no "?", no
 // k or s) at both ends of lazy dots, so it reads the same in GBK and may run over the reply's
 // bytes as they arrived: only the texts it captures need to be well-formed.
-constexpr std::string_view kProjectPattern = R"re({"ID":(.*?),"Money":.*?,"Title":"(.*?)",)re";
+constexpr std::string_view kProjectPattern = R"re({"ID":(.*?),"Money":(.*?),"Title":"(.*?)",)re";
 
 }  // namespace
 
@@ -33,7 +34,7 @@ std::vector<Project> readProjects(RegexMatcher& matcher, std::string_view utf8Re
     for (int match = 1; match <= count; ++match) {
         Project& project = projects[static_cast<std::size_t>(match - 1)];
         matcher.readSubMatchText(match, 1, project.id);
-        matcher.readSubMatchText(match, 2, project.title);
+        matcher.readSubMatchText(match, 3, project.title);
     }
     return projects;
 }
@@ -55,12 +56,18 @@ void fillProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher,
     TextRows projects(2);
     projects.reserve(static_cast<std::size_t>(count), 0);
     std::string id;
+    std::string price;
     std::string title;
+    // The prices go to the history's rentals, by ID; the window shows none of them.
+    ProjectPrices& prices = state.projectPrices();
     for (int match = 1; match <= count; ++match) {
         matcher.readSubMatchText(match, 1, id);
-        matcher.readSubMatchText(match, 2, title);
+        matcher.readSubMatchText(match, 2, price);
+        matcher.readSubMatchText(match, 3, title);
+        prices.add(id, price);
         projects.appendRow({id, title});
     }
+    prices.finish();
     projects.shrinkToFit();  // the window keeps them as they are
     window.setProjectRows(std::move(projects));
 

@@ -6,13 +6,13 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev
     libcurl4-openssl-dev libssl-dev libpcre2-dev libcpp-httplib-dev libmicrohttpd-dev
-    nlohmann-json3-dev libcli11-dev
+    nlohmann-json3-dev libcli11-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-format
     clang libclang-rt-14-dev
     dbus
-    fonts-wqy-microhei
     fonts-arphic-uming
+    fonts-wqy-microhei fonts-noto-cjk fonts-dejavu-core
     qt6-wayland
     desktop-file-utils appstream groff-base dpkg-dev xvfb xdotool
 )

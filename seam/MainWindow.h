@@ -4,6 +4,7 @@
 // string; every returned text is the caller's own copy. The Qt window and the in-memory window
 // of the tests implement it with the same bounds rules (seam/WindowRules.h).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ class MainWindow {
 
     // Edit boxes: the exact bytes shown; empty for an empty box.
     virtual std::string editText(ControlId edit) const = 0;
+    // The same bytes when they are exactly what the box shows; nothing when the user typed a
+    // character GBK cannot hold (editText gives "?" for it) or a NUL (editText ends there). For
+    // a value that must not change on its way out, such as the password.
+    virtual std::optional<std::string> exactEditText(ControlId edit) const = 0;
     // Replaces the content at once; raises no event.
     virtual void setEditText(ControlId edit, std::string_view text) = 0;
 

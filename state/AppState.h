@@ -13,7 +13,9 @@
 #include "service/CookieStore.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceEndpoint.h"
+#include "state/HistoryRecording.h"
 #include "state/LoginState.h"
+#include "state/ProjectPrices.h"
 
 namespace vorpa {
 
@@ -98,9 +100,19 @@ class AppState {
     // show. One at a time per client: while one is under way, another gets an Aborted reply.
     void startRequest(ClientName client, std::string body, std::function<void(ServiceReply)> done);
 
-    // Where the operations record what they did: the history, or nothing (the default).
-    HistoryRecorder& history() { return *history_; }
-    void setHistory(HistoryRecorder* history) { history_ = history ? history : &noHistory_; }
+    // Where the operations record what they did: the history set here, or nothing (the
+    // default). Records that fail are counted in unsavedHistory.
+    HistoryRecorder& history() { return historyOutlet_; }
+    // Given the outlet itself (history()), nothing changes: it would forward to itself.
+    void setHistory(HistoryRecorder* history) {
+        if (history != &historyOutlet_) {
+            history_ = history ? history : &noHistory_;
+        }
+    }
+
+    // The prices of the last project list, by project ID: what a rental records as its price.
+    ProjectPrices& projectPrices() { return projectPrices_; }
+    const ProjectPrices& projectPrices() const { return projectPrices_; }
 
     // The cookies both clients share (the service's session cookie among them).
     CookieStore& cookies() { return cookies_; }
@@ -117,6 +129,8 @@ class AppState {
     void setCurrentNumber(std::string number) { currentNumber_ = std::move(number); }
 
     FailedExchanges failedExchanges;
+    // The records the history could not save, so that the user is told once.
+    UnsavedHistory unsavedHistory;
     // The SMS announced last and the number it came to: each arrival is announced once, however
     // many pollings end with it.
     std::string announcedNumber;
@@ -131,6 +145,8 @@ class AppState {
     std::string currentNumber_;
     NoHistory noHistory_;
     HistoryRecorder* history_ = &noHistory_;
+    CountingRecorder historyOutlet_{history_, unsavedHistory};
+    ProjectPrices projectPrices_;
     CookieStore cookies_;
     std::unique_ptr<ServiceClient> projectListClient_;
     std::unique_ptr<ServiceClient> actionClient_;

@@ -3,6 +3,7 @@
 #include "account/AccountOperations.h"
 #include "account/Login.h"
 #include "app/events/FailedExchangeReport.h"
+#include "app/events/HistoryReport.h"
 #include "numbers/CodePolling.h"
 #include "numbers/NumberRelease.h"
 #include "numbers/NumberRental.h"
@@ -40,6 +41,7 @@ bool dispatchEvent(AppState& state, MainWindow& window, ControlId control, Contr
             const StatusBeforeEvent before = noteStatusBeforeEvent(state, window);
             binding.operation(state, window);
             reportFailedExchange(state, window, before);
+            reportHistory(state, window, before);
             return true;
         }
     }

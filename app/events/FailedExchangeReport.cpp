@@ -6,7 +6,8 @@
 namespace vorpa {
 
 StatusBeforeEvent noteStatusBeforeEvent(const AppState& state, const MainWindow& window) {
-    return {window.statusText(window_rules::kMessagePart), state.failedExchanges.count};
+    return {window.statusText(window_rules::kMessagePart), state.failedExchanges.count,
+            state.unsavedHistory.count};
 }
 
 void reportFailedExchange(AppState& state, MainWindow& window, const StatusBeforeEvent& before) {

@@ -12,6 +12,7 @@ namespace vorpa {
 struct StatusBeforeEvent {
     std::string message;
     unsigned long failures = 0;
+    unsigned long unsavedRecords = 0;  // AppState::unsavedHistory.count
 };
 
 StatusBeforeEvent noteStatusBeforeEvent(const AppState& state, const MainWindow& window);

@@ -1,6 +1,7 @@
 #include "app/startup/StartOptions.h"
 
 #include <QCommandLineParser>
+#include <QCryptographicHash>
 #include <QStringList>
 #include <filesystem>
 #include <system_error>
@@ -38,6 +39,10 @@ struct Options {
     QCommandLineOption settings{
         text("settings"),
         text("Use FILE as the settings file instead of pz.ini in its usual place."), text("FILE")};
+    QCommandLineOption history{
+        text("history"),
+        text("Open the history window as well (in the running client, when one runs with the "
+             "same service address and settings file).")};
 };
 
 void addOptions(QCommandLineParser& parser, const Options& options) {
@@ -46,6 +51,7 @@ void addOptions(QCommandLineParser& parser, const Options& options) {
     parser.addOption(options.version);
     parser.addOption(options.serviceUrl);
     parser.addOption(options.settings);
+    parser.addOption(options.history);
     for (const char* name : kToolkitOptionsWithValue) {
         QCommandLineOption option(text(name), QString(), text("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -91,7 +97,12 @@ std::string helpText(const QCommandLineParser& parser, const std::string& settin
            "The settings file must be a regular file: a symbolic link is never followed, and a\n"
            "link, a named pipe or a device there ends the program with status 2.\n"
            "This run uses: " +
-           settingsInUse + "\n";
+           settingsInUse +
+           "\n"
+           "\n"
+           "One client runs per service address and settings file: starting it again shows the\n"
+           "running one's window (with --history its history window) and ends at once.\n"
+           "Ctrl+H in the main window opens the history window.\n";
 }
 
 StartPlan endWith(int status, std::string out, std::string err) {
@@ -141,6 +152,15 @@ std::optional<SettingsFile> explicitSettingsFile(const std::string& value, std::
 }
 
 }  // namespace
+
+std::string instanceBusName(const std::string& serviceUrl, const std::string& settingsPath) {
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    digest.addData(QByteArrayView(serviceUrl.data(), qsizetype(serviceUrl.size())));
+    digest.addData(QByteArrayView("\n", 1));
+    digest.addData(QByteArrayView(settingsPath.data(), qsizetype(settingsPath.size())));
+    // A bus-name element may not start with a digit.
+    return std::string(kAppId) + ".i" + digest.result().toHex().left(16).toStdString();
+}
 
 StartPlan planStart(const std::vector<std::string>& arguments, const StartContext& context) {
     QStringList list;
@@ -208,6 +228,9 @@ StartPlan planStart(const std::vector<std::string>& arguments, const StartContex
     plan.settings.endpoint = ServiceEndpoint(address.url);
     plan.settings.settingsFilePath = settingsFile.path;
     plan.settings.makeSettingsFolderOnSave = settingsFile.perUser;
+    plan.openHistory = parser.isSet(options.history);
+    plan.instanceName = instanceBusName(address.url, settingsFile.path);
+    plan.history = readHistorySettings(settingsFile.path);
     return plan;
 }
 

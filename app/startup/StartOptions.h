@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "history/HistorySettings.h"
 #include "state/AppState.h"
 #include "util/SettingsLocation.h"
 
@@ -24,6 +25,13 @@ struct StartPlan {
     std::string standardError;
     // What the program runs with when it goes on.
     AppSettings settings;
+    // --history: the history window opens at start (in the running client, if one answers).
+    bool openHistory = false;
+    // The session-bus name of the client that runs with these settings: a second start with
+    // the same service address and settings file hands over to the one that holds it.
+    std::string instanceName;
+    // pz.ini [历史]: whether to record, and how many days to keep.
+    HistorySettings history;
 };
 
 struct StartContext {
@@ -33,6 +41,10 @@ struct StartContext {
     // Where an installed program lives (util/SettingsLocation.h).
     std::span<const std::string_view> systemFolders = kSystemFolders;
 };
+
+// The session-bus name of a client running against `serviceUrl` with the settings file
+// `settingsPath`: the app id with a digest of both as its last element.
+std::string instanceBusName(const std::string& serviceUrl, const std::string& settingsPath);
 
 // `arguments` is the whole command line, program name first. Options of the Qt toolkit
 // (-platform NAME, -style NAME, ...) are let through for QApplication to take.

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QVariantMap>
@@ -59,7 +60,23 @@ DesktopNotifier::DesktopNotifier(std::function<void()> activate, QObject* parent
                  SLOT(onActionInvoked(uint, QString)));
     bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                  SLOT(onNotificationClosed(uint, uint)));
+    ownerWatcher_ =
+        new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(ownerWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                onOwnerChanged(newOwner);
+            });
     askCapabilities();
+}
+
+void DesktopNotifier::onOwnerChanged(const QString& newOwner) {
+    ++ownerChanges_;
+    // Another service: nothing known of it until it answers, and its notices are not ours.
+    plainTextOwner_.clear();
+    codes_.clear();
+    if (!newOwner.isEmpty()) {
+        askCapabilities();
+    }
 }
 
 void DesktopNotifier::askCapabilities() {
@@ -67,10 +84,11 @@ void DesktopNotifier::askCapabilities() {
                                                              QStringLiteral("GetCapabilities"));
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* finished) {
+            [this, asked = ownerChanges_](QDBusPendingCallWatcher* finished) {
                 const QDBusPendingReply<QStringList> reply = *finished;
-                if (reply.isValid()) {
-                    bodyMarkup_ = reply.value().contains(QStringLiteral("body-markup"));
+                if (asked == ownerChanges_ && reply.isValid() &&
+                    !reply.value().contains(QStringLiteral("body-markup"))) {
+                    plainTextOwner_ = reply.reply().service();
                 }
                 finished->deleteLater();
             });
@@ -89,7 +107,8 @@ void DesktopNotifier::notifySms(const QString& code, const QString& sms) {
         return;
     }
     QString body = bodyText(code, sms);
-    if (bodyMarkup_) {
+    const bool plainText = !plainTextOwner_.isEmpty();
+    if (!plainText) {
         body = body.toHtmlEscaped();
     }
     QStringList actions{kDefaultAction, QString::fromUtf8("显示窗口")};
@@ -100,14 +119,16 @@ void DesktopNotifier::notifySms(const QString& code, const QString& sms) {
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), id);
 
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(plainText ? plainTextOwner_ : kService,
+                                                       kPath, kInterface, QStringLiteral("Notify"));
     call << QGuiApplication::applicationDisplayName() << uint(0) << id
          << QString::fromUtf8("验证码已到") << body << actions << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, code](QDBusPendingCallWatcher* finished) {
-                rememberNotice(finished, code);
+            [this, code, sent = ownerChanges_](QDBusPendingCallWatcher* finished) {
+                if (sent == ownerChanges_) {
+                    rememberNotice(finished, code);
+                }
                 finished->deleteLater();
             });
 }

@@ -2,7 +2,9 @@
 
 // Desktop notices through the freedesktop notification service (org.freedesktop.Notifications
 // on the session bus). Every call is asynchronous, so a slow or missing service never holds up
-// the window; without a session bus or a service, notices are dropped without a word.
+// the window; without a session bus or a service, notices are dropped without a word. Whether
+// the service reads markup is asked at start and again whenever another program takes the
+// service's name.
 
 #include <QDBusConnection>
 #include <QObject>
@@ -11,6 +13,7 @@
 #include <map>
 
 class QDBusPendingCallWatcher;
+class QDBusServiceWatcher;
 
 namespace vorpa {
 
@@ -35,14 +38,21 @@ class DesktopNotifier : public QObject {
     void onNotificationClosed(uint id, uint reason);
 
   private:
+    void onOwnerChanged(const QString& newOwner);
     void askCapabilities();
     void rememberNotice(QDBusPendingCallWatcher* watcher, const QString& code);
 
     QDBusConnection bus_;
     std::function<void()> activate_;
-    // Whether the service reads the body as markup. Assumed until it tells otherwise, so that
-    // characters of the SMS are always shown as text, never read as markup.
-    bool bodyMarkup_ = true;
+    QDBusServiceWatcher* ownerWatcher_ = nullptr;
+    // Counts the changes of the service name's owner: an answer to a call made before the last
+    // change came from a service that is gone, and counts for nothing.
+    quint64 ownerChanges_ = 0;
+    // The unique bus name of the current owner once it has said it reads the body as plain text;
+    // empty until then, and whenever the owner changes: the body is escaped as markup (shown as
+    // text either way), never sent raw to a service that may read markup. A raw body goes to
+    // that unique name alone.
+    QString plainTextOwner_;
     // The notices still open, by the service's id, and the code each one offers to copy.
     std::map<uint, QString> codes_;
 };

@@ -35,4 +35,19 @@ std::string localFromQt(const QString& text) {
     return utf8ToLocal(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
+std::optional<std::string> exactLocalFromQt(const QString& text) {
+    if (text.contains(QChar(u'\0'))) {
+        return std::nullopt;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    bool replaced = false;
+    CodePageConverter toLocal(CodePageConverter::Direction::Utf8ToLocal);
+    std::string local = toLocal.convert(
+        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), &replaced);
+    if (replaced) {
+        return std::nullopt;
+    }
+    return local;
+}
+
 }  // namespace vorpa

@@ -18,7 +18,6 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
@@ -28,7 +27,9 @@
 #include <memory>
 #include <thread>
 
+#include "app/window/CaptionFit.h"
 #include "app/window/DesktopNotifier.h"
+#include "app/window/GroupBoxStyle.h"
 #include "app/window/HeldInput.h"
 #include "app/window/LocalText.h"
 #include "app/window/PressableLabel.h"
@@ -54,23 +55,12 @@ void setTextColour(QWidget* widget, const layout::Rgb& rgb) {
     widget->setPalette(palette);
 }
 
-// A label wraps its words onto further lines when one line is wider than the label and the
-// wrapped lines fit its height; otherwise it keeps one line.
-bool wrapsWords(const QFontMetrics& metrics, const QSize& size, const QString& text) {
-    if (metrics.horizontalAdvance(text) <= size.width()) {
-        return false;
-    }
-    return metrics.boundingRect(QRect(QPoint(0, 0), size), Qt::TextWordWrap, text).height() <=
-           size.height();
-}
-
 QLabel* createLabel(const layout::ControlLayout& entry, QWidget* parent) {
     auto* label = entry.id == ControlId::标签3 ? new PressableLabel(parent) : new QLabel(parent);
     const QString text = QString::fromUtf8(entry.text);
     label->setText(text);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setWordWrap(wrapsWords(label->fontMetrics(), QSize(entry.width, entry.height), text));
     // Text labels let their container show through; labels paint button face behind them.
     label->setAutoFillBackground(entry.kind == ControlKind::Label);
     if (entry.textColour) {
@@ -184,18 +174,20 @@ bool QtMainWindow::startExchange(std::function<void()> exchange, std::function<v
 
 void QtMainWindow::createControls() {
     // Group boxes with an etched frame whose top line runs through the caption and nothing
-    // painted inside, so that the labels' button face matches the area around them: the
-    // "Windows" style draws them so, Fusion shades the inside.
-    groupStyle_ = QStyleFactory::create(QStringLiteral("Windows"));
-    if (groupStyle_ != nullptr) {
-        groupStyle_->setParent(this);
-    }
+    // painted inside, so that the labels' button face matches the area around them.
+    groupStyle_ = new GroupBoxStyle;
+    groupStyle_->setParent(this);
     for (const layout::ControlLayout& entry : layout::controls()) {
         QWidget* parent = entry.container ? widget(*entry.container) : this;
         QWidget* control = createControl(entry, parent);
         control->setObjectName(QString::fromUtf8(controlName(entry.id)));
         control->setGeometry(entry.left, entry.top, entry.width, entry.height);
         widgets_[static_cast<std::size_t>(entry.id)] = control;
+    }
+    // Once every control stands where it goes: a group box's smaller font must not reach the
+    // controls inside it.
+    for (QWidget* control : widgets_) {
+        fitCaptionInto(control);
     }
 }
 
@@ -204,9 +196,7 @@ QWidget* QtMainWindow::createControl(const layout::ControlLayout& entry, QWidget
     switch (entry.kind) {
         case ControlKind::GroupBox: {
             auto* group = new QGroupBox(QString::fromUtf8(entry.text), parent);
-            if (groupStyle_ != nullptr) {
-                group->setStyle(groupStyle_);
-            }
+            group->setStyle(groupStyle_);
             return group;
         }
         case ControlKind::TextLabel:
@@ -261,6 +251,7 @@ QWidget* QtMainWindow::createStatusBar(QWidget* parent) {
     statusBytes_[0] = layout::kStatusLabelLocal;
     statusParts_[0] = createStatusPart(label, bar);
     statusParts_[0]->setGeometry(0, 0, layout::kStatusLabelWidth, layout::kStatusBarHeight);
+    fitCaptionInto(statusParts_[0]);
     statusParts_[1] = createStatusPart(QString(), bar);
     statusParts_[1]->setGeometry(layout::kStatusLabelWidth, 0,
                                  layout::kClientWidth - layout::kStatusLabelWidth,
@@ -338,6 +329,19 @@ std::string QtMainWindow::editText(ControlId edit) const {
         return localFromQt(QString(shown).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
     }
     return localFromQt(shown);
+}
+
+std::optional<std::string> QtMainWindow::exactEditText(ControlId edit) const {
+    if (!open_) {
+        return std::string();
+    }
+    const QString shown = shownEditText(edit);
+    const WrittenText& written = written_[static_cast<std::size_t>(edit)];
+    if ((written.held && written.shown == shown) || widget(edit) == smsBox_) {
+        // What the program wrote, and the SMS box, have their own rules (see editText).
+        return editText(edit);
+    }
+    return exactLocalFromQt(shown);
 }
 
 void QtMainWindow::setEditText(ControlId edit, std::string_view text) {

@@ -57,6 +57,7 @@ class QtMainWindow : public QWidget, public MainWindow, public ExchangeWaiter {
     void setEventHandler(EventHandler handler) { handler_ = std::move(handler); }
 
     std::string editText(ControlId edit) const override;
+    std::optional<std::string> exactEditText(ControlId edit) const override;
     void setEditText(ControlId edit, std::string_view text) override;
     bool isChecked(ControlId checkBox) const override;
     int comboSelection() const override;

@@ -52,6 +52,46 @@ INSTANTIATE_TEST_SUITE_P(Typed, LoginRequestTest,
 
 using LoginBodyTest = LoginFixture;
 
+struct UnsendableCase {
+    const char* name;
+    std::string password;  // as typed, UTF-8
+};
+
+void PrintTo(const UnsendableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnsendablePasswordTest : public LoginFixture,
+                               public ::testing::WithParamInterface<UnsendableCase> {};
+
+// "?" in its place would send another password, the same for every such character.
+TEST_P(UnsendablePasswordTest, IsRefusedWithAMessageAndNotSent) {
+    answerLoginWith({"u1|token"});
+    window.type(ControlId::编辑框_用户名, "vorpa");
+    window.typeUtf8(ControlId::编辑框_密码, GetParam().password);
+    onLoginClicked(state, window);
+    EXPECT_TRUE(loginBodies().empty());
+    EXPECT_EQ(window.messages, std::vector<std::string>{utf8ToLocal(kPasswordNotLocalMessage)});
+    EXPECT_EQ(state.login().token, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, UnsendablePasswordTest,
+                         ::testing::Values(UnsendableCase{"Emoji", "pw\xF0\x9F\x98\x80"},
+                                           UnsendableCase{"Hangul", "\xED\x95\x9C"},
+                                           UnsendableCase{"Nul", std::string("abc\0def", 7)}),
+                         vorpa::testing::NameField());
+
+TEST_F(LoginBodyTest, PasswordTypedInCharactersGbkHoldsIsSentInGbk) {
+    answerLoginWith({"login_error"});
+    window.type(ControlId::编辑框_用户名, "vorpa");
+    window.typeUtf8(ControlId::编辑框_密码, "caf\xC3\xA9密码");
+    onLoginClicked(state, window);
+    const auto bodies = loginBodies();
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(formFields(bodies.front()).back(),
+              (std::pair<std::string, std::string>{"pwd", utf8ToLocal("caf\xC3\xA9密码")}));
+}
+
 TEST_F(LoginBodyTest, EmptyValuesAreSentEmpty) {
     answerLoginWith({"login_error"});
     clickLogin("", "");

@@ -174,6 +174,69 @@ INSTANTIATE_TEST_SUITE_P(
         PasswordCase{"NoInput", {"login", "vorpa"}, {}, "", 2}),
     NameField());
 
+// A password that would go out changed, cut or empty is refused before anything is sent, from
+// whichever source it comes; the message says why without showing it.
+struct PasswordRuleCase {
+    const char* name;
+    Environment extra;
+    std::string input;
+    std::string err;
+};
+
+void PrintTo(const PasswordRuleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliPasswordRule : public ::testing::TestWithParam<PasswordRuleCase> {};
+
+TEST_P(CliPasswordRule, RefusesWithStatusTwoAndSendsNothing) {
+    const PasswordRuleCase& c = GetParam();
+    FakeService service;
+    service.replyAlways("u1|token");
+    Scratch scratch;
+    Environment env = scratch.environment(service.baseUrl());
+    env.insert(c.extra.begin(), c.extra.end());
+    const CliResult r = runCli({"login", "vorpa"}, env, c.input);
+    EXPECT_EQ(r.exitStatus, 2) << r.err;
+    EXPECT_TRUE(contains(r.err, c.err)) << r.err;
+    EXPECT_EQ(service.requestCount(), 0u);
+    EXPECT_FALSE(contains(r.err, "pw")) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CliPasswordRule,
+    ::testing::Values(
+        PasswordRuleCase{"EmptyVariable",
+                         {{"VORPA_PASSWORD", ""}},
+                         "",
+                         "the password in VORPA_PASSWORD is empty"},
+        PasswordRuleCase{"EmptyLine", {}, "\n", "the password on standard input is empty"},
+        PasswordRuleCase{"EmptyLineCrLf", {}, "\r\n", "the password on standard input is empty"},
+        PasswordRuleCase{"EmojiOnInput", {}, "pw\xF0\x9F\x98\x80\n", "GBK cannot hold"},
+        PasswordRuleCase{
+            "EmojiInVariable", {{"VORPA_PASSWORD", "pw\xF0\x9F\x98\x80"}}, "", "GBK cannot hold"},
+        PasswordRuleCase{"Latin1OnInput", {}, "pw caf\xE9\n", "not UTF-8"},
+        PasswordRuleCase{"NulOnInput", {}, std::string("pwabc\0def\n", 11), "a NUL byte"},
+        PasswordRuleCase{
+            "TenKilobytesOnInput", {}, std::string(10240, 'x') + "\n", "longer than 256 bytes"},
+        PasswordRuleCase{"OneTooManyInVariable",
+                         {{"VORPA_PASSWORD", std::string(257, 'x')}},
+                         "",
+                         "longer than 256 bytes"}),
+    NameField());
+
+TEST(CliPasswordRule, TakesTheLongestPasswordWhole) {
+    FakeService service;
+    service.replyAlways("login_error");
+    Scratch scratch;
+    const std::string longest = std::string(254, 'x') + "\xC3\xA9";  // é: two bytes, in GBK
+    const CliResult r =
+        runCli({"login", "vorpa"}, scratch.environment(service.baseUrl()), longest + "\r\n");
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    ASSERT_EQ(service.bodies().size(), 1u);
+    EXPECT_EQ(formFields(service.bodies().front()).back().second, utf8ToLocal(longest));
+}
+
 // The body each command sends, byte for byte the desktop's (tests/support/RequestBodies.h, which
 // the tests of the desktop's request functions use too).
 struct BodyCase {
@@ -365,6 +428,85 @@ INSTANTIATE_TEST_SUITE_P(
                   "当前余额为:12.50元"},
         ReplyCase{"DownlineNo", {"downline", "x"}, "0", 1, "no\n", "对方不是你的下线"},
         ReplyCase{"ReceivingNoData", {"receiving"}, "no_data", 1, "", "没有数据"}),
+    NameField());
+
+// Text from the service or the command line reaches the terminal with its control characters
+// made visible: a reply cannot set the title, clear the screen or write the clipboard.
+struct ControlCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string reply;
+    int exitStatus;
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const ControlCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A byte a terminal acts on: a C0 control but tab and newline, or DEL.
+bool hasTerminalControl(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class CliControlText : public ::testing::TestWithParam<ControlCase> {};
+
+TEST_P(CliControlText, WritesControlCharactersAsEscapes) {
+    const ControlCase& c = GetParam();
+    FakeService service;
+    service.replyAlways(c.reply);
+    Scratch scratch;
+    cli::Session session;
+    session.service = service.baseUrl();
+    session.login = {"u123", "tok456"};
+    session.number = "13812345678";
+    ASSERT_EQ(cli::saveSession(scratch.sessionFile().string(), session), "");
+    const CliResult r = runCli(c.arguments, scratch.environment(service.baseUrl()));
+    EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_TRUE(contains(r.err, c.err)) << r.err;
+    EXPECT_FALSE(hasTerminalControl(r.out)) << r.out;
+    EXPECT_FALSE(hasTerminalControl(r.err)) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CliControlText,
+    ::testing::Values(
+        ControlCase{"ClipboardWriteInARefusal",
+                    {"rent", "--project", "1"},
+                    "\x1b]52;c;aGk=\x07",
+                    1,
+                    "",
+                    "\\x1b]52;c;aGk=\\x07"},
+        ControlCase{"DeleteInARefusal", {"rent", "--project", "1"}, "no\x7fpe", 1, "", "no\\x7fpe"},
+        ControlCase{"ClearScreenInTheNumber",
+                    {"rent", "--project", "1"},
+                    "139\x1b[2J|x|y",
+                    0,
+                    "139\\x1b[2J\n",
+                    ""},
+        // An SMS keeps its lines and tabs; a lone carriage return could hide what it precedes.
+        ControlCase{"TitleInTheSms",
+                    {"wait"},
+                    "code 4829\x1b]0;pwned\x07\r\nline\ttwo\rthree",
+                    0,
+                    "code 4829\\x1b]0;pwned\\x07\nline\ttwo\\x0dthree\n",
+                    ""},
+        ControlCase{"ClearScreenInTheReceivingList",
+                    {"receiving"},
+                    "13800000001\x1b[2J\t1001\n13800000002\t1002\n",
+                    0,
+                    "13800000001\\x1b[2J\t1001\n13800000002\t1002\n",
+                    ""},
+        ControlCase{
+            "EscapeInAnArgument", {"rnt\x1b[2J"}, "", 2, "", "unknown command 'rnt\\x1b[2J'"}),
     NameField());
 
 struct UsageCase {

@@ -13,6 +13,10 @@ appstreamcli validate --no-net --pedantic "$dist/$app_id.metainfo.xml"
 grep -qx 'Exec=vorpa-sms' "$dist/$app_id.desktop"
 grep -qx 'Categories=Network;' "$dist/$app_id.desktop"
 grep -q '^Name\[zh_CN\]=' "$dist/$app_id.desktop"
+# The history window opens from the entry's action too.
+grep -qx 'Actions=history;' "$dist/$app_id.desktop"
+sed -n '/^\[Desktop Action history\]$/,$p' "$dist/$app_id.desktop" | grep -qx 'Exec=vorpa-sms --history'
+sed -n '/^\[Desktop Action history\]$/,$p' "$dist/$app_id.desktop" | grep -qx 'Name=历史记录'
 
 for page in vorpa-sms vorpa-sim vorpa-cli; do
     warnings="$(groff -man -Kutf8 -Tutf8 -ww -z "$dist/man/$page.1" 2>&1)"

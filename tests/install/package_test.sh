@@ -33,7 +33,8 @@ done
 
 depends="$(dpkg-deb --field "$deb" Depends)"
 echo "Depends: $depends"
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libcurl4 libpcre2-8-0 libc6 qt6-wayland; do
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libcurl4 libpcre2-8-0 libc6 qt6-wayland \
+    fonts-arphic-uming; do
     grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library"
 done
 [ "$(dpkg-deb --field "$deb" Package)" = vorpa-sms ] || fail "package name"

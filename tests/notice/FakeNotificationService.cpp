@@ -1,6 +1,8 @@
 #include "tests/notice/FakeNotificationService.h"
 
+#include <QVariant>
 #include <atomic>
+#include <utility>
 
 namespace vorpa::testing {
 namespace {
@@ -36,6 +38,23 @@ void FakeNotificationService::unregisterService() {
     if (bus_.isConnected()) {
         bus_.unregisterService(kService);
     }
+}
+
+QStringList FakeNotificationService::GetCapabilities() {
+    ++capabilityQuestions;
+    if (holdCapabilities) {
+        setDelayedReply(true);
+        heldQuestions_.append(message());
+        return {};
+    }
+    return capabilities;
+}
+
+void FakeNotificationService::answerCapabilities() {
+    for (const QDBusMessage& question : std::as_const(heldQuestions_)) {
+        bus_.send(question.createReply(QVariant(capabilities)));
+    }
+    heldQuestions_.clear();
 }
 
 uint FakeNotificationService::Notify(const QString& appName, uint replacesId,

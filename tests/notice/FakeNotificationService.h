@@ -5,6 +5,8 @@
 // send the service's signals as a real one would.
 
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -13,7 +15,7 @@
 
 namespace vorpa::testing {
 
-class FakeNotificationService : public QObject {
+class FakeNotificationService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
@@ -41,15 +43,25 @@ class FakeNotificationService : public QObject {
     // The user picked an action of a notice, or the notice went away.
     void invokeAction(uint id, const QString& actionKey) { Q_EMIT ActionInvoked(id, actionKey); }
 
+    // The unique name of its connection to the bus.
+    QString uniqueName() const { return bus_.baseService(); }
+
+    // Answers the GetCapabilities calls held so far (see holdCapabilities).
+    void answerCapabilities();
+
     QList<Notice> notices;
     QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body"),
                              QStringLiteral("body-markup")};
+    // GetCapabilities calls are held unanswered until answerCapabilities().
+    bool holdCapabilities = false;
+    // How many GetCapabilities calls came.
+    int capabilityQuestions = 0;
 
   public Q_SLOTS:
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
                 const QString& summary, const QString& body, const QStringList& actions,
                 const QVariantMap& hints, int expireTimeout);
-    QStringList GetCapabilities() { return capabilities; }
+    QStringList GetCapabilities();
     void CloseNotification(uint id) { Q_EMIT NotificationClosed(id, 3); }
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion);
 
@@ -61,6 +73,7 @@ class FakeNotificationService : public QObject {
     QString connectionName_;
     QDBusConnection bus_;
     uint lastId_ = 0;
+    QList<QDBusMessage> heldQuestions_;
 };
 
 }  // namespace vorpa::testing

@@ -52,12 +52,13 @@ void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message)
 
 // vorpa-sim with a short SMS delay, and the program against it with short polling waits.
 struct Session {
-    explicit Session(bool announce = true) {
+    explicit Session(bool announce = true, long long pollWaitMs = 30,
+                     std::chrono::milliseconds smsDelay = 150ms) {
         sim::SimOptions options;
-        options.smsDelay = 150ms;
+        options.smsDelay = smsDelay;
         server = std::make_unique<sim::SimServer>(std::move(options));
         server->start();
-        AppSettings settings = testSettings(server->baseUrl(), {.pollWaitMs = 30});
+        AppSettings settings = testSettings(server->baseUrl(), {.pollWaitMs = pollWaitMs});
         settings.announceSms = announce;
         program = std::make_unique<vorpa::testing::WiredProgram>(std::move(settings));
     }
@@ -70,15 +71,23 @@ struct Session {
         QTest::mouseClick(control, Qt::LeftButton);
     }
 
+    // Logs in and rents a number of project 1001; false when that failed.
+    bool rent() {
+        if (server->port() <= 0 || !login(program->state, "vorpa", "vorpa123")) {
+            return false;
+        }
+        window().setEditText(ControlId::编辑框_项目ID, "1001");
+        click(ControlId::按钮_获取号码);
+        return !program->state.currentNumber().empty();
+    }
+
     // Logs in, rents a number of project 1001 and polls until its SMS has come; returns the
     // status texts seen from just before the click to the end, each once, in order.
     QStringList rentAndPoll() {
         QStringList statuses;
-        if (server->port() <= 0 || !login(program->state, "vorpa", "vorpa123")) {
+        if (!rent()) {
             return statuses;
         }
-        window().setEditText(ControlId::编辑框_项目ID, "1001");
-        click(ControlId::按钮_获取号码);
         const auto look = [&] {
             const QString status = fromLocal(window().statusText(1));
             if (statuses.isEmpty() || statuses.last() != status) {
@@ -106,8 +115,8 @@ struct Session {
 bool handledBy(const QString& destination, const QString& interface, const QString& method) {
     const QDBusMessage call = QDBusMessage::createMethodCall(
         destination,
-        destination == kService ? QStringLiteral("/org/freedesktop/Notifications")
-                                : QStringLiteral("/org/freedesktop/DBus"),
+        interface == kService ? QStringLiteral("/org/freedesktop/Notifications")
+                              : QStringLiteral("/org/freedesktop/DBus"),
         interface, method);
     // The watcher's signal, not its state: replies are read on Qt's D-Bus thread and handed to
     // this thread in order, so once this one is delivered, every earlier one has been too.
@@ -118,6 +127,10 @@ bool handledBy(const QString& destination, const QString& interface, const QStri
 
 bool handledByTheService() {
     return handledBy(kService, kService, QStringLiteral("GetServerInformation"));
+}
+
+bool handledBy(const FakeNotificationService& service) {
+    return handledBy(service.uniqueName(), kService, QStringLiteral("GetServerInformation"));
 }
 
 bool handledByTheBus() {
@@ -194,6 +207,35 @@ void SmsNoticeWindowTest::arrivedSmsGivesOneNoticeWithACopyAction() {
     QCOMPARE(service_->notices.size(), 1);
 }
 
+void SmsNoticeWindowTest::noticeComesWhileThePollingStillWaits() {
+    // The SMS is there at the first request; the wait after each reply outlasts the test, so
+    // what the user sees before the polling ends comes with the reply, not after the wait.
+    Session s(true, 3'600'000, 0ms);
+    QVERIFY(s.rent());
+    QString statusAtNotice;
+    QString smsAtNotice;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!service_->notices.isEmpty()) {
+            statusAtNotice = fromLocal(s.window().statusText(1));
+            smsAtNotice = s.sms();
+            s.window().close();  // ends the wait, and with it the polling
+        }
+    });
+    watcher.start(2);
+    // Should the notice never come during the wait, the polling still ends, without one.
+    QTimer::singleShot(20000, &s.window(), [&] { s.window().close(); });
+    s.click(ControlId::按钮_获取短信);  // returns once the polling has ended
+    watcher.stop();
+
+    QCOMPARE(service_->notices.size(), 1);
+    QVERIFY2(codeIn(smsAtNotice).size() >= 4, qPrintable(smsAtNotice));
+    QCOMPARE(service_->notices.first().body,
+             QString::fromUtf8("验证码：") + codeIn(smsAtNotice) + QLatin1Char('\n') + smsAtNotice);
+    // Under an SMS already in the box, the status bar no longer says "等待短信 1/37".
+    QCOMPARE(statusAtNotice, QString());
+}
+
 void SmsNoticeWindowTest::switchedOffInPzIniGivesNoNotice() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -244,6 +286,66 @@ void SmsNoticeWindowTest::longSmsIsShortenedAndReadAsText() {
         QVERIFY2(body.endsWith(QChar(0x2026)), qPrintable(body));
         QVERIFY(body.size() < shown.size() + 120);
     }
+}
+
+void SmsNoticeWindowTest::markupSupportIsAskedAgainWhenTheServiceChanges() {
+    const QString sms =
+        QStringLiteral("<a href=\"https://x.invalid\">4321</a> <img src=file:///etc>");
+    const QString plain = DesktopNotifier::bodyText(QStringLiteral("4321"), sms);
+    const QString escaped = plain.toHtmlEscaped();
+    QVERIFY(plain != escaped);
+    const auto sameName = [](const QString& name) {
+        return std::make_unique<FakeNotificationService>(name);
+    };
+    // A service that shows plain text gets the SMS as it is.
+    service_->capabilities = {};
+    DesktopNotifier notifier({});
+    QVERIFY(handledByTheService());
+    const auto shownBy = [&](FakeNotificationService& service) {
+        notifier.notifySms(QStringLiteral("4321"), sms);
+        return handledBy(service) && !service.notices.isEmpty() ? service.notices.last().body
+                                                                : QStringLiteral("(none)");
+    };
+    QCOMPARE(shownBy(*service_), plain);
+
+    // Another program takes the name: one that reads markup, and has not said so yet.
+    const auto markup = sameName(bus_->address());
+    markup->capabilities = {QStringLiteral("body-markup")};
+    markup->holdCapabilities = true;
+    service_->unregisterService();
+    QVERIFY(markup->registerService());
+    QTRY_COMPARE(markup->capabilityQuestions, 1);
+    QCOMPARE(shownBy(*markup), escaped);
+    markup->answerCapabilities();
+    QVERIFY(handledBy(*markup));
+    QCOMPARE(shownBy(*markup), escaped);
+
+    // Then one that shows plain text again: once it has answered, the SMS goes as it is.
+    const auto plainAgain = sameName(bus_->address());
+    plainAgain->capabilities = {};
+    markup->unregisterService();
+    QVERIFY(plainAgain->registerService());
+    QTRY_COMPARE(plainAgain->capabilityQuestions, 1);
+    QVERIFY(handledBy(*plainAgain));
+    QCOMPARE(shownBy(*plainAgain), plain);
+
+    // A late answer from a service that has given the name up counts for nothing.
+    const auto slow = sameName(bus_->address());
+    slow->capabilities = {};
+    slow->holdCapabilities = true;
+    plainAgain->unregisterService();
+    QVERIFY(slow->registerService());
+    QTRY_COMPARE(slow->capabilityQuestions, 1);
+    const auto next = sameName(bus_->address());
+    next->capabilities = {QStringLiteral("body-markup")};
+    next->holdCapabilities = true;
+    slow->unregisterService();
+    QVERIFY(next->registerService());
+    QTRY_COMPARE(next->capabilityQuestions, 1);
+    slow->answerCapabilities();
+    QVERIFY(handledBy(*slow));
+    QCOMPARE(shownBy(*next), escaped);
+    QCOMPARE(slow->notices.size(), 0);
 }
 
 void NoSessionBusWindowTest::pollingEndsQuietlyWithoutABus() {

@@ -19,9 +19,11 @@ class SmsNoticeWindowTest : public QObject {
     void cleanup();
 
     void arrivedSmsGivesOneNoticeWithACopyAction();
+    void noticeComesWhileThePollingStillWaits();
     void switchedOffInPzIniGivesNoNotice();
     void noServiceOnTheBusEndsThePollingQuietly();
     void longSmsIsShortenedAndReadAsText();
+    void markupSupportIsAskedAgainWhenTheServiceChanges();
 
   private:
     std::unique_ptr<vorpa::testing::PrivateBus> bus_;

@@ -1,5 +1,6 @@
 // What the code polling does around an arrived SMS: the progress in the status bar, the one
-// announcement per arrival, and the pz.ini switch that turns announcing off.
+// announcement per arrival the moment its reply lands, and the pz.ini switch that turns
+// announcing off.
 
 #include "numbers/SmsArrival.h"
 
@@ -55,17 +56,35 @@ class SmsArrivalTest : public ::testing::Test {
     InMemoryWindow window;
 };
 
-TEST_F(SmsArrivalTest, ProgressCountsTheTriesAndIsClearedWhenTheSmsHasCome) {
+TEST_F(SmsArrivalTest, ProgressCountsTheTriesAndGoesWhenTheSmsLands) {
     service.replySequence({"not_receive", "not_receive", kSmsUtf8});
     std::vector<std::string> statusAtWait;
-    window.onWait = [this, &statusAtWait](int) { statusAtWait.push_back(window.statusText(1)); };
+    std::vector<std::size_t> announcedAtWait;
+    window.onWait = [&](int) {
+        statusAtWait.push_back(window.statusText(1));
+        announcedAtWait.push_back(window.announcements.size());
+    };
 
     pollVerificationCode(*state, window);
 
-    EXPECT_EQ(statusAtWait, (std::vector<std::string>{progress(1), progress(2), progress(3)}));
+    // The wait after the SMS still comes (the polling keeps its rule), but under no "waiting"
+    // and with the notice already out.
+    EXPECT_EQ(statusAtWait, (std::vector<std::string>{progress(1), progress(2), ""}));
+    EXPECT_EQ(announcedAtWait, (std::vector<std::size_t>{0, 0, 1}));
     EXPECT_EQ(window.statusText(1), "");
     EXPECT_EQ(window.announcements,
               (std::vector<InMemoryWindow::Announcement>{announced(kSmsUtf8, "482913")}));
+}
+
+TEST_F(SmsArrivalTest, KeywordReplyKeepsTheProgressUntilThePollingEnds) {
+    service.replySequence({"not_receive", "mobile_state_error"});
+    std::vector<std::string> statusAtWait;
+    window.onWait = [&](int) { statusAtWait.push_back(window.statusText(1)); };
+
+    pollVerificationCode(*state, window);
+
+    EXPECT_EQ(statusAtWait, (std::vector<std::string>{progress(1), progress(2)}));
+    EXPECT_EQ(window.statusText(1), gbk("手机号状态不对,立即放弃该号码"));
 }
 
 TEST_F(SmsArrivalTest, SmsOnTheLastRequestIsAnnouncedWithoutAWait) {
@@ -125,23 +144,35 @@ TEST_F(SmsArrivalTest, SwitchedOffAnnouncesNothing) {
     EXPECT_EQ(window.statusText(1), "");  // the progress still goes
 }
 
-TEST_F(SmsArrivalTest, ClosingTheWindowDuringTheLastWaitAnnouncesNothing) {
+TEST_F(SmsArrivalTest, ClosingTheWindowAfterTheSmsLandedKeepsItsOneNotice) {
     service.replyAlways(kSmsUtf8);
     window.onWait = [this](int) { window.close(); };
 
     pollVerificationCode(*state, window);
 
-    EXPECT_TRUE(window.announcements.empty());
+    EXPECT_EQ(window.announcements.size(), 1u);
 }
 
-TEST_F(SmsArrivalTest, TextReplacedDuringTheLastWaitIsNoArrival) {
-    // The SMS came, but a command run during the wait put another text into the box.
+TEST_F(SmsArrivalTest, ClosingTheWindowBeforeTheSmsLandsAnnouncesNothing) {
+    service.replySequence({"not_receive", kSmsUtf8});
+    window.onWait = [this](int) { window.close(); };
+
+    pollVerificationCode(*state, window);
+
+    EXPECT_TRUE(window.announcements.empty());
+    EXPECT_EQ(service.requestCount(), 1u);
+}
+
+TEST_F(SmsArrivalTest, TextReplacedAfterTheSmsLandedTakesNothingBack) {
+    // The SMS came and was announced; a command run during the wait then put another text into
+    // the box, which ends the polling as before.
     service.replyAlways(kSmsUtf8);
     window.onWait = [this](int) { window.setEditText(ControlId::编辑框_短信内容, "13800000000"); };
 
     pollVerificationCode(*state, window);
 
-    EXPECT_TRUE(window.announcements.empty());
+    EXPECT_EQ(window.announcements.size(), 1u);
+    EXPECT_EQ(window.editText(ControlId::编辑框_短信内容), "13800000000");
 }
 
 TEST_F(SmsArrivalTest, MessageOfACommandRunDuringTheLastWaitStays) {
@@ -154,7 +185,7 @@ TEST_F(SmsArrivalTest, MessageOfACommandRunDuringTheLastWaitStays) {
     EXPECT_EQ(window.announcements.size(), 1u);
 }
 
-// A second polling started during a wait of the first: however the two end, one arrival is
+// A second polling started during a wait of the first: however the two end, each arrival is
 // announced once.
 struct NestedCase {
     const char* name;
@@ -189,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
         NestedCase{"NestedGetsTheSms", {"not_receive", "not_receive", kSmsUtf8}, 1},
         // Both get the same SMS (a number kept for a second message answers it again).
         NestedCase{"BothGetTheSameSms", {kSmsUtf8, kSmsUtf8}, 1},
-        // The outer polling got one SMS, the nested one the next: the box shows the newer.
-        NestedCase{"NestedGetsTheNextSms", {kSmsUtf8, kOtherSmsUtf8}, 1}),
+        // The outer polling got one SMS, the nested one the next: two arrivals, each told.
+        NestedCase{"NestedGetsTheNextSms", {kSmsUtf8, kOtherSmsUtf8}, 2}),
     vorpa::testing::NameField());
 
 TEST_F(SmsArrivalTest, TheSameSmsPolledAgainIsNotAnnouncedAgain) {

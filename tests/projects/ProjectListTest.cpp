@@ -171,5 +171,20 @@ TEST_F(ProjectListTest, LoadRequestsTheListAndFillsFromTheReply) {
     EXPECT_EQ(projectBox(), "1001");
 }
 
+TEST_F(ProjectListTest, KeepsEachProjectsPriceForTheHistory) {
+    load(R"([{"ID":1001,"Money":0.50,"Title":"微信","State":1},)"
+         R"({"ID":"1002","Money":"1.5","Title":"抖音","State":1},)"
+         R"({"ID":1003,"Money":null,"Title":"无价","State":1}])");
+    EXPECT_EQ(tableRows(), (std::vector<Row>{shown("1001", "微信"), shown("\"1002\"", "抖音"),
+                                             shown("1003", "无价")}));
+    EXPECT_EQ(state.projectPrices().priceOf("1001"), "0.50");
+    EXPECT_EQ(state.projectPrices().priceOf("1002"), "1.50");
+    EXPECT_EQ(state.projectPrices().priceOf("1003"), "");
+    // The next list replaces them.
+    load(projectReply({{"1009", "新"}}));
+    EXPECT_EQ(state.projectPrices().priceOf("1001"), "");
+    EXPECT_EQ(state.projectPrices().priceOf("1009"), "0.50");
+}
+
 }  // namespace
 }  // namespace vorpa

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStringList>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "account/Login.h"
 #include "app/events/EventTable.h"
 #include "app/window/QtMainWindow.h"
 #include "sim/SimServer.h"
@@ -68,6 +71,13 @@ class User {
     }
 
     void type(ControlId edit, const QString& text) { QTest::keyClicks(control(edit), text); }
+    // What an input method hands over once composed (an emoji from the picker, say).
+    void commit(ControlId edit, const QString& text) {
+        control(edit)->setFocus();
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(control(edit), &event);
+    }
     void click(ControlId control) { QTest::mouseClick(this->control(control), Qt::LeftButton); }
 
     // Opens the chooser's list and clicks the item in the given row.
@@ -264,6 +274,38 @@ void SessionWindowTest::wholeSessionAgainstTheSimulator() {
     program.state.releaseGlobals();
     program.state.releaseGlobals();  // a second call does nothing
     QCOMPARE(boxes.take(), QStringList());
+}
+
+void SessionWindowTest::passwordGbkCannotHoldIsNotSent() {
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    sim::SimOptions options;
+    options.log = [requests](const std::string&) { ++*requests; };
+    sim::SimServer server(std::move(options));
+    QVERIFY(server.start() > 0);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Program program(server.baseUrl(),
+                    QFile::encodeName(dir.filePath(QStringLiteral("pz.ini"))).toStdString());
+    QtMainWindow& window = *program.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    MessageBoxCloser boxes;
+    User user(window);
+
+    // "vorpa123?" is not the password; nothing goes out, and the user is told why.
+    user.type(编辑框_用户名, QStringLiteral("vorpa"));
+    user.type(编辑框_密码, QStringLiteral("vorpa123"));
+    user.commit(编辑框_密码, QString::fromUtf8("😀"));
+    user.click(按钮_登陆);
+    QCOMPARE(boxes.take(), QStringList{QString::fromUtf8(kPasswordNotLocalMessage.data(),
+                                                         kPasswordNotLocalMessage.size())});
+    QCOMPARE(requests->load(), 0);
+    QCOMPARE(program.state.login().token, std::string());
+
+    // Without it, the same click logs in.
+    QTest::keyClick(user.control(编辑框_密码), Qt::Key_Backspace);
+    user.click(按钮_登陆);
+    QCOMPARE(boxes.take(), QStringList{QString::fromUtf8("登陆成功")});
+    QVERIFY(requests->load() > 0);
 }
 
 QTEST_MAIN(SessionWindowTest)

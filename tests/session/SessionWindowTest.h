@@ -9,4 +9,5 @@ class SessionWindowTest : public QObject {
 
   private Q_SLOTS:
     void wholeSessionAgainstTheSimulator();
+    void passwordGbkCannotHoldIsNotSent();
 };

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,31 @@ TEST_F(StartOptionsTest, ToolkitOptionsPassThrough) {
     const StartPlan p = plan({"-platform", "offscreen", "--style=Fusion", "-reverse"});
     ASSERT_FALSE(p.exitStatus) << p.standardError;
     EXPECT_EQ(p.settings.endpoint.baseUrl(), kBuiltIn);
+}
+
+TEST_F(StartOptionsTest, HistoryOptionOpensTheHistoryWindow) {
+    EXPECT_FALSE(plan({}).openHistory);
+    const StartPlan p = plan({"--history"});
+    ASSERT_FALSE(p.exitStatus) << p.standardError;
+    EXPECT_TRUE(p.openHistory);
+    EXPECT_NE(plan({"--help"}).standardOutput.find("--history"), std::string::npos);
+}
+
+// One client per service address and settings file: the same pair always gives the same
+// name, a different one another; every name is a valid bus name under the app id.
+TEST_F(StartOptionsTest, InstanceNameFollowsTheAddressAndTheSettingsFile) {
+    const std::string plain = plan({}).instanceName;
+    EXPECT_EQ(plan({"--history"}).instanceName, plain);
+    EXPECT_EQ(plan({"--service-url", kBuiltIn}).instanceName, plain);
+    const std::string otherUrl = plan({"--service-url", "http://127.0.0.1:8090"}).instanceName;
+    const std::string otherFile = plan({"--settings", scratch.path("other.ini")}).instanceName;
+    EXPECT_NE(otherUrl, plain);
+    EXPECT_NE(otherFile, plain);
+    EXPECT_NE(otherFile, otherUrl);
+    const std::regex busName(R"(org\.vorpa\.sms\.i[0-9a-f]{16})");
+    for (const std::string& name : {plain, otherUrl, otherFile}) {
+        EXPECT_TRUE(std::regex_match(name, busName)) << name;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/InMemoryWindow.h"
 
 #include "seam/WindowRules.h"
+#include "util/Encoding.h"
 
 namespace vorpa::testing {
 
@@ -11,8 +12,25 @@ std::string InMemoryWindow::editText(ControlId edit) const {
     return it == edits_.end() ? std::string() : it->second;
 }
 
+std::optional<std::string> InMemoryWindow::exactEditText(ControlId edit) const {
+    if (inexact_.contains(edit)) {
+        return std::nullopt;
+    }
+    return editText(edit);
+}
+
 void InMemoryWindow::setEditText(ControlId edit, std::string_view text) {
     edits_[edit] = std::string(text);
+    inexact_.erase(edit);
+}
+
+void InMemoryWindow::typeUtf8(ControlId edit, std::string_view utf8) {
+    bool replaced = false;
+    CodePageConverter toLocal(CodePageConverter::Direction::Utf8ToLocal);
+    setEditText(edit, toLocal.convert(utf8, &replaced));
+    if (replaced || utf8.find('\0') != std::string_view::npos) {
+        inexact_.insert(edit);
+    }
 }
 
 bool InMemoryWindow::isChecked(ControlId checkBox) const {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace vorpa::testing {
 class InMemoryWindow : public MainWindow, public ExchangeWaiter {
   public:
     std::string editText(ControlId edit) const override;
+    std::optional<std::string> exactEditText(ControlId edit) const override;
     void setEditText(ControlId edit, std::string_view text) override;
     bool isChecked(ControlId checkBox) const override;
     int comboSelection() const override { return selection_; }
@@ -63,6 +65,9 @@ class InMemoryWindow : public MainWindow, public ExchangeWaiter {
     // What the user does: type into an edit box, tick a check box, pick an item (the
     // item-selected handler is the test's business), close the window.
     void type(ControlId edit, std::string_view text) { setEditText(edit, text); }
+    // Typing from a keyboard, which gives UTF-8: the box holds its GBK, with "?" for each
+    // character GBK lacks, and then has no exact text, as the real window.
+    void typeUtf8(ControlId edit, std::string_view utf8);
     void setChecked(ControlId checkBox, bool checked) { checked_[checkBox] = checked; }
     void close() { open_ = false; }
 
@@ -87,6 +92,7 @@ class InMemoryWindow : public MainWindow, public ExchangeWaiter {
 
   private:
     std::map<ControlId, std::string> edits_;
+    std::set<ControlId> inexact_;  // boxes typed into with text GBK cannot hold
     std::map<ControlId, bool> checked_;
     // Rows are shared by the chooser and the table after setProjectRows, until either changes
     // on its own: then it takes a copy first.

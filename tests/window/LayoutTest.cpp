@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGlyphRun>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -18,9 +20,12 @@
 #include <QStyleOption>
 #include <QTableView>
 #include <QTest>
+#include <QTextLayout>
 #include <memory>
 #include <optional>
 
+#include "app/window/CaptionFit.h"
+#include "app/window/WindowLayout.h"
 #include "tests/window/LayoutTest.h"
 #include "tests/window/WindowTestSupport.h"
 
@@ -116,7 +121,13 @@ std::optional<Caption> captionOf(const QWidget* widget) {
     const QStyle* style = widget->style();
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
         const int wrap = label->wordWrap() ? int(Qt::TextWordWrap) : 0;
-        return Caption{label->text(), label->contentsRect(), int(label->alignment()) | wrap};
+        // A framed label indents its text by half an x unless told otherwise.
+        const int indent = label->indent() >= 0 ? label->indent()
+                           : label->frameWidth() > 0
+                               ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2
+                               : 0;
+        return Caption{label->text(), label->contentsRect().adjusted(indent, 0, 0, 0),
+                       int(label->alignment()) | wrap};
     }
     if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
         QStyleOptionButton option;
@@ -146,31 +157,101 @@ std::optional<Caption> captionOf(const QWidget* widget) {
     return std::nullopt;
 }
 
+// Room around a widget for glyphs drawn beyond it.
+constexpr int kCanvasMargin = 200;
+
+// The caption's glyphs drawn alone without any clipping, in black on a transparent canvas that
+// reaches kCanvasMargin beyond the widget on every side.
+QImage glyphsOf(const QWidget* widget, const Caption& caption, const QFont& font) {
+    QImage canvas(widget->size() + QSize(2 * kCanvasMargin, 2 * kCanvasMargin),
+                  QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(caption.rect.translated(kCanvasMargin, kCanvasMargin),
+                     caption.flags | Qt::TextDontClip, caption.text);
+    return canvas;
+}
+
 // The pixels the caption's glyphs cover when drawn without any clipping, in widget coordinates;
 // empty when it draws nothing. Antialiasing leaves a fringe of nearly transparent pixels (a few
 // 1/255ths) around the outlines that no one sees; those do not count.
-QRect inkOf(const QWidget* widget, const Caption& caption) {
+QRect inkOf(const QWidget* widget, const Caption& caption, const QFont& font) {
     const int visibleAlpha = 16;
-    const int margin = 200;
-    QImage canvas(widget->size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32);
-    canvas.fill(Qt::transparent);
-    {
-        QPainter painter(&canvas);
-        painter.setFont(widget->font());
-        painter.setPen(Qt::black);
-        painter.drawText(caption.rect.translated(margin, margin), caption.flags | Qt::TextDontClip,
-                         caption.text);
-    }
+    const QImage canvas = glyphsOf(widget, caption, font);
     QRect ink;
     for (int y = 0; y < canvas.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
         for (int x = 0; x < canvas.width(); ++x) {
             if (qAlpha(line[x]) >= visibleAlpha) {
-                ink |= QRect(x - margin, y - margin, 1, 1);
+                ink |= QRect(x - kCanvasMargin, y - kCanvasMargin, 1, 1);
             }
         }
     }
     return ink;
+}
+
+QRect inkOf(const QWidget* widget, const Caption& caption) {
+    return inkOf(widget, caption, widget->font());
+}
+
+void setCaption(QWidget* widget, const QString& text) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        group->setTitle(text);
+    }
+}
+
+// How many of the caption's solid pixels (the glyphs' cores, not their smoothed edges) inside
+// the widget its own painting leaves out: a style may cut the text to a rectangle of its own.
+// Where the widget paints a glyph, it looks different with the caption than without.
+int pixelsCutOff(QWidget* widget, const Caption& caption) {
+    const int solidAlpha = 128;
+    const QImage glyphs = glyphsOf(widget, caption, widget->font());
+    const QImage with = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    setCaption(widget, QString());
+    const QImage without = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    setCaption(widget, caption.text);
+    if (with.size() != widget->size() || without.size() != widget->size()) {
+        return -1;
+    }
+    int cut = 0;
+    for (int y = 0; y < widget->height(); ++y) {
+        for (int x = 0; x < widget->width(); ++x) {
+            if (qAlpha(glyphs.pixel(x + kCanvasMargin, y + kCanvasMargin)) >= solidAlpha &&
+                with.pixel(x, y) == without.pixel(x, y)) {
+                ++cut;
+            }
+        }
+    }
+    return cut;
+}
+
+// The CJK family fontconfig is expected to give for the layout's font in this run (the per-font
+// runs set VORPA_TEST_CJK_FONT); by default the one the layout is measured for. A family's
+// beginning names a collection whose faces differ by region alone ("Noto Sans CJK" SC, JP, ...).
+QString fontUnderTest() {
+    const QString family = qEnvironmentVariable("VORPA_TEST_CJK_FONT");
+    return family.isEmpty() ? QString::fromUtf8(layout::kFontFamily) : family;
+}
+
+bool testingTheLayoutFont() {
+    return fontUnderTest() == QString::fromUtf8(layout::kFontFamily);
+}
+
+// The family of the font that draws Chinese characters in `font`: the font asked for, or the
+// fallback fontconfig gives for it.
+QString cjkFamily(const QFont& font) {
+    QTextLayout text(QString::fromUtf8("账号"), font);
+    text.beginLayout();
+    text.createLine();
+    text.endLayout();
+    const QList<QGlyphRun> runs = text.glyphRuns();
+    return runs.isEmpty() ? QString() : runs.first().rawFont().familyName();
 }
 
 }  // namespace
@@ -277,11 +358,88 @@ void LayoutTest::clippedAndHiddenParts() {
 void LayoutTest::controlsUseTheLayoutFont() {
     QtMainWindow window;
     for (const ControlId id : allControls()) {
-        const QFontInfo font = find(window, id)->fontInfo();
-        QVERIFY2(font.family() == QStringLiteral("AR PL UMing CN") && font.pixelSize() == 12,
-                 qPrintable(qName(id) + QStringLiteral(": ") + font.family() +
-                            QStringLiteral(" %1 px").arg(font.pixelSize())));
+        const QWidget* control = find(window, id);
+        const QFontInfo font = control->fontInfo();
+        const QString family = cjkFamily(control->font());
+        // With the font the layout is measured for, every caption fits at its size.
+        const bool sizeRight =
+            testingTheLayoutFont()
+                ? font.pixelSize() == 12
+                : font.pixelSize() >= kSmallestCaptionPixelSize && font.pixelSize() <= 12;
+        QVERIFY2(control->font().family() == QString::fromUtf8(layout::kFontFamily) &&
+                     family.startsWith(fontUnderTest()) && sizeRight,
+                 qPrintable(qName(id) + QStringLiteral(": ") + family +
+                            QStringLiteral(" %1 px, not ").arg(font.pixelSize()) + fontUnderTest() +
+                            QStringLiteral(" (scripts/deps.sh installs the fonts)")));
     }
+}
+
+void LayoutTest::captionsShrinkOnlyWhereTheyDoNotFit() {
+    QtMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        const std::optional<Caption> caption = captionOf(widget);
+        if (!caption || caption->text.isEmpty() || widget->fontInfo().pixelSize() == 12) {
+            continue;
+        }
+        // Drawn at the layout's size, on one line, the caption would be clipped: cut off where
+        // the widget is hidden, or (but in a group box's title) where it leaves its rectangle,
+        // to which the style cuts a line that runs over.
+        QFont full = widget->font();
+        full.setPixelSize(12);
+        Caption oneLine = *caption;
+        oneLine.flags &= ~int(Qt::TextWordWrap);
+        QRegion area = widget->visibleRegion();
+        if (qobject_cast<const QGroupBox*>(widget) == nullptr) {
+            area &= caption->rect;
+        }
+        const bool clipped = !QRegion(inkOf(widget, oneLine, full)).subtracted(area).isEmpty();
+        QVERIFY2(clipped, qPrintable(widget->objectName() +
+                                     QStringLiteral(" is drawn at %1 px, yet fits at 12")
+                                         .arg(widget->fontInfo().pixelSize())));
+    }
+}
+
+void LayoutTest::fitCaption_data() {
+    QTest::addColumn<int>("fontSize");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<bool>("canWrap");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("wrap");
+    const auto row = [](const char* name, int fontSize, const char* text, QSize box, bool canWrap,
+                        int pixelSize, bool wrap) {
+        QTest::newRow(name) << fontSize << QString::fromUtf8(text) << box << canWrap << pixelSize
+                            << wrap;
+    };
+    // The layout's font: Chinese characters 12 pixels wide, Latin ones 6, lines 12 high.
+    row("fits on one line", 12, "项目名称", {64, 24}, true, 12, false);
+    row("wraps when two lines fit", 12, "每隔5秒自动获取一次", {88, 24}, true, 12, true);
+    row("blank half of a colon may run over", 12, "短信内容：", {56, 16}, true, 12, false);
+    row("shrinks when it cannot wrap", 12, "设为默认项目", {66, 24}, false, 11, false);
+    row("shrinks when two lines are too high", 12, "自动获取短信", {66, 16}, true, 11, false);
+    row("stops at the floor", 12, "自动获取短信", {20, 24}, true, 9, false);
+    row("never grows", 8, "自动获取短信", {20, 10}, true, 8, false);
+}
+
+void LayoutTest::fitCaption() {
+    QFETCH(int, fontSize);
+    QFETCH(QString, text);
+    QFETCH(QSize, box);
+    QFETCH(bool, canWrap);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, wrap);
+    if (!testingTheLayoutFont()) {
+        QSKIP("the sizes are those of the layout's font");
+    }
+    QFont font(QString::fromUtf8(layout::kFontFamily));
+    font.setPixelSize(fontSize);
+    const QRect rect(QPoint(0, 0), box);
+    const CaptionFit fit =
+        vorpa::fitCaption(font, text, {rect, rect, Qt::AlignLeft | Qt::AlignVCenter}, canWrap);
+    QCOMPARE(fit.pixelSize, pixelSize);
+    QCOMPARE(fit.wrap, wrap);
 }
 
 void LayoutTest::noCaptionIsClipped() {
@@ -289,27 +447,34 @@ void LayoutTest::noCaptionIsClipped() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     int checked = 0;
+    QStringList clipped;
     // Every caption in the client area, the status bar's parts included.
-    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
         const std::optional<Caption> caption = captionOf(widget);
         if (!caption || caption->text.isEmpty() || !widget->isVisible()) {
             continue;
         }
         const QRect shown = widget->visibleRegion().boundingRect();
         const QRect ink = inkOf(widget, *caption);
-        QVERIFY2(!ink.isEmpty() && shown.contains(ink),
-                 qPrintable(QStringLiteral("%1 \"%2\": text covers %3,%4 %5x%6, shown %7,%8 %9x%10")
-                                .arg(widget->objectName(), caption->text)
-                                .arg(ink.x())
-                                .arg(ink.y())
-                                .arg(ink.width())
-                                .arg(ink.height())
-                                .arg(shown.x())
-                                .arg(shown.y())
-                                .arg(shown.width())
-                                .arg(shown.height())));
+        const int cut = pixelsCutOff(widget, *caption);
+        if (ink.isEmpty() || !shown.contains(ink) || cut != 0) {
+            clipped.append(QStringLiteral("%1 \"%2\" (%3 px): text covers %4,%5 %6x%7, shown "
+                                          "%8,%9 %10x%11, %12 pixels cut off")
+                               .arg(widget->objectName(), caption->text)
+                               .arg(widget->fontInfo().pixelSize())
+                               .arg(ink.x())
+                               .arg(ink.y())
+                               .arg(ink.width())
+                               .arg(ink.height())
+                               .arg(shown.x())
+                               .arg(shown.y())
+                               .arg(shown.width())
+                               .arg(shown.height())
+                               .arg(cut));
+        }
         ++checked;
     }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
     // 2 titled group boxes, 10 labels, 12 buttons, 2 check boxes, the status bar's label.
     QCOMPARE(checked, 27);
 }

@@ -16,6 +16,9 @@ class LayoutTest : public QObject {
     void clippedAndHiddenParts();
     void controlsUseTheLayoutFont();
     void noCaptionIsClipped();
+    void captionsShrinkOnlyWhereTheyDoNotFit();
+    void fitCaption_data();
+    void fitCaption();
     void labelsBlendIntoTheirGroupBox();
     void editBoxes();
     void passwordEchoesStars();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "tests/support/ProjectRows.h"
 #include "tests/window/OperationsTest.h"
 #include "tests/window/WindowTestSupport.h"
+#include "util/Encoding.h"
 
 using namespace vorpa;
 using namespace vorpa::window_test;
@@ -391,6 +394,40 @@ void OperationsTest::editTextAfterUserEdit() {
     QCOMPARE(window->editText(编辑框_项目ID), std::string("101"));
     QTest::keyClick(id, Qt::Key_Backspace);
     QCOMPARE(window->editText(编辑框_项目ID), std::string("10"));
+}
+
+void OperationsTest::exactEditTextOfTypedText_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("exact");
+    QTest::newRow("ASCII") << QStringLiteral("vorpa123") << true;
+    QTest::newRow("Chinese and Latin") << QString::fromUtf8("密码café") << true;
+    QTest::newRow("emoji") << QString::fromUtf8("pw😀") << false;
+    QTest::newRow("Hangul") << QString::fromUtf8("pw한") << false;
+    QTest::newRow("NUL") << QString(QStringLiteral("abc")).append(QChar(u'\0')).append(u'd')
+                         << false;
+}
+
+void OperationsTest::exactEditTextOfTypedText() {
+    QFETCH(QString, typed);
+    QFETCH(bool, exact);
+    const auto window = showActiveWindow();
+    QVERIFY(window);
+    auto* password = find<QLineEdit>(*window, 编辑框_密码);
+    password->setFocus();
+    // As an input method hands over what it composed (an emoji too), in one piece.
+    QInputMethodEvent commit;
+    commit.setCommitString(typed);
+    QApplication::sendEvent(password, &commit);
+    QCOMPARE(password->text(), typed);
+    const std::optional<std::string> bytes = window->exactEditText(编辑框_密码);
+    QCOMPARE(bytes.has_value(), exact);
+    if (exact) {
+        QCOMPARE(*bytes, window->editText(编辑框_密码));
+        QCOMPARE(QString::fromStdString(localToUtf8(*bytes)), typed);
+    }
+    // What the program writes is exact by definition, whatever it holds.
+    window->setEditText(编辑框_密码, "p?w");
+    QCOMPARE(window->exactEditText(编辑框_密码), std::optional<std::string>("p?w"));
 }
 
 void OperationsTest::editTextOfOtherControls() {

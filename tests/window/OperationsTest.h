@@ -22,6 +22,8 @@ class OperationsTest : public QObject {
     void editTextRoundTrip();
     void editTextAfterUserEdit();
     void editTextOfOtherControls();
+    void exactEditTextOfTypedText_data();
+    void exactEditTextOfTypedText();
     void showMessageBox();
     void copyToClipboard();
     void processPendingEventsDispatches();

@@ -1,0 +1,293 @@
+#include "cli/HistoryCommand.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "cli/TerminalText.h"
+#include "history/HistorySettings.h"
+#include "history/HistoryStore.h"
+
+namespace vorpa::cli {
+namespace {
+
+constexpr int kPageRows = 500;
+
+bool readNumber(std::string_view text, std::size_t at, std::size_t digits, int& value) {
+    if (at + digits > text.size()) {
+        return false;
+    }
+    value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+// "2024-01-31 13:05:09" in local time.
+std::string localTime(std::int64_t ms) {
+    if (ms == 0) {
+        return {};
+    }
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// "2024-01-31T13:05:09+08:00": ISO 8601 with the local offset, for JSON.
+nlohmann::json isoTime(std::int64_t ms) {
+    if (ms == 0) {
+        return nullptr;
+    }
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::string iso = text;
+    iso.insert(iso.size() - 2, ":");  // +0800 -> +08:00
+    return iso;
+}
+
+// One CSV field (RFC 4180): quoted when it holds a comma, a quote or a line break. Control
+// characters other than tab and line breaks are escaped, as in every plain output.
+std::string csvField(std::string_view field) {
+    const std::string text = visibleText(field, LineBreaks::Kept);
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string out = "\"";
+    for (const char c : text) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    return out + "\"";
+}
+
+// The columns of the plain and CSV forms, in order.
+constexpr const char* kColumns[] = {"time",  "kind",   "account", "project_id", "project",
+                                    "price", "number", "code",    "sms",        "outcome",
+                                    "peer",  "amount", "service"};
+
+std::vector<std::string> columnsOf(const HistoryRow& row) {
+    return {localTime(row.timeMs),
+            std::string(historyKindName(row.kind)),
+            row.account,
+            row.projectId,
+            row.projectTitle,
+            row.price,
+            row.number,
+            row.code,
+            row.sms,
+            row.outcome,
+            row.peer,
+            row.amount,
+            row.service};
+}
+
+nlohmann::json jsonOf(const HistoryRow& row) {
+    return {{"id", row.id},
+            {"time", isoTime(row.timeMs)},
+            {"time_ms", row.timeMs},
+            {"kind", historyKindName(row.kind)},
+            {"account", row.account},
+            {"project_id", row.projectId},
+            {"project", row.projectTitle},
+            {"price", row.price},
+            {"number", row.number},
+            {"code", row.code},
+            {"sms", row.sms},
+            {"sms_time", isoTime(row.smsTimeMs)},
+            {"outcome", row.outcome},
+            {"outcome_time", isoTime(row.outcomeTimeMs)},
+            {"peer", row.peer},
+            {"amount", row.amount},
+            {"service", row.service}};
+}
+
+void writeLine(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+std::string text(const Invocation& inv, std::string_view chinese, std::string_view english) {
+    return std::string(inv.language == Language::English ? english : chinese);
+}
+
+// Asks on the terminal; true for "y" or "yes".
+bool confirmed(const Invocation& inv, const std::string& path) {
+    const std::string question = text(inv, "删除全部历史记录（", "Delete the whole history (") +
+                                 visibleText(path) +
+                                 text(inv, "）？输入 y 确认：", ")? Type y to confirm: ");
+    std::fputs(question.c_str(), stderr);
+    std::fflush(stderr);
+    std::string answer;
+    if (!std::getline(std::cin, answer)) {
+        return false;
+    }
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+}
+
+int forget(Output& out, const Invocation& inv, HistoryStore& store) {
+    const std::string path = store.openResult().path;
+    if (!inv.yes) {
+        if (isatty(STDIN_FILENO) == 0) {
+            out.error(text(inv, "history --forget 在标准输入不是终端时需要 --yes",
+                           "history --forget asks first: give --yes when standard input is "
+                           "not a terminal"));
+            return kExitUsage;
+        }
+        if (!confirmed(inv, path)) {
+            out.status(text(inv, "历史记录未删除", "Nothing was deleted"));
+            return kExitRefused;
+        }
+    }
+    if (!store.forget()) {
+        out.error(text(inv, "无法删除历史记录 ", "the history could not be deleted: ") + path);
+        return kExitRefused;
+    }
+    out.status(text(inv, "历史记录已全部删除", "The history has been deleted"));
+    out.field("forgotten", true);
+    return kExitOk;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parseHistoryDate(std::string_view text, bool endOfDay) {
+    std::tm when{};
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (!readNumber(text, 0, 4, year) || text.size() < 10 || text[4] != '-' ||
+        !readNumber(text, 5, 2, month) || text[7] != '-' || !readNumber(text, 8, 2, day)) {
+        return std::nullopt;
+    }
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    const bool dateOnly = text.size() == 10;
+    if (!dateOnly) {
+        const bool withSeconds = text.size() == 19;
+        if ((text.size() != 16 && !withSeconds) || (text[10] != ' ' && text[10] != 'T') ||
+            !readNumber(text, 11, 2, hour) || text[13] != ':' || !readNumber(text, 14, 2, minute) ||
+            (withSeconds && (text[16] != ':' || !readNumber(text, 17, 2, second)))) {
+            return std::nullopt;
+        }
+    }
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) {
+        return std::nullopt;
+    }
+    when.tm_year = year - 1900;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = hour;
+    when.tm_min = minute;
+    when.tm_sec = second;
+    when.tm_isdst = -1;
+    std::time_t seconds = std::mktime(&when);
+    // mktime rolls 2024-02-30 over into March: such a date does not exist.
+    if (seconds == static_cast<std::time_t>(-1) || when.tm_mday != day) {
+        return std::nullopt;
+    }
+    if (dateOnly && endOfDay) {
+        // The next midnight (mktime carries the day into the next month or year).
+        std::tm next{};
+        next.tm_year = year - 1900;
+        next.tm_mon = month - 1;
+        next.tm_mday = day + 1;
+        next.tm_isdst = -1;
+        seconds = std::mktime(&next);
+    }
+    return static_cast<std::int64_t>(seconds) * 1000;
+}
+
+int historyCommand(Output& out, const Invocation& inv, const std::string& settingsPath,
+                   const EnvironmentLookup& environment) {
+    HistoryFilter filter;
+    filter.projectId = inv.project.value_or("");
+    filter.number = inv.number.value_or("");
+    for (const auto& [given, bound, endOfDay, name] :
+         {std::tuple{&inv.since, &filter.sinceMs, false, "--since"},
+          std::tuple{&inv.until, &filter.untilMs, true, "--until"}}) {
+        if (*given) {
+            const auto ms = parseHistoryDate(**given, endOfDay);
+            if (!ms) {
+                out.error(std::string(name) +
+                          " takes a date YYYY-MM-DD or YYYY-MM-DD HH:MM[:SS], "
+                          "not '" +
+                          **given + "'");
+                return kExitUsage;
+            }
+            *bound = *ms;
+        }
+    }
+
+    // Reading and forgetting work whether recording is on or not.
+    HistorySettings settings = readHistorySettings(settingsPath);
+    settings.save = true;
+    const std::unique_ptr<HistoryStore> store = openHistoryStore(settings, environment);
+    const bool english = inv.language == Language::English;
+    if (const std::string notice = store->takeNotice(english); !notice.empty()) {
+        out.note("history", notice);
+    }
+    if (store->openResult().state == HistoryOpenState::Unavailable) {
+        return kExitRefused;
+    }
+    if (inv.forget) {
+        return forget(out, inv, *store);
+    }
+
+    if (inv.csv) {
+        std::string header;
+        for (const char* column : kColumns) {
+            header += (header.empty() ? "" : ",") + std::string(column);
+        }
+        writeLine(header);
+    }
+    long long left = inv.limit > 0 ? inv.limit : -1;
+    HistoryCursor cursor;
+    for (bool more = true; more && left != 0;) {
+        const int want = left > 0 && left < kPageRows ? static_cast<int>(left) : kPageRows;
+        const HistoryPage page = store->page(filter, cursor, want);
+        for (const HistoryRow& row : page.rows) {
+            std::string line;
+            if (inv.json) {
+                line = jsonOf(row).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            } else {
+                const std::vector<std::string> fields = columnsOf(row);
+                for (std::size_t i = 0; i < fields.size(); ++i) {
+                    line += i == 0 ? "" : (inv.csv ? "," : "\t");
+                    line += inv.csv ? csvField(fields[i]) : visibleText(fields[i]);
+                }
+            }
+            writeLine(line);
+        }
+        if (left > 0) {
+            left -= static_cast<long long>(page.rows.size());
+        }
+        more = page.more;
+        cursor = page.next;
+    }
+    std::fflush(stdout);
+    if (inv.json) {
+        out.rowsPrinted();
+    }
+    return kExitOk;
+}
+
+}  // namespace vorpa::cli

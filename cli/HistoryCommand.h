@@ -1,0 +1,26 @@
+#pragma once
+
+// vorpa-cli history: the rows of the history file, filtered, as lines, JSON objects or CSV;
+// and --forget, which deletes them all.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/CommandLine.h"
+#include "cli/Output.h"
+#include "util/XdgDirs.h"
+
+namespace vorpa::cli {
+
+// A DATE of the command line in local time: "YYYY-MM-DD" (its midnight, or with `endOfDay`
+// the next midnight) or "YYYY-MM-DD HH:MM[:SS]" ("T" may stand for the blank); ms since the
+// Unix epoch. Nothing for anything else.
+std::optional<std::int64_t> parseHistoryDate(std::string_view text, bool endOfDay);
+
+// Runs `history` on the history of this user (settings from `settingsPath`); the exit status.
+int historyCommand(Output& out, const Invocation& inv, const std::string& settingsPath,
+                   const EnvironmentLookup& environment);
+
+}  // namespace vorpa::cli

@@ -1,0 +1,197 @@
+#include "history/HistorySchema.h"
+
+#include <string>
+
+namespace vorpa::history_schema {
+
+const std::string_view kVersion1 = R"sql(
+CREATE TABLE entries(
+    id INTEGER PRIMARY KEY,
+    kind INTEGER NOT NULL,
+    time INTEGER NOT NULL,
+    account TEXT,
+    service TEXT,
+    project_id TEXT,
+    project_title TEXT,
+    price INTEGER,
+    number TEXT,
+    sms TEXT,
+    code TEXT,
+    sms_time INTEGER,
+    peer TEXT,
+    amount TEXT,
+    outcome TEXT,
+    outcome_time INTEGER
+);
+CREATE INDEX entries_time ON entries(time);
+CREATE INDEX entries_number ON entries(number, time);
+CREATE INDEX entries_project ON entries(project_id, time);
+)sql";
+
+namespace {
+
+// Version 2: the project's ID, title and price live once in `projects`; an entry points at
+// them, and the later times are kept as offsets from the entry's own (a few bytes each).
+// Columns that are mostly empty come last, where SQLite stores an empty value in one byte.
+constexpr std::string_view kVersion2 = R"sql(
+CREATE TABLE projects(
+    id INTEGER PRIMARY KEY,
+    project_id TEXT NOT NULL,
+    title TEXT NOT NULL DEFAULT '',
+    price INTEGER
+);
+CREATE INDEX projects_by_id ON projects(project_id);
+CREATE TABLE entries(
+    id INTEGER PRIMARY KEY,
+    kind INTEGER NOT NULL,
+    time INTEGER NOT NULL,
+    account TEXT,
+    project INTEGER,
+    number TEXT,
+    sms TEXT,
+    code TEXT,
+    sms_after INTEGER,
+    outcome TEXT,
+    outcome_after INTEGER,
+    peer TEXT,
+    amount TEXT,
+    service TEXT
+);
+CREATE INDEX entries_time ON entries(time);
+CREATE INDEX entries_number ON entries(number, time);
+CREATE INDEX entries_project ON entries(project, time);
+CREATE INDEX entries_open ON entries(account) WHERE outcome IS NULL AND kind IN (2, 8);
+)sql";
+
+constexpr std::string_view kVersion1To2 = R"sql(
+INSERT INTO projects(project_id, title, price)
+    SELECT DISTINCT project_id, coalesce(project_title, ''), price FROM entries_v1
+    WHERE project_id IS NOT NULL AND project_id <> '';
+INSERT INTO entries(id, kind, time, account, project, number, sms, code, sms_after, outcome,
+                    outcome_after, peer, amount, service)
+    SELECT e.id, e.kind, e.time, e.account,
+           (SELECT p.id FROM projects p WHERE p.project_id = e.project_id
+                AND p.title = coalesce(e.project_title, '') AND p.price IS e.price),
+           e.number, e.sms, e.code, e.sms_time - e.time, e.outcome, e.outcome_time - e.time,
+           e.peer, e.amount, e.service
+    FROM entries_v1 e;
+DROP TABLE entries_v1;
+)sql";
+
+int setVersion(sqlite::Connection& db, std::int64_t version) {
+    return db.exec("PRAGMA user_version=" + std::to_string(version) +
+                   ";PRAGMA application_id=" + std::to_string(kApplicationId) + ";");
+}
+
+// Brings the file from `from` to the current version; inside the caller's transaction.
+int migrate(sqlite::Connection& db, std::int64_t from) {
+    int rc = SQLITE_OK;
+    if (from == 1) {
+        // The old table's indexes go with it; the new layout makes its own.
+        rc = db.exec(
+            "DROP INDEX entries_time; DROP INDEX entries_number; DROP INDEX entries_project;"
+            "ALTER TABLE entries RENAME TO entries_v1;");
+        if (rc == SQLITE_OK) {
+            rc = db.exec(kVersion2);
+        }
+        if (rc == SQLITE_OK) {
+            rc = db.exec(kVersion1To2);
+        }
+    }
+    return rc;
+}
+
+}  // namespace
+
+int inspect(sqlite::Connection& db, FileFacts& facts) {
+    std::int64_t applicationId = 0;
+    std::int64_t tables = 0;
+    int rc = db.queryInt("PRAGMA application_id", applicationId);
+    if (rc == SQLITE_OK) {
+        rc = db.queryInt("PRAGMA user_version", facts.version);
+    }
+    if (rc == SQLITE_OK) {
+        // Reading the schema is what finds a damaged first page or a file that is not SQLite.
+        rc = db.queryInt("SELECT count(*) FROM sqlite_master", tables);
+    }
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    if (applicationId == kApplicationId) {
+        facts.kind = FileKind::History;
+    } else if (applicationId == 0 && tables == 0 && facts.version == 0) {
+        facts.kind = FileKind::Empty;
+    } else {
+        facts.kind = FileKind::Foreign;
+    }
+    return SQLITE_OK;
+}
+
+int prepare(sqlite::Connection& db) {
+    int rc = db.exec("BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    // Read again inside the transaction: another process may have prepared the file meanwhile.
+    FileFacts facts;
+    rc = inspect(db, facts);
+    if (rc == SQLITE_OK) {
+        if (facts.kind == FileKind::Empty) {
+            rc = db.exec(kVersion2);
+        } else if (facts.kind == FileKind::History && facts.version < kCurrentVersion) {
+            rc = migrate(db, facts.version);
+        } else {
+            // Foreign, newer or current: nothing to do here.
+            db.exec("ROLLBACK");
+            return SQLITE_OK;
+        }
+    }
+    if (rc == SQLITE_OK) {
+        rc = setVersion(db, kCurrentVersion);
+    }
+    if (rc == SQLITE_OK) {
+        rc = db.exec("COMMIT");
+    }
+    if (rc != SQLITE_OK) {
+        db.exec("ROLLBACK");
+    }
+    return rc;
+}
+
+std::int64_t kindCode(HistoryKind kind) {
+    switch (kind) {
+        case HistoryKind::Login:
+            return 1;
+        case HistoryKind::Rental:
+            return 2;
+        case HistoryKind::Sms:
+            return 3;
+        case HistoryKind::Release:
+            return 4;
+        case HistoryKind::ReleaseAll:
+            return 5;
+        case HistoryKind::Blacklist:
+            return 6;
+        case HistoryKind::ClearBlacklist:
+            return 7;
+        case HistoryKind::Hold:
+            return 8;
+        case HistoryKind::Transfer:
+            return 9;
+    }
+    return 0;
+}
+
+HistoryKind kindOfCode(std::int64_t code) {
+    for (const HistoryKind kind :
+         {HistoryKind::Login, HistoryKind::Rental, HistoryKind::Sms, HistoryKind::Release,
+          HistoryKind::ReleaseAll, HistoryKind::Blacklist, HistoryKind::ClearBlacklist,
+          HistoryKind::Hold, HistoryKind::Transfer}) {
+        if (kindCode(kind) == code) {
+            return kind;
+        }
+    }
+    return HistoryKind::Login;
+}
+
+}  // namespace vorpa::history_schema

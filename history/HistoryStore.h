@@ -1,0 +1,193 @@
+#pragma once
+
+// The history file: one SQLite database per user, written by the desktop client and vorpa-cli
+// alike (both may write at the same time) and read by the history window and `vorpa-cli
+// history`. One row per rental and per hold, to which the SMS, its code and what became of the
+// number (released, blacklisted, held, a refusal) are attached later; rows of their own for
+// logins, transfers, release-all, clear-blacklist, and for a release, blacklist or SMS that
+// finds no rental of its number.
+//
+// Every call is safe from any thread (one connection, guarded). Nothing here throws: a call
+// that fails says so through its result, and the action that recorded goes on.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "history/HistoryRecorder.h"
+#include "history/PrivateFolder.h"
+#include "util/XdgDirs.h"
+
+namespace vorpa {
+
+// What a row stands for. Rental and Hold rows collect their number's SMS and outcome; the
+// other kinds are events of their own.
+//   Rental:         account, projectId, projectTitle, price, number; later sms, code, outcome
+//   Hold:           the number kept for projectId (the next project); later sms, code, outcome
+//   Login:          account, service
+//   Transfer:       account, peer, amount, outcome
+//   ReleaseAll:     account, outcome
+//   ClearBlacklist: account, projectId, outcome
+//   Release, Blacklist, Sms: only when no rental of the number is on record (or the action
+//                   was refused: a refused release or blacklist is a row of its own, its
+//                   outcome the refusal, and the rental stays open)
+using HistoryRowKind = HistoryKind;
+
+// HistoryRow::outcome of a Rental or Hold row says what became of the number: empty while it is
+// held (or nothing more was heard of it), else kOutcomeReleased, kOutcomeBlacklisted or
+// kOutcomeHeld (history/HistoryRecorder.h). A refused rental keeps the service's keyword (for
+// example "max_count_disable") and has no number; a refused hold keeps its keyword too. Rows of
+// their own say "ok", kOutcomeReleased or kOutcomeBlacklisted, or the refusal.
+
+// One row as the window and the CLI show it. Texts are UTF-8; a field the kind does not use
+// is empty (times 0).
+struct HistoryRow {
+    std::int64_t id = 0;  // stable for the file's life; grows with each new row
+    HistoryRowKind kind = HistoryRowKind::Rental;
+    std::int64_t timeMs = 0;  // when the row's action happened (ms since the Unix epoch)
+    std::string account = {};
+    std::string service = {};
+    std::string projectId = {};
+    std::string projectTitle = {};
+    std::string price = {};  // the project's price when rented ("0.50"); empty when unknown
+    std::string number = {};
+    std::string sms = {};
+    std::string code = {};
+    std::int64_t smsTimeMs = 0;  // when the SMS arrived
+    std::string peer = {};
+    std::string amount = {};
+    std::string outcome = {};
+    std::int64_t outcomeTimeMs = 0;  // when the outcome was recorded
+
+    bool operator==(const HistoryRow&) const = default;
+};
+
+// Which rows a query selects; every part left empty selects all. Parts combine with AND.
+struct HistoryFilter {
+    // Case-insensitive (ASCII letters) substring of the number, project ID or title, code or
+    // SMS. Reads every row in range: for numbers prefer `number`.
+    std::string text = {};
+    // The number, or the first digits of it (uses the number index: fast on any size).
+    std::string number = {};
+    // Exactly this project ID.
+    std::string projectId = {};
+    // Rows with sinceMs <= timeMs < untilMs (0: no bound on that side).
+    std::int64_t sinceMs = 0;
+    std::int64_t untilMs = 0;
+};
+
+// Where a page ends: the next page starts after this row (keyset pagination, newest first).
+// A default cursor starts at the newest row.
+struct HistoryCursor {
+    std::int64_t timeMs = 0;
+    std::int64_t id = 0;
+    bool atStart() const { return id == 0; }
+};
+
+struct HistoryPage {
+    std::vector<HistoryRow> rows;  // newest first
+    HistoryCursor next;            // pass to the next call; meaningful only when more
+    bool more = false;             // rows beyond this page may exist
+};
+
+// Rentals and spending per project in a filtered range (Rental and Hold rows with a number).
+struct ProjectTotals {
+    std::string projectId = {};
+    std::string projectTitle = {};  // the title of its newest row
+    std::int64_t rentals = 0;
+    std::int64_t smsReceived = 0;  // of which an SMS arrived
+    // Of which the service kept the price: an SMS arrived, or the number is still held (one
+    // given back before its SMS is refunded). Counted when the price is known.
+    std::int64_t pricedRentals = 0;
+    std::string spent = {};  // the sum of those prices, "12.50"
+
+    bool operator==(const ProjectTotals&) const = default;
+};
+
+// What opening the file found; the caller tells the user once when `message()` says something.
+enum class HistoryOpenState {
+    Ready,        // readable and writable (the file may not exist yet: made on the first write)
+    ReadOnly,     // written by a newer version of the program: read, never changed
+    MovedAside,   // the file was damaged or not a history: kept as brokenPath, a new one begun
+    Unavailable,  // cannot be read or made (folder or file not the user's own, I/O error)
+};
+
+struct HistoryOpenResult {
+    HistoryOpenState state = HistoryOpenState::Ready;
+    std::string path = {};        // the history file
+    std::string brokenPath = {};  // MovedAside: where the old file went
+    std::string detail = {};      // why, for Unavailable and ReadOnly (UTF-8, may be empty)
+    PrivacyFault fault = PrivacyFault::None;  // Unavailable: the folder or file is not private
+    std::string faultPath = {};               // ... and which one
+};
+
+// The one-line notice for a state other than Ready ("历史记录..."); empty for Ready.
+// `english` picks the English text (vorpa-cli --lang en).
+std::string historyOpenMessage(const HistoryOpenResult& result, bool english = false);
+// The notice when a record could not be saved.
+std::string historySaveFailedMessage(bool english = false);
+
+// $XDG_DATA_HOME/vorpa-sms/history.db (util/XdgDirs.h); empty when no home folder is known.
+std::string historyFilePath(const EnvironmentLookup& environment);
+
+struct HistoryStoreOptions {
+    // Rows older than this many days are deleted once, when the store opens; 0 keeps all.
+    int keepDays = 90;
+    // The clock in ms since the Unix epoch (tests fix it); null: the system clock.
+    std::int64_t (*clockMs)() = nullptr;
+};
+
+class HistoryStore final : public HistoryRecorder {
+  public:
+    // Opens (or prepares to make) the history at `path`. Never fails outright: the result's
+    // state says what could be done, and an unusable store records nothing and reads no rows.
+    static std::unique_ptr<HistoryStore> open(const std::string& path,
+                                              const HistoryStoreOptions& options = {});
+    ~HistoryStore() override;
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    // What the store found (a copy: a later record may find the file damaged and move it aside).
+    HistoryOpenResult openResult() const;
+    bool writable() const;
+
+    // HistoryRecorder: keeps `event` (one transaction). False when it could not be saved,
+    // recording is read-only or the store is unavailable.
+    bool record(const HistoryEvent& event) override;
+    // historyOpenMessage of what the store found when it opened the file, or later (a file
+    // found damaged while recording is moved aside too), once.
+    std::string takeNotice(bool english) override;
+
+    // Up to `limit` rows matching `filter` after `cursor`, newest first.
+    HistoryPage page(const HistoryFilter& filter, const HistoryCursor& cursor = {},
+                     int limit = 200) const;
+    // How many rows match `filter`.
+    std::int64_t count(const HistoryFilter& filter) const;
+    // One row by its id (to refresh a shown row); nullopt when it is gone.
+    std::optional<HistoryRow> row(std::int64_t id) const;
+    // Per project, the rentals and spending of the rows `filter` selects; most rentals first.
+    std::vector<ProjectTotals> totals(const HistoryFilter& filter) const;
+    // The projects on record (ID and newest title), by title: for a project filter.
+    std::vector<ProjectTotals> projects() const;
+
+    // A number that changes whenever this store or another process committed a change since
+    // the last call that returned it: poll it cheaply to refresh a view.
+    std::uint64_t changeStamp() const;
+
+    // Deletes every row and clears the freed pages from the file. False on failure.
+    bool forget();
+    // Deletes rows older than `days` days (0: none); returns how many were deleted, or -1.
+    std::int64_t prune(int days);
+
+    // The inside, opaque here (history/HistoryStoreImpl.h).
+    struct Impl;
+
+  private:
+    explicit HistoryStore(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vorpa

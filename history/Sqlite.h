@@ -1,0 +1,78 @@
+#pragma once
+
+// A thin owner of SQLite's C API: a connection and its prepared statements, each closed by its
+// destructor. Nothing throws; every call returns SQLite's result code (SQLITE_OK, SQLITE_ROW,
+// SQLITE_DONE, or an error the caller decides about).
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vorpa::sqlite {
+
+class Statement;
+
+class Connection {
+  public:
+    Connection() = default;
+    ~Connection();
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // sqlite3_open_v2 with `flags` (SQLITE_OPEN_*); the connection stays closed on failure.
+    int open(const std::string& path, int flags);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    sqlite3* handle() const { return db_; }
+
+    // Runs one or more statements that return no rows needed by the caller.
+    int exec(std::string_view sql);
+    // The first column of the first row of `sql` as an integer; `fallback` without a row.
+    int queryInt(std::string_view sql, std::int64_t& value, std::int64_t fallback = 0);
+
+    // The last error of the connection, for messages.
+    std::string errorMessage() const;
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+class Statement {
+  public:
+    Statement() = default;
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    int prepare(const Connection& connection, std::string_view sql, bool persistent = false);
+    bool isPrepared() const { return stmt_ != nullptr; }
+
+    // Bindings count from 1; empty texts bind as NULL with bindTextOrNull.
+    void bind(int index, std::int64_t value);
+    void bind(int index, std::string_view text);
+    void bindTextOrNull(int index, std::string_view text);
+    void bindNull(int index);
+
+    // SQLITE_ROW, SQLITE_DONE or an error.
+    int step();
+    // Ready for another run with new bindings.
+    void reset();
+
+    std::int64_t columnInt(int column) const;
+    bool columnIsNull(int column) const;
+    std::string columnText(int column) const;
+
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Whether a result code means the file is not a usable database (damaged, or not SQLite).
+bool isDamagedFileCode(int code);
+
+}  // namespace vorpa::sqlite

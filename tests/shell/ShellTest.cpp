@@ -1,0 +1,156 @@
+// The shell around the real main window: the tray menu's entries (the menu object itself where
+// the offscreen desktop has no tray), Ctrl+H, and the end of the program.
+
+#include "tests/shell/ShellTest.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/window/DesktopShell.h"
+#include "app/window/QtMainWindow.h"
+
+using namespace vorpa;
+
+namespace {
+
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+struct Desktop {
+    QTemporaryDir folder;
+    std::unique_ptr<QtMainWindow> main = std::make_unique<QtMainWindow>();
+    std::unique_ptr<DesktopShell> shell = std::make_unique<DesktopShell>(
+        *main,
+        HistoryWindowOptions{folder.filePath(QStringLiteral("history.db")).toStdString(), {}});
+
+    Desktop() { main->show(); }
+
+    QAction* entry(const char* name) { return shell->trayMenu().findChild<QAction*>(q(name)); }
+    bool historyShown() {
+        return shell->historyWindow() != nullptr && shell->historyWindow()->isVisible();
+    }
+};
+
+// Every widget of the window with its name, place and size.
+QStringList widgetsOf(const QWidget& window) {
+    QStringList widgets;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        widgets.append(widget->objectName() + QLatin1Char(' ') +
+                       QString::fromLatin1(widget->metaObject()->className()) +
+                       QStringLiteral(" %1,%2 %3x%4")
+                           .arg(widget->x())
+                           .arg(widget->y())
+                           .arg(widget->width())
+                           .arg(widget->height()));
+    }
+    return widgets;
+}
+
+}  // namespace
+
+void ShellTest::trayMenuHoldsTheEntries() {
+    Desktop desktop;
+    QStringList entries;
+    for (const QAction* action : desktop.shell->trayMenu().actions()) {
+        entries.append(action->isSeparator()
+                           ? QStringLiteral("-")
+                           : action->objectName() + QLatin1Char(' ') + action->text());
+    }
+    QCOMPARE(entries, QStringList({q("菜单项_显示主窗口 显示主窗口"), q("菜单项_历史记录 历史记录"),
+                                   QStringLiteral("-"), q("菜单项_退出 退出")}));
+    QCOMPARE(desktop.shell->trayMenu().objectName(), q("菜单_托盘"));
+}
+
+void ShellTest::trayIconOnlyWhereThereIsATray() {
+    Desktop desktop;
+    desktop.shell->showTrayIcon();
+    QCOMPARE(desktop.shell->trayIcon() != nullptr, QSystemTrayIcon::isSystemTrayAvailable());
+    if (QSystemTrayIcon* tray = desktop.shell->trayIcon()) {
+        QCOMPARE(tray->contextMenu(), &desktop.shell->trayMenu());
+        QVERIFY(!tray->icon().isNull());
+    }
+}
+
+void ShellTest::historyEntryOpensOneHistoryWindow() {
+    Desktop desktop;
+    QVERIFY(desktop.shell->historyWindow() == nullptr);
+    desktop.entry("菜单项_历史记录")->trigger();
+    QVERIFY(desktop.historyShown());
+    HistoryWindow* first = desktop.shell->historyWindow();
+    QCOMPARE(first->windowTitle(), q("历史记录 - Vorpa 短信接码"));
+    QVERIFY(first->isWindow());
+    first->close();
+    QVERIFY(!desktop.historyShown());
+    desktop.entry("菜单项_历史记录")->trigger();
+    QVERIFY(desktop.historyShown());
+    QCOMPARE(desktop.shell->historyWindow(), first);
+    QVERIFY(desktop.main->isVisible());
+}
+
+void ShellTest::showMainBringsTheWindowBack() {
+    Desktop desktop;
+    desktop.main->showMinimized();
+    QTRY_VERIFY(desktop.main->isMinimized());
+    desktop.entry("菜单项_显示主窗口")->trigger();
+    QTRY_VERIFY(!desktop.main->isMinimized());
+    QVERIFY(desktop.main->isVisible());
+    desktop.main->hide();
+    desktop.shell->show(ShellRequest::ShowMain);
+    QVERIFY(desktop.main->isVisible());
+}
+
+// Ctrl+H reaches the history from any control of the main window; the window gains no
+// control, and the key types nothing.
+void ShellTest::ctrlHOpensTheHistoryAndLeavesTheMainWindowAlone() {
+    QtMainWindow plain;
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    const QStringList before = widgetsOf(plain);
+    Desktop desktop;
+    QVERIFY(QTest::qWaitForWindowExposed(desktop.main.get()));
+    QCOMPARE(widgetsOf(*desktop.main), before);
+    plain.close();
+    desktop.main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(desktop.main.get()));
+    auto* user = desktop.main->findChild<QLineEdit*>(q("编辑框_用户名"));
+    QVERIFY(user != nullptr);
+    user->setFocus();
+    QTest::keyClicks(user, QStringLiteral("vorpa"));
+    QTest::keyClick(user, Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(desktop.historyShown());
+    QCOMPARE(user->text(), QStringLiteral("vorpa"));
+    QVERIFY(desktop.main->isOpen());
+    QCOMPARE(desktop.main->findChildren<QShortcut*>(q("快捷键_历史记录")).size(), 1);
+}
+
+void ShellTest::quitClosesEveryWindow() {
+    Desktop desktop;
+    desktop.shell->showHistory();
+    QVERIFY(desktop.historyShown());
+    desktop.entry("菜单项_退出")->trigger();
+    QVERIFY(!desktop.main->isOpen());
+    QVERIFY(!desktop.main->isVisible());
+    QVERIFY(!desktop.historyShown());
+    // Nothing opens any more while the program ends.
+    desktop.shell->showHistory();
+    desktop.shell->showMain();
+    QVERIFY(!desktop.historyShown());
+    QVERIFY(!desktop.main->isVisible());
+}
+
+void ShellTest::closingTheMainWindowClosesTheHistory() {
+    Desktop desktop;
+    desktop.shell->showHistory();
+    QVERIFY(desktop.historyShown());
+    desktop.main->close();
+    QVERIFY(!desktop.historyShown());
+}
+
+QTEST_MAIN(ShellTest)
