@@ -151,9 +151,9 @@ int main(int argc, char* argv[]) {
     // A board closed with the program releases its waiting numbers: those requests go out
     // before the connection does.
     board.finish(kBoardFinishMs);
+    state.setHistory(history.get());
     // Exchanges started from the event loop end before the clients they use go.
     window->endExchanges();
-    state.setHistory(history.get());
     state.setExchangeWaiter(nullptr);
     state.releaseGlobals();
     state.setHistory(nullptr);

@@ -9,6 +9,7 @@
 #include "numbers/NumberRental.h"
 #include "numbers/SmsArrival.h"
 #include "service/ResultKeywordSearch.h"
+#include "state/HistoryRecording.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
 #include "util/VerificationCode.h"
@@ -42,15 +43,11 @@ HistoryEvent eventFor(HistoryKind kind, const BoardRow& row) {
     return event;
 }
 
-// A hold: the number kept for `next`, with how the request that asked for it ended.
-HistoryEvent holdEvent(const BoardRow& row, const BoardProject& next, std::string outcome) {
-    HistoryEvent event;
-    event.kind = HistoryKind::Hold;
-    event.number = utf8(row.number);
+// The next project of a hold on `event`: the project the number is kept for.
+void nameNextProject(HistoryEvent& event, const BoardProject& next, std::string price) {
     event.projectId = utf8(next.id);
     event.projectTitle = utf8(next.title);
-    event.outcome = std::move(outcome);
-    return event;
+    event.price = std::move(price);
 }
 
 bool namesKeyword(std::string_view gbkReply, std::string_view keyword) {
@@ -109,8 +106,14 @@ void NumberBoard::changed(RowId id) {
 }
 
 void NumberBoard::record(HistoryEvent event) {
+    // Every record names the logged-in account, as the operations' own do.
+    event.account = historyEvent(state_, event.kind).account;
     event.timeMs = driver_.wallMs();
     state_.history().record(event);
+}
+
+std::string NumberBoard::priceOf(const BoardProject& project) const {
+    return project.price.empty() ? state_.projectPrices().priceOf(project.id) : utf8(project.price);
 }
 
 void NumberBoard::queueAction(JobKind kind, RowId row) {
@@ -151,7 +154,7 @@ void NumberBoard::onRentReply(const BoardProject& project, const BoardReply& rep
     }
     HistoryEvent event = eventFor(HistoryKind::Rental, row);
     event.account = utf8(state_.login().userId);
-    event.price = utf8(project.price);
+    event.price = priceOf(project);
     const std::optional<std::string> number = rentedNumberIn(reply.text);
     if (!number || number->empty()) {
         // Renting stops at the first refusal; the row says why.
@@ -257,12 +260,16 @@ void NumberBoard::onPollReply(RowId id, const BoardReply& reply) {
     if (isArrivedSms(text)) {
         row->sms = text;
         row->code = findVerificationCode(text, row->number);
+        // One record: the SMS, and what the same reply did to the number.
         HistoryEvent sms = eventFor(HistoryKind::Sms, *row);
         sms.sms = utf8(text);
         sms.code = row->code;
+        sms.outcome = hold ? kOutcomeHeld : kOutcomeReleased;
+        if (hold) {
+            nameNextProject(sms, *hold, priceOf(*hold));
+        }
         record(std::move(sms));
         if (hold) {
-            record(holdEvent(*row, *hold, std::string(kOutcomeOk)));
             row->project = *hold;
             row->holdFor.reset();
             row->state = RowState::Kept;
@@ -278,9 +285,12 @@ void NumberBoard::onPollReply(RowId id, const BoardReply& reply) {
         }
         return;
     }
+    HistoryEvent refusal = eventFor(hold ? HistoryKind::Hold : HistoryKind::Sms, *row);
     if (hold) {
-        record(holdEvent(*row, *hold, outcomeOf(text)));
+        nameNextProject(refusal, *hold, priceOf(*hold));
     }
+    refusal.outcome = outcomeOf(text);
+    record(std::move(refusal));
     if (namesKeyword(text, kNotHeldKeyword)) {
         // Released by the main window, another program or the service itself.
         row->state = RowState::Released;

@@ -129,6 +129,8 @@ class NumberBoard {
     void changed(RowId id);
     void record(HistoryEvent event);
     bool canRelease(const BoardRow& row) const;
+    // The project's price for the history: as given, else from the last project list.
+    std::string priceOf(const BoardProject& project) const;
 
     AppState& state_;
     BoardChannel& channel_;

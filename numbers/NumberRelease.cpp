@@ -65,18 +65,18 @@ bool requestReleaseAll(AppState& state) {
 }
 
 bool requestRelease(AppState& state) {
-    const std::string body = releaseBody(state.login(), state.currentNumber());
     const ServiceReply reply =
-        state.request(ClientName::Action, body, ReplyKeeping::AsLastResponse);
+        state.request(ClientName::Action, releaseBody(state.login(), state.currentNumber()),
+                      ReplyKeeping::AsLastResponse);
     const bool released = isReleasedReply(reply.text);
     recordOutcome(state, numberEvent(state, HistoryKind::Release), reply, released);
     return released;
 }
 
 std::int32_t requestBlacklist(AppState& state, std::string_view projectId) {
-    const std::string body = blacklistBody(state.login(), projectId, state.currentNumber());
-    const ServiceReply reply =
-        state.request(ClientName::Action, body, ReplyKeeping::AsLastResponse);
+    const ServiceReply reply = state.request(
+        ClientName::Action, blacklistBody(state.login(), projectId, state.currentNumber()),
+        ReplyKeeping::AsLastResponse);
     const std::int32_t added = readReplyNumber(reply.text);
     HistoryEvent event = numberEvent(state, HistoryKind::Blacklist);
     event.projectId = localToUtf8(projectId);

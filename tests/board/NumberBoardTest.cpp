@@ -316,6 +316,8 @@ TEST_F(NumberBoardTest, AnSmsIsAnnouncedOnceAtItsArrivalAndRecordedWithItsCode) 
     EXPECT_EQ(sms[0].code, "482913");
     EXPECT_EQ(sms[0].projectTitle, "微信注册");
     EXPECT_EQ(sms[0].timeMs, kWallStartMs + driver.now);
+    EXPECT_EQ(sms[0].outcome, kOutcomeReleased);  // the service gave it back with the SMS
+    EXPECT_EQ(sms[0].account, body::kUid);
 
     for (int i = 0; i < 3; ++i) {
         toNextRequest();
@@ -336,11 +338,14 @@ TEST_F(NumberBoardTest, AKeptNumberGetsItsSecondSmsWhenAskedAgain) {
     EXPECT_TRUE(rowAt(0).held);
     EXPECT_EQ(rowAt(0).project.id, "1002");
     EXPECT_FALSE(driver.armed.has_value());  // a kept number is not asked until told
-    const auto holds = history.ofKind(HistoryKind::Hold);
-    ASSERT_EQ(holds.size(), 1u);
-    EXPECT_EQ(holds[0].projectId, "1002");
-    EXPECT_EQ(holds[0].projectTitle, "支付宝");
-    EXPECT_EQ(holds[0].outcome, kOutcomeOk);
+    // One record: the SMS, and that the same reply kept the number for the next project.
+    const auto sms = history.ofKind(HistoryKind::Sms);
+    ASSERT_EQ(sms.size(), 1u);
+    EXPECT_EQ(sms[0].outcome, kOutcomeHeld);
+    EXPECT_EQ(sms[0].projectId, "1002");
+    EXPECT_EQ(sms[0].projectTitle, "支付宝");
+    EXPECT_EQ(sms[0].code, "482913");
+    EXPECT_TRUE(history.ofKind(HistoryKind::Hold).empty());
 
     const std::int64_t asked = driver.now;
     ASSERT_TRUE(board->askAgain(idAt(0)));
