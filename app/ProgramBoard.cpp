@@ -20,14 +20,6 @@ bool ProgramBoard::loggedIn() const {
     return !state_.login().userId.empty() || !state_.login().token.empty();
 }
 
-bool ProgramBoard::rent(const BoardProject& project, int count) {
-    BoardProject priced = project;
-    if (priced.price.empty()) {
-        priced.price = state_.projectPrices().priceOf(project.id);
-    }
-    return board_.rent(priced, count);
-}
-
 void ProgramBoard::finish(int timeoutMs) {
     if (board_.idle()) {
         return;

@@ -31,8 +31,9 @@ class ProgramBoard : public BoardControl {
     bool renting() const override { return board_.renting(); }
     bool idle() const override { return board_.idle(); }
 
-    // With the price of the last project list, for the history, when the window has none.
-    bool rent(const BoardProject& project, int count) override;
+    bool rent(const BoardProject& project, int count) override {
+        return board_.rent(project, count);
+    }
     bool release(RowId id) override { return board_.release(id); }
     bool blacklist(RowId id) override { return board_.blacklist(id); }
     bool keepFor(RowId id, const BoardProject& next) override { return board_.keepFor(id, next); }

@@ -367,8 +367,6 @@ void BoardWindowTest::balanceFollowsRentalsAndReleases() {
     s.rent("淘宝", 2);
     QTRY_COMPARE(s.balanceShown(), q("余额：99.20"));
     QCOMPARE(s.balanceShown(), s.balanceHeld());
-    // The price of the project list goes with the rental (into the history).
-    QCOMPARE(s.rows()[0].project.price, std::string("0.40"));
 
     // A number given back before its SMS costs nothing.
     s.selectRow(0);
