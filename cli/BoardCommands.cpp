@@ -60,7 +60,7 @@ struct CommandBoard : BoardListener {
         const BoardRow& row = board.rows().at(index);
         const std::string number = terminal(row.number);
         const std::string sms = terminal(row.sms);
-        c.out.value(number + "\t" + row.code + "\t" + oneLine(sms));
+        c.out.row({number, row.code, oneLine(sms)});
         c.out.record({{"number", number}, {"code", row.code}, {"sms", sms}});
     }
 
