@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/events/EventTable.h"
+#include "app/program/ProgramBoard.h"
 #include "app/startup/StartOptions.h"
 #include "app/startup/Version.h"
 #include "app/window/AfterFirstPaint.h"
@@ -26,9 +27,6 @@
 #include "service/ServiceEndpoint.h"
 #include "state/AppState.h"
 #include "state/StatusMessage.h"
-
-// Beside main in the roof's own folder.
-#include "ProgramBoard.h"
 
 namespace {
 

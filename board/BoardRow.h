@@ -38,6 +38,9 @@ struct BoardRow {
     // The project the number waits for (after a hold, the project it was kept for).
     BoardProject project;
     std::string number;  // empty for a refused rental
+    // The user ID of the login it was rented under: its requests go out with that account's
+    // login even after a login with another account.
+    std::string account;
     // When it was rented, in milliseconds since the Unix epoch.
     std::int64_t rentedAtMs = 0;
     RowState state = RowState::Waiting;

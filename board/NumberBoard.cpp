@@ -40,6 +40,7 @@ HistoryEvent eventFor(HistoryKind kind, const BoardRow& row) {
     event.number = utf8(row.number);
     event.projectId = utf8(row.project.id);
     event.projectTitle = utf8(row.project.title);
+    event.account = utf8(row.account);
     return event;
 }
 
@@ -106,8 +107,11 @@ void NumberBoard::changed(RowId id) {
 }
 
 void NumberBoard::record(HistoryEvent event) {
-    // Every record names the logged-in account, as the operations' own do.
-    event.account = historyEvent(state_, event.kind).account;
+    // Every record names an account, as the operations' own do: the row's, else the logged-in
+    // one.
+    if (event.account.empty()) {
+        event.account = historyEvent(state_, event.kind).account;
+    }
     event.timeMs = driver_.wallMs();
     state_.history().record(event);
 }
@@ -117,7 +121,7 @@ std::string NumberBoard::priceOf(const BoardProject& project) const {
 }
 
 void NumberBoard::queueAction(JobKind kind, RowId row) {
-    actions_.push_back({kind, row, {}});
+    actions_.push_back({kind, row, {}, {}});
     pump();
 }
 
@@ -132,15 +136,17 @@ bool NumberBoard::rent(const BoardProject& project, int count) {
         return false;
     }
     rental_ = Rental{project, count, 0};
-    actions_.push_back({JobKind::Rent, 0, project});
+    actions_.push_back({JobKind::Rent, 0, project, {}});
     pump();
     return true;
 }
 
-void NumberBoard::onRentReply(const BoardProject& project, const BoardReply& reply) {
+void NumberBoard::onRentReply(const Job& job, const BoardReply& reply) {
+    const BoardProject& project = job.project;
     BoardRow row;
     row.id = nextId_++;
     row.project = project;
+    row.account = job.account;
     row.rentedAtMs = driver_.wallMs();
     if (!reply.answered()) {
         const std::string why = describeFailure(reply.failure);
@@ -153,7 +159,6 @@ void NumberBoard::onRentReply(const BoardProject& project, const BoardReply& rep
         return;
     }
     HistoryEvent event = eventFor(HistoryKind::Rental, row);
-    event.account = utf8(state_.login().userId);
     event.price = priceOf(project);
     const std::optional<std::string> number = rentedNumberIn(reply.text);
     if (!number || number->empty()) {
@@ -178,7 +183,7 @@ void NumberBoard::onRentReply(const BoardProject& project, const BoardReply& rep
         ++rental_->rented;
         more = rental_->rented < rental_->asked && !closed_;
         if (more) {
-            actions_.push_back({JobKind::Rent, 0, rental_->project});
+            actions_.push_back({JobKind::Rent, 0, rental_->project, {}});
         }
     }
     addRow(std::move(row));
@@ -202,7 +207,9 @@ RowId NumberBoard::track(const BoardProject& project, std::string number, std::i
     row.id = nextId_++;
     row.project = project;
     row.number = std::move(number);
+    row.account = state_.login().userId;
     row.rentedAtMs = rentedAtMs;
+    noteLogin();
     row.held = true;
     row.nextPollMs = driver_.steadyMs();
     const RowId id = row.id;
@@ -436,7 +443,7 @@ void NumberBoard::releaseEverything() {
     queueAction(JobKind::ReleaseEverything, 0);
 }
 
-void NumberBoard::onReleaseEverythingReply(const BoardReply& reply) {
+void NumberBoard::onReleaseEverythingReply(const Job& job, const BoardReply& reply) {
     if (!reply.answered()) {
         if (listener_ != nullptr) {
             listener_->boardNotice(describeFailure(reply.failure));
@@ -449,7 +456,8 @@ void NumberBoard::onReleaseEverythingReply(const BoardReply& reply) {
     event.outcome = released ? std::string(kOutcomeOk) : outcomeOf(text::untilNul(reply.text));
     record(std::move(event));
     if (released) {
-        rows_.clear();
+        // Numbers rented under another login are not that account's.
+        std::erase_if(rows_, [&](const BoardRow& row) { return row.account == job.account; });
         if (listener_ != nullptr) {
             listener_->rowsReset();
         }
@@ -517,6 +525,7 @@ void NumberBoard::startNext() {
     if (inFlight_) {
         return;
     }
+    noteLogin();
     while (!actions_.empty()) {
         const Job job = actions_.front();
         actions_.pop_front();
@@ -547,8 +556,24 @@ void NumberBoard::startNext() {
         return;
     }
     schedule_.started(now);
-    const Job job{JobKind::Poll, rows_[*choice.row].id, {}};
+    const Job job{JobKind::Poll, rows_[*choice.row].id, {}, {}};
     send(job, bodyFor(job));
+}
+
+void NumberBoard::noteLogin() {
+    const LoginState& login = state_.login();
+    if (!login.userId.empty()) {
+        logins_[login.userId] = login;
+    }
+}
+
+const LoginState& NumberBoard::loginFor(const BoardRow* target) const {
+    const LoginState& current = state_.login();
+    if (target == nullptr || target->account == current.userId) {
+        return current;
+    }
+    const auto known = logins_.find(target->account);
+    return known != logins_.end() ? known->second : current;
 }
 
 std::string NumberBoard::bodyFor(const Job& job) const {
@@ -558,13 +583,14 @@ std::string NumberBoard::bodyFor(const Job& job) const {
         case JobKind::Rent:
             return numberRequestBody(login, job.project.id);
         case JobKind::Poll:
-            return target->holdFor ? codeRequestBody(login, target->number, AfterCode::Hold,
-                                                     target->holdFor->id)
-                                   : codeRequestBody(login, target->number, AfterCode::Release, "");
+            return target->holdFor
+                       ? codeRequestBody(loginFor(target), target->number, AfterCode::Hold,
+                                         target->holdFor->id)
+                       : codeRequestBody(loginFor(target), target->number, AfterCode::Release, "");
         case JobKind::Release:
-            return releaseBody(login, target->number);
+            return releaseBody(loginFor(target), target->number);
         case JobKind::Blacklist:
-            return blacklistBody(login, target->project.id, target->number);
+            return blacklistBody(loginFor(target), target->project.id, target->number);
         case JobKind::ReleaseEverything:
             return releaseAllBody(login);
         case JobKind::Balance:
@@ -573,8 +599,9 @@ std::string NumberBoard::bodyFor(const Job& job) const {
     return {};
 }
 
-void NumberBoard::send(const Job& job, std::string body) {
+void NumberBoard::send(Job job, std::string body) {
     inFlight_ = true;
+    job.account = state_.login().userId;
     driver_.armTimer(std::nullopt);
     const std::weak_ptr<NumberBoard*> self = self_;
     channel_.send(std::move(body), [self, job](BoardReply reply) {
@@ -593,7 +620,7 @@ void NumberBoard::onReply(const Job& job, const BoardReply& reply) {
     }
     switch (job.kind) {
         case JobKind::Rent:
-            onRentReply(job.project, reply);
+            onRentReply(job, reply);
             break;
         case JobKind::Poll:
             onPollReply(job.row, reply);
@@ -605,7 +632,7 @@ void NumberBoard::onReply(const Job& job, const BoardReply& reply) {
             onBlacklistReply(job.row, reply);
             break;
         case JobKind::ReleaseEverything:
-            onReleaseEverythingReply(reply);
+            onReleaseEverythingReply(job, reply);
             break;
         case JobKind::Balance:
             if (listener_ != nullptr) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +27,8 @@ namespace vorpa {
 
 class NumberBoard {
   public:
-    // The board sends with the login `state` holds at each request, waits state.pollWaitMs()
+    // The board sends with the login `state` holds at each request (a row's own requests with
+    // the latest login of the account that rented it), waits state.pollWaitMs()
     // between two requests for one number, and records into state.history(). All four must
     // outlive the board.
     NumberBoard(AppState& state, BoardChannel& channel, BoardDriver& driver,
@@ -101,6 +103,8 @@ class NumberBoard {
         // Rent: the project, kept with the request so that a number it rents is never lost,
         // even when the rental has ended meanwhile.
         BoardProject project;
+        // The account the request went out for (set when it is sent).
+        std::string account;
     };
     struct Rental {
         BoardProject project;
@@ -112,18 +116,23 @@ class NumberBoard {
     // request that is due; arms the driver's timer for the next one otherwise.
     void pump();
     void startNext();
-    void send(const Job& job, std::string body);
+    void send(Job job, std::string body);
     void onReply(const Job& job, const BoardReply& reply);
-    void onRentReply(const BoardProject& project, const BoardReply& reply);
+    void onRentReply(const Job& job, const BoardReply& reply);
     void onPollReply(RowId id, const BoardReply& reply);
     void onReleaseReply(RowId id, const BoardReply& reply);
     void onBlacklistReply(RowId id, const BoardReply& reply);
-    void onReleaseEverythingReply(const BoardReply& reply);
+    void onReleaseEverythingReply(const Job& job, const BoardReply& reply);
     void endRental(std::string refusal, std::string failure);
     void startRound(BoardRow& row);
 
     void addRow(BoardRow row);
     std::string bodyFor(const Job& job) const;
+    // The login a request for `row` goes out with: the current one for the row's account, else
+    // the last one seen for it. Null row: the current login.
+    const LoginState& loginFor(const BoardRow* row) const;
+    // Remembers the current login for its account.
+    void noteLogin();
     BoardRow* find(RowId id);
     void queueAction(JobKind kind, RowId row);
     void changed(RowId id);
@@ -140,6 +149,8 @@ class NumberBoard {
     PollSchedule schedule_;
 
     std::vector<BoardRow> rows_;
+    // The last login seen for each account that rented a row, by user ID.
+    std::map<std::string, LoginState> logins_;
     RowId nextId_ = 1;
     std::deque<Job> actions_;
     std::optional<Rental> rental_;

@@ -75,16 +75,22 @@ void ExchangeTurns::release() {
     startNext();
 }
 
+// Gives the free wire to the synchronous exchange waiting for it, if one waits.
+bool ExchangeTurns::grantWaitingClaim() {
+    State& s = *state_;
+    if (s.wire != State::Wire::Free || s.ended || !s.claim || s.claimGranted) {
+        return false;
+    }
+    s.wire = State::Wire::Sync;
+    s.claimGranted = true;
+    (*s.claim)();
+    return true;
+}
+
 // Gives the free wire to the waiting synchronous exchange, else to the first queued one.
 void ExchangeTurns::startNext() {
     State& s = *state_;
-    if (s.wire != State::Wire::Free || s.ended) {
-        return;
-    }
-    if (s.claim && !s.claimGranted) {
-        s.wire = State::Wire::Sync;
-        s.claimGranted = true;
-        (*s.claim)();
+    if (s.wire != State::Wire::Free || s.ended || grantWaitingClaim()) {
         return;
     }
     if (s.queue.empty()) {
@@ -113,8 +119,9 @@ void ExchangeTurns::onJobEnded() {
     s.worker.join();
     s.wire = State::Wire::Free;
     const Job done = std::exchange(s.running, Job{});
-    // The waiting handler goes first; a job the finished call queues goes after it.
-    startNext();
+    // The waiting handler goes first; a job the finished call queues goes after it. The next
+    // queued exchange starts only once this one is reported, so reports keep the wire's order.
+    grantWaitingClaim();
     done.finished(true);
     startNext();
 }

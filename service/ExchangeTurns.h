@@ -68,6 +68,7 @@ class ExchangeTurns {
 
   private:
     struct State;
+    bool grantWaitingClaim();
     void startNext();
     void onJobEnded();
 

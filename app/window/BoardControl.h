@@ -3,7 +3,7 @@
 // What the board window works through: the number board's rows and actions
 // (board/NumberBoard.h says what each does), and the two things of the program it needs
 // besides. The window sees neither the board nor the program-wide state it stands on; the
-// program hands over an implementation (app/ProgramBoard.h).
+// program hands over an implementation (app/program/ProgramBoard.h).
 
 #include <cstdint>
 #include <vector>

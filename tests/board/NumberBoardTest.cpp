@@ -467,6 +467,43 @@ TEST_F(NumberBoardTest, TheServicesReleaseAllEmptiesTheBoard) {
     EXPECT_FALSE(driver.armed.has_value());
 }
 
+// A login with another account leaves the numbers of the first on the board: they go on with
+// the first account's login (the service holds them for it), while new rentals and the
+// service's release-all are the new account's. The same account logging in again is asked
+// with its new token.
+TEST_F(NumberBoardTest, NumbersStayWithTheAccountThatRentedThemAfterAnotherLogin) {
+    rentNumbers(1);
+    state->acceptLogin({"other", "T2"});
+    ASSERT_TRUE(board->rent(project, 1));
+    EXPECT_EQ(channel.lastBody(), body::getMobilenum("1001", "other", "T2"));
+    channel.answer(rentedReply(2));
+
+    toNextRequest();
+    EXPECT_EQ(channel.lastBody(), pollBody(numberOf(1)));
+    channel.answer(kSmsUtf8);
+    ASSERT_EQ(history.ofKind(HistoryKind::Sms).size(), 1u);
+    EXPECT_EQ(history.ofKind(HistoryKind::Sms)[0].account, std::string(body::kUid));
+    toNextRequest();
+    EXPECT_EQ(channel.lastBody(), body::getVcodeAndReleaseMobile(numberOf(2), "other", "T2"));
+    channel.answer("not_receive");
+
+    state->acceptLogin({std::string(body::kUid), "NEWTOKEN"});
+    ASSERT_TRUE(board->release(idAt(1)));
+    EXPECT_EQ(channel.lastBody(), body::cancelSMSRecv(numberOf(2), "T2", "other"));
+    channel.answer("1");
+
+    ASSERT_TRUE(board->rent(project, 1));
+    EXPECT_EQ(channel.lastBody(), body::getMobilenum("1001", body::kUid, "NEWTOKEN"));
+    channel.answer(rentedReply(3));
+    state->acceptLogin({"other", "T2"});
+    board->releaseEverything();
+    EXPECT_EQ(channel.lastBody(), body::cancelSMSRecvAll("T2", "other"));
+    channel.answer("1");
+    ASSERT_EQ(board->rows().size(), 2u);  // the first account's rows stay
+    EXPECT_EQ(rowAt(1).number, numberOf(3));
+    EXPECT_EQ(rowAt(1).state, RowState::Waiting);
+}
+
 TEST_F(NumberBoardTest, TheBalanceComesFromTheReply) {
     board->refreshBalance();
     channel.answer("<p>余额 <STRONG>99.50</strong></p>");

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "account/Login.h"
-#include "app/ProgramBoard.h"
+#include "app/program/ProgramBoard.h"
 #include "app/window/BoardWindow.h"
 #include "app/window/LocalText.h"
 #include "projects/ProjectList.h"

@@ -1,4 +1,4 @@
-#include "ProgramBoard.h"
+#include "app/program/ProgramBoard.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
