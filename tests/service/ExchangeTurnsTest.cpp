@@ -21,12 +21,17 @@ using namespace std::chrono_literals;
 
 class ExchangeTurnsTest : public ::testing::Test {
   protected:
-    // A job that notes its start, runs until released (or aborted), and notes its end.
-    ExchangeTurns::Job job(const std::string& name, std::shared_future<void> gate = {}) {
-        return {[this, name, gate] {
+    // A job that notes its start (and tells `started`), runs until released (or aborted), and
+    // notes its end.
+    ExchangeTurns::Job job(const std::string& name, std::shared_future<void> gate = {},
+                           std::promise<void>* started = nullptr) {
+        return {[this, name, gate, started] {
                     log.push_back("start " + name);
                     running.fetch_add(1);
                     most = std::max(most.load(), running.load());
+                    if (started != nullptr) {
+                        started->set_value();
+                    }
                     if (gate.valid()) {
                         gate.wait_for(10s);
                     }
@@ -92,14 +97,15 @@ TEST_F(ExchangeTurnsTest, AWithdrawnClaimLetsTheQueueGoOn) {
 TEST_F(ExchangeTurnsTest, EndingAbortsTheExchangeOutAndReportsEveryOne) {
     std::promise<void> release;
     auto gate = release.get_future().share();
-    ExchangeTurns::Job out = job("out", gate);
+    std::promise<void> started;
+    ExchangeTurns::Job out = job("out", gate, &started);
     out.abort = [&, previous = out.abort] {
         previous();
         release.set_value();
     };
     ASSERT_TRUE(turns.start(out));
     ASSERT_TRUE(turns.start(job("queued")));
-    ASSERT_TRUE(loop.runUntil([&] { return running.load() == 1; }, 5s));
+    ASSERT_EQ(started.get_future().wait_for(10s), std::future_status::ready);
 
     turns.end();
 
