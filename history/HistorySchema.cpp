@@ -104,19 +104,24 @@ int migrate(sqlite::Connection& db, std::int64_t from) {
 }  // namespace
 
 int inspect(sqlite::Connection& db, FileFacts& facts) {
-    std::int64_t applicationId = 0;
-    std::int64_t tables = 0;
-    int rc = db.queryInt("PRAGMA application_id", applicationId);
+    // One statement, so one read of the file: read apart, another process could lay out its
+    // history between the reads and a half-read new file would look like another program's.
+    // Reading the schema is what finds a damaged first page or a file that is not SQLite.
+    sqlite::Statement query;
+    int rc = query.prepare(db,
+                           "SELECT (SELECT application_id FROM pragma_application_id),"
+                           " (SELECT user_version FROM pragma_user_version),"
+                           " (SELECT count(*) FROM sqlite_master)");
     if (rc == SQLITE_OK) {
-        rc = db.queryInt("PRAGMA user_version", facts.version);
-    }
-    if (rc == SQLITE_OK) {
-        // Reading the schema is what finds a damaged first page or a file that is not SQLite.
-        rc = db.queryInt("SELECT count(*) FROM sqlite_master", tables);
+        rc = query.step();
+        rc = rc == SQLITE_ROW ? SQLITE_OK : rc;
     }
     if (rc != SQLITE_OK) {
         return rc;
     }
+    const std::int64_t applicationId = query.columnInt(0);
+    facts.version = query.columnInt(1);
+    const std::int64_t tables = query.columnInt(2);
     if (applicationId == kApplicationId) {
         facts.kind = FileKind::History;
     } else if (applicationId == 0 && tables == 0 && facts.version == 0) {

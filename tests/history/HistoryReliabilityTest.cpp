@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -164,6 +165,11 @@ TEST(HistoryReliability, TwoWritersAtOnceLoseNoRow) {
     auto store = HistoryStore::open(path, {.keepDays = 0});
     EXPECT_EQ(store->count({}), 2 * kRows);
     EXPECT_EQ(queryText(path, "PRAGMA integrity_check"), "ok");
+    // The file one of them was laying out never looked like another program's to the other.
+    for (const auto& entry : std::filesystem::directory_iterator(folder.file("vorpa-sms"))) {
+        EXPECT_EQ(entry.path().filename().string().find(".broken-"), std::string::npos)
+            << entry.path();
+    }
 }
 
 TEST(HistoryReliability, AFullDiskLeavesTheActionAndTheFileWhole) {
