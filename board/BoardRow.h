@@ -68,4 +68,25 @@ struct BoardRow {
     std::int64_t nextPollMs = 0;
 };
 
+// Which row actions a row takes, for the board and for a window's buttons alike.
+// Release: the service holds the number for us and no action for it is under way.
+inline bool takesRelease(const BoardRow& row) {
+    return row.held && !row.actionPending;
+}
+// Blacklist: any number not blacklisted yet, once no action for it is under way.
+inline bool takesBlacklist(const BoardRow& row) {
+    return !row.number.empty() && row.state != RowState::Blacklisted && !row.actionPending;
+}
+// Keep for a second SMS: a held number still waiting, or kept already.
+inline bool takesKeep(const BoardRow& row) {
+    return row.held && (row.state == RowState::Waiting || row.state == RowState::Kept);
+}
+// Ask again: a held number whose requests have ended: kept, gave up, or a code request the
+// service refused (as when the login had lapsed and the user has logged in again).
+inline bool takesAskAgain(const BoardRow& row) {
+    return row.held && !row.number.empty() &&
+           (row.state == RowState::Kept || row.state == RowState::GaveUp ||
+            row.state == RowState::Refused);
+}
+
 }  // namespace vorpa

@@ -125,10 +125,6 @@ void NumberBoard::queueAction(JobKind kind, RowId row) {
     pump();
 }
 
-bool NumberBoard::canRelease(const BoardRow& row) const {
-    return row.held && !row.actionPending;
-}
-
 // Renting.
 
 bool NumberBoard::rent(const BoardProject& project, int count) {
@@ -314,7 +310,7 @@ void NumberBoard::onPollReply(RowId id, const BoardReply& reply) {
 
 bool NumberBoard::release(RowId id) {
     BoardRow* row = find(id);
-    if (row == nullptr || !canRelease(*row)) {
+    if (row == nullptr || !takesRelease(*row)) {
         return false;
     }
     row->actionPending = true;
@@ -355,8 +351,7 @@ void NumberBoard::onReleaseReply(RowId id, const BoardReply& reply) {
 
 bool NumberBoard::blacklist(RowId id) {
     BoardRow* row = find(id);
-    if (row == nullptr || row->number.empty() || row->state == RowState::Blacklisted ||
-        row->actionPending) {
+    if (row == nullptr || !takesBlacklist(*row)) {
         return false;
     }
     row->actionPending = true;
@@ -395,8 +390,7 @@ void NumberBoard::onBlacklistReply(RowId id, const BoardReply& reply) {
 
 bool NumberBoard::keepFor(RowId id, const BoardProject& next) {
     BoardRow* row = find(id);
-    if (row == nullptr || closed_ || !row->held || next.id.empty() ||
-        (row->state != RowState::Waiting && row->state != RowState::Kept)) {
+    if (row == nullptr || closed_ || next.id.empty() || !takesKeep(*row)) {
         return false;
     }
     row->holdFor = next;
@@ -410,8 +404,7 @@ bool NumberBoard::keepFor(RowId id, const BoardProject& next) {
 
 bool NumberBoard::askAgain(RowId id) {
     BoardRow* row = find(id);
-    if (row == nullptr || closed_ || !row->held ||
-        (row->state != RowState::Kept && row->state != RowState::GaveUp)) {
+    if (row == nullptr || closed_ || !takesAskAgain(*row)) {
         return false;
     }
     startRound(*row);

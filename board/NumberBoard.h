@@ -65,8 +65,8 @@ class NumberBoard {
     // Keep the number for a second SMS of `next` (getVcodeAndHoldMobilenum with next_pid): a
     // waiting row asks that way from its next request on; a kept row starts asking again.
     bool keepFor(RowId id, const BoardProject& next);
-    // Ask again, for another SMS: a kept row (its second SMS), or a row that gave up while
-    // the service still holds its number. A new round of requests starts.
+    // Ask again, for another SMS: a kept row (its second SMS), or a row that gave up or was
+    // refused while the service still holds its number. A new round of requests starts.
     bool askAgain(RowId id);
 
     // Board actions. Releases every number the board holds, one cancelSMSRecv each; false when
@@ -137,7 +137,6 @@ class NumberBoard {
     void queueAction(JobKind kind, RowId row);
     void changed(RowId id);
     void record(HistoryEvent event);
-    bool canRelease(const BoardRow& row) const;
     // The project's price for the history: as given, else from the last project list.
     std::string priceOf(const BoardProject& project) const;
 

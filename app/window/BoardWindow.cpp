@@ -50,10 +50,6 @@ void bringForward(QWidget& window) {
     window.activateWindow();
 }
 
-bool holdsNumber(const BoardRow& row) {
-    return row.held && !row.actionPending;
-}
-
 }  // namespace
 
 BoardWindow::BoardWindow(BoardControl& board, TextRowsModel& projects, QWidget* parent)
@@ -652,14 +648,10 @@ void BoardWindow::updateActions() {
         }
         number = number || !row->number.empty();
         code = code || !row->code.empty();
-        releasable = releasable || holdsNumber(*row);
-        blacklistable =
-            blacklistable ||
-            (!row->number.empty() && row->state != RowState::Blacklisted && !row->actionPending);
-        keepable = keepable ||
-                   (row->held && (row->state == RowState::Waiting || row->state == RowState::Kept));
-        askable = askable ||
-                  (row->held && (row->state == RowState::Kept || row->state == RowState::GaveUp));
+        releasable = releasable || takesRelease(*row);
+        blacklistable = blacklistable || takesBlacklist(*row);
+        keepable = keepable || takesKeep(*row);
+        askable = askable || takesAskAgain(*row);
     }
     copyNumber_->setEnabled(on && number);
     copyCode_->setEnabled(on && code);
@@ -671,7 +663,7 @@ void BoardWindow::updateActions() {
 
     const auto& rows = board_.rows();
     rentButton_->setEnabled(on && !board_.renting());
-    releaseBoard_->setEnabled(on && std::any_of(rows.begin(), rows.end(), holdsNumber));
+    releaseBoard_->setEnabled(on && std::any_of(rows.begin(), rows.end(), takesRelease));
     releaseEverything_->setEnabled(on && !releasingEverything_);
     removeFinished_->setEnabled(std::any_of(
         rows.begin(), rows.end(), [](const BoardRow& r) { return !r.held && !r.actionPending; }));

@@ -370,6 +370,24 @@ TEST_F(NumberBoardTest, AHoldTheServiceRefusesIsRecordedWithItsKeyword) {
     EXPECT_TRUE(board->release(idAt(0)));  // the number may still be held
 }
 
+// A lapsed login ends a number's requests with the service's refusal; once the user has logged
+// in again the number, still held, can be asked again with the new login.
+TEST_F(NumberBoardTest, ARefusedNumberCanBeAskedAgainAfterLoggingInAgain) {
+    rentNumbers(1);
+    toNextRequest();
+    channel.answer("not_login");
+    EXPECT_EQ(rowAt(0).state, RowState::Refused);
+    EXPECT_FALSE(driver.armed.has_value());
+    state->acceptLogin({std::string(body::kUid), "NEWTOKEN"});
+    ASSERT_TRUE(board->askAgain(idAt(0)));
+    EXPECT_TRUE(rowAt(0).refusal.empty());
+    toNextRequest();
+    EXPECT_EQ(channel.lastBody(),
+              body::getVcodeAndReleaseMobile(numberOf(1), body::kUid, "NEWTOKEN"));
+    channel.answer(kSmsUtf8);
+    EXPECT_EQ(rowAt(0).state, RowState::Arrived);
+}
+
 TEST_F(NumberBoardTest, ActionsAreRefusedWhereTheRowCannotTakeThem) {
     rentNumbers(1);
     EXPECT_FALSE(board->askAgain(idAt(0)));  // still waiting
