@@ -23,6 +23,7 @@
 #include <unordered_set>
 
 #include "app/window/BoardTableModel.h"
+#include "app/window/BringForward.h"
 #include "app/window/DesktopNotifier.h"
 #include "app/window/LocalText.h"
 #include "app/window/ProjectChooser.h"
@@ -39,16 +40,6 @@ QString text(const char* utf8) {
 // The project list's columns (TextRowsModel of the main window's project table).
 constexpr int kProjectIdColumn = 0;
 constexpr int kProjectTitleColumn = 1;
-
-void bringForward(QWidget& window) {
-    if (window.isMinimized()) {
-        window.showNormal();
-    } else {
-        window.show();
-    }
-    window.raise();
-    window.activateWindow();
-}
 
 }  // namespace
 

@@ -12,6 +12,8 @@
 #include <QSystemTrayIcon>
 #include <utility>
 
+#include "app/window/BringForward.h"
+
 namespace vorpa {
 namespace {
 
@@ -43,16 +45,6 @@ const ShortcutEntry kShortcuts[] = {
     {"快捷键_历史记录", QKeyCombination(Qt::CTRL, Qt::Key_H), ShellRequest::ShowHistory},
     {"快捷键_号码面板", QKeyCombination(Qt::CTRL, Qt::Key_B), ShellRequest::ShowBoard},
 };
-
-void bringForward(QWidget& window) {
-    if (window.isMinimized()) {
-        window.showNormal();
-    } else {
-        window.show();
-    }
-    window.raise();
-    window.activateWindow();
-}
 
 // The tray's picture when the icon theme has none for the program (a build tree, or no SVG
 // support): a blue rounded square with 码 on it.

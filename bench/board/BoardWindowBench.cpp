@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "app/window/BoardTableModel.h"
+#include "bench/exchange/GapMeter.h"
 #include "bench/sim/SimProcess.h"
 #include "numbers/CodePolling.h"
 #include "sim/SimServer.h"
@@ -90,33 +91,7 @@ bool runUntil(Done done, int limitMs) {
     return done();
 }
 
-// Ticks every 10 ms while alive; keeps the largest gap between two ticks.
-class GapMeter {
-  public:
-    GapMeter() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const double now = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
-            if (ticks_ > 0) {
-                largestMs_ = std::max(largestMs_, now - last_);
-            }
-            last_ = now;
-            ++ticks_;
-        });
-        clock_.start();
-        timer_.start();
-    }
-    double largestMs() const { return largestMs_; }
-    int ticks() const { return ticks_; }
-
-  private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    double last_ = 0;
-    double largestMs_ = 0;
-    int ticks_ = 0;
-};
+using vorpa::bench::GapMeter;
 
 // Calls `then` once the paint under way has ended (the next turn of the event loop).
 class PaintWatch : public QObject {
@@ -310,8 +285,8 @@ Many hundredNumbers(int port, double seconds) {
     const std::size_t after = heapInUse();
 
     many.seconds = static_cast<double>(watched.elapsed()) / 1000;
-    many.largestGapMs = meter.largestMs();
-    many.ticks = meter.ticks();
+    many.largestGapMs = meter.gaps().largestMs;
+    many.ticks = meter.gaps().ticks;
     many.rows = static_cast<int>(program.rows().size());
     for (const BoardRow& row : program.rows()) {
         many.waiting += row.state == RowState::Waiting ? 1 : 0;
@@ -325,7 +300,7 @@ Many hundredNumbers(int port, double seconds) {
 double bareLoopGap(double seconds) {
     GapMeter meter;
     runUntil([] { return false; }, static_cast<int>(seconds * 1000));
-    return meter.largestMs();
+    return meter.gaps().largestMs;
 }
 
 }  // namespace

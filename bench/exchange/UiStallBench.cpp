@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/exchange/GapMeter.h"
 #include "tests/support/RawScriptedServer.h"
 #include "tests/support/WiredProgram.h"
 
@@ -27,36 +28,8 @@ using namespace std::chrono_literals;
 using vorpa::testing::RawScriptedServer;
 using vorpa::testing::ScriptedReply;
 
-struct Gaps {
-    double largestMs = 0;
-    int ticks = 0;
-};
-
-// Ticks every 10 ms while alive; keeps the largest gap between two ticks.
-class GapMeter {
-  public:
-    GapMeter() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const double now = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
-            if (gaps_.ticks > 0) {
-                gaps_.largestMs = std::max(gaps_.largestMs, now - last_);
-            }
-            last_ = now;
-            ++gaps_.ticks;
-        });
-        clock_.start();
-        timer_.start();
-    }
-    Gaps gaps() const { return gaps_; }
-
-  private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    double last_ = 0;
-    Gaps gaps_;
-};
+using vorpa::bench::GapMeter;
+using vorpa::bench::Gaps;
 
 vorpa::AppSettings settingsFor(const RawScriptedServer& server) {
     vorpa::AppSettings settings{

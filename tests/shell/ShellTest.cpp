@@ -14,7 +14,7 @@
 
 #include "app/window/DesktopShell.h"
 #include "app/window/QtMainWindow.h"
-#include "tests/shell/IdleBoard.h"
+#include "tests/support/IdleBoard.h"
 
 using namespace vorpa;
 
@@ -62,6 +62,17 @@ QStringList widgetsOf(const QWidget& window) {
                            .arg(widget->height()));
     }
     return widgets;
+}
+
+// The controls of a main window shown on its own, as widgetsOf lists them; empty when it could
+// not be shown.
+QStringList plainWindowControls() {
+    QtMainWindow plain;
+    plain.show();
+    if (!QTest::qWaitForWindowExposed(&plain)) {
+        return {};
+    }
+    return widgetsOf(plain);
 }
 
 }  // namespace
@@ -121,14 +132,11 @@ void ShellTest::showMainBringsTheWindowBack() {
 // Ctrl+H reaches the history from any control of the main window; the window gains no
 // control, and the key types nothing.
 void ShellTest::ctrlHOpensTheHistoryAndLeavesTheMainWindowAlone() {
-    QtMainWindow plain;
-    plain.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plain));
-    const QStringList before = widgetsOf(plain);
+    const QStringList before = plainWindowControls();
+    QVERIFY(!before.isEmpty());
     Desktop desktop;
     QVERIFY(QTest::qWaitForWindowExposed(desktop.main.get()));
     QCOMPARE(widgetsOf(*desktop.main), before);
-    plain.close();
     desktop.main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(desktop.main.get()));
     auto* user = desktop.main->findChild<QLineEdit*>(q("编辑框_用户名"));
@@ -145,14 +153,11 @@ void ShellTest::ctrlHOpensTheHistoryAndLeavesTheMainWindowAlone() {
 // The board opens from the menu and from Ctrl+B in the main window: one window, shown again
 // after closing, and the main window gains no control.
 void ShellTest::boardEntryAndCtrlBOpenOneBoard() {
-    QtMainWindow plain;
-    plain.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plain));
-    const QStringList before = widgetsOf(plain);
+    const QStringList before = plainWindowControls();
+    QVERIFY(!before.isEmpty());
     Desktop desktop;
     QVERIFY(QTest::qWaitForWindowExposed(desktop.main.get()));
     QCOMPARE(widgetsOf(*desktop.main), before);
-    plain.close();
 
     QVERIFY(desktop.shell->boardWindow() == nullptr);
     desktop.entry("菜单项_号码面板")->trigger();

@@ -19,7 +19,7 @@
 #include "app/window/QtMainWindow.h"
 #include "app/window/SingleInstance.h"
 #include "tests/notice/PrivateBus.h"
-#include "tests/shell/IdleBoard.h"
+#include "tests/support/IdleBoard.h"
 
 using namespace vorpa;
 using Role = SingleInstance::Role;

@@ -9,8 +9,8 @@
 #include <QTest>
 #include <vector>
 
-#include "app/window/BoardControl.h"
 #include "app/window/BoardTableModel.h"
+#include "tests/support/IdleBoard.h"
 #include "tests/support/TestText.h"
 
 using namespace vorpa;
@@ -25,27 +25,12 @@ QString q(const char* utf8) {
 constexpr std::int64_t kStart = 1'700'000'000'000;
 
 // A board whose rows and clock the test sets; it takes no action.
-class ScriptedBoard : public BoardControl {
+class ScriptedBoard : public vorpa::testing::IdleBoard {
   public:
-    bool loggedIn() const override { return true; }
-    bool announceSms() const override { return false; }
-    std::int64_t wallMs() const override { return now; }
-    void setListener(BoardListener*) override {}
-    const std::vector<BoardRow>& rows() const override { return list; }
-    bool renting() const override { return false; }
-    bool idle() const override { return true; }
-    bool rent(const BoardProject&, int) override { return false; }
-    bool release(RowId) override { return false; }
-    bool blacklist(RowId) override { return false; }
-    bool keepFor(RowId, const BoardProject&) override { return false; }
-    bool askAgain(RowId) override { return false; }
-    bool releaseAll() override { return false; }
-    void releaseEverything() override {}
-    void refreshBalance() override {}
-    void removeFinished() override {}
-    void close() override {}
-    void reopen() override {}
-    bool closed() const override { return false; }
+    ScriptedBoard() {
+        loggedIn_ = true;
+        now = kStart;
+    }
 
     BoardRow& add(const char* number) {
         BoardRow row;
@@ -58,8 +43,6 @@ class ScriptedBoard : public BoardControl {
         return list.back();
     }
 
-    std::vector<BoardRow> list;
-    std::int64_t now = kStart;
     RowId nextId = 1;
 };
 

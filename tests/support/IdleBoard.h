@@ -1,7 +1,7 @@
 #pragma once
 
-// A number board for the shell's tests of the board window: logged in as asked, holding no
-// rows, taking no action. Header-only.
+// A number board for tests of the board window and its model: logged in as asked, holding the
+// rows and showing the clock the test sets, taking no action. Header-only.
 
 #include <cstdint>
 #include <vector>
@@ -14,9 +14,9 @@ class IdleBoard : public BoardControl {
   public:
     bool loggedIn() const override { return loggedIn_; }
     bool announceSms() const override { return false; }
-    std::int64_t wallMs() const override { return 0; }
+    std::int64_t wallMs() const override { return now; }
     void setListener(BoardListener* listener) override { listener_ = listener; }
-    const std::vector<BoardRow>& rows() const override { return rows_; }
+    const std::vector<BoardRow>& rows() const override { return list; }
     bool renting() const override { return false; }
     bool idle() const override { return true; }
     bool rent(const BoardProject&, int) override { return false; }
@@ -34,9 +34,10 @@ class IdleBoard : public BoardControl {
 
     BoardListener* listener() const { return listener_; }
     bool loggedIn_ = false;
+    std::vector<BoardRow> list;
+    std::int64_t now = 0;
 
   private:
-    std::vector<BoardRow> rows_;
     BoardListener* listener_ = nullptr;
     bool closed_ = false;
 };
