@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::modeOf;
+using testing::queryText;
 using testing::rental;
 using testing::sms;
 using testing::TempFolder;
@@ -48,22 +49,6 @@ void runSql(const std::string& path, const std::string& sql) {
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK) << message;
     ::chmod(path.c_str(), 0600);
-}
-
-// The first column of the first row of `sql`, as text; empty without a row.
-std::string queryText(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::string value;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0) != nullptr) {
-            value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return value;
 }
 
 std::vector<std::string> brokenFiles(const std::string& folder) {

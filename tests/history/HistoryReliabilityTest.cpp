@@ -27,6 +27,7 @@
 namespace vorpa {
 namespace {
 
+using testing::queryText;
 using testing::rental;
 using testing::TempFolder;
 
@@ -51,21 +52,6 @@ std::optional<std::int64_t> readValue(int fd) {
 
 std::string numberOf(std::int64_t serial) {
     return "1" + std::to_string(3'000'000'000LL + serial);
-}
-
-std::string queryText(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::string value;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0) != nullptr) {
-            value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return value;
 }
 
 TEST(HistoryReliability, AWriterKilledAtAnyMomentLosesNoCommittedRow) {
@@ -112,7 +98,7 @@ TEST(HistoryReliability, AWriterKilledAtAnyMomentLosesNoCommittedRow) {
         // The next child continues after whatever the killed one may have committed unseen.
         serial += 1;
     }
-    EXPECT_EQ(queryText(path, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(queryText(path, "PRAGMA integrity_check", SQLITE_OPEN_READWRITE), "ok");
     auto store = HistoryStore::open(path, {.keepDays = 0});
     std::set<std::string> present;
     for (HistoryCursor cursor;;) {
@@ -164,7 +150,7 @@ TEST(HistoryReliability, TwoWritersAtOnceLoseNoRow) {
     }
     auto store = HistoryStore::open(path, {.keepDays = 0});
     EXPECT_EQ(store->count({}), 2 * kRows);
-    EXPECT_EQ(queryText(path, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(queryText(path, "PRAGMA integrity_check", SQLITE_OPEN_READWRITE), "ok");
     // The file one of them was laying out never looked like another program's to the other.
     for (const auto& entry : std::filesystem::directory_iterator(folder.file("vorpa-sms"))) {
         EXPECT_EQ(entry.path().filename().string().find(".broken-"), std::string::npos)
@@ -179,7 +165,7 @@ TEST(HistoryReliability, AFullDiskLeavesTheActionAndTheFileWhole) {
         auto store = HistoryStore::open(path, {.keepDays = 0});
         ASSERT_TRUE(store->record(rental(1000, "13800000001")));
     }
-    queryText(path, "PRAGMA wal_checkpoint(TRUNCATE)");
+    queryText(path, "PRAGMA wal_checkpoint(TRUNCATE)", SQLITE_OPEN_READWRITE);
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
     const pid_t child = ::fork();
@@ -220,7 +206,7 @@ TEST(HistoryReliability, AFullDiskLeavesTheActionAndTheFileWhole) {
     const std::string released = testing::gbk("当前号码已成功释放");
     EXPECT_EQ(texts, released + testing::gbk("；历史记录未能保存") + "\n" + released + "\n");
     // What was there before is whole.
-    EXPECT_EQ(queryText(path, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(queryText(path, "PRAGMA integrity_check", SQLITE_OPEN_READWRITE), "ok");
     auto store = HistoryStore::open(path, {.keepDays = 0});
     EXPECT_EQ(store->count({}), 1);
     EXPECT_EQ(store->page({}).rows.at(0).outcome, "");

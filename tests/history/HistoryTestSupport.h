@@ -3,6 +3,7 @@
 // What the history tests share: a private temporary folder per test and events written
 // compactly.
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,24 @@ class TempFolder {
   private:
     std::string path_;
 };
+
+// The first column of the first row of `sql` on the file at `path`, opened with `flags`, as
+// text; empty without a row. The store's own connection is not involved.
+inline std::string queryText(const std::string& path, const std::string& sql,
+                             int flags = SQLITE_OPEN_READONLY) {
+    sqlite3* db = nullptr;
+    std::string value;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0) != nullptr) {
+            value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+}
 
 // The mode bits of `path` (rights only); -1 when it does not exist.
 inline int modeOf(const std::string& path) {

@@ -95,34 +95,6 @@ void sendAll(int fd, std::string_view bytes) {
     }
 }
 
-// Binds `host` and `port` (0: a free port, set to the one chosen).
-int boundLoopbackSocket(int& port, const std::string& host = "127.0.0.1") {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 ||
-        (ntohl(address.sin_addr.s_addr) >> 24) != 127) {
-        return -1;  // loopback only
-    }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (port != 0) {
-        // A given port may still hold connections of an earlier run in TIME_WAIT.
-        const int yes = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    }
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
 std::string loopbackUrl(int port, const std::string& host = "127.0.0.1") {
     return "http://" + host + ":" + std::to_string(port);
 }
@@ -208,31 +180,14 @@ std::vector<std::pair<std::string, std::string>> formFields(std::string_view bod
 }
 
 RawScriptedServer::RawScriptedServer(const std::string& address, int port)
-    : address_(address), port_(port) {
-    listenFd_ = boundLoopbackSocket(port_, address_);
-    if (listenFd_ < 0 || ::listen(listenFd_, 16) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
-        throw std::runtime_error("RawScriptedServer: cannot listen on a loopback port");
-    }
+    : address_(address), listener_(address, port) {
+    port_ = listener_.port();
     // Connections queue on the listening socket from here on, so the server is ready now.
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    listener_.start([this](int fd, int connection) { serve(fd, connection); });
 }
 
 RawScriptedServer::~RawScriptedServer() {
-    // The pipe stays readable once written, which wakes every thread that polls it.
-    const char stop = 's';
-    [[maybe_unused]] const ssize_t written = ::write(stopPipe_[1], &stop, 1);
-    acceptThread_.join();
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard lock(mutex_);
-        threads.swap(connectionThreads_);
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
-    ::close(listenFd_);
-    ::close(stopPipe_[0]);
-    ::close(stopPipe_[1]);
+    listener_.stop();
 }
 
 std::string RawScriptedServer::baseUrl() const {
@@ -242,22 +197,6 @@ std::string RawScriptedServer::baseUrl() const {
 void RawScriptedServer::greet(std::string bytes) {
     std::lock_guard lock(mutex_);
     greeting_ = std::move(bytes);
-}
-
-bool RawScriptedServer::pause(std::chrono::milliseconds delay) const {
-    pollfd stop = {stopPipe_[0], POLLIN, 0};
-    const auto end = std::chrono::steady_clock::now() + delay;
-    while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            return true;
-        }
-        const int ready = ::poll(&stop, 1, static_cast<int>(left.count()));
-        if (ready > 0) {
-            return false;
-        }
-    }
 }
 
 void RawScriptedServer::script(std::vector<ScriptedReply> replies) {
@@ -282,41 +221,12 @@ std::size_t RawScriptedServer::answeredCount() const {
 }
 
 int RawScriptedServer::connectionCount() const {
-    std::lock_guard lock(mutex_);
-    return connections_;
+    return listener_.connectionCount();
 }
 
 bool RawScriptedServer::waitForRequests(std::size_t count, std::chrono::milliseconds limit) const {
     std::unique_lock lock(mutex_);
     return arrived_.wait_for(lock, limit, [&] { return requests_.size() >= count; });
-}
-
-bool RawScriptedServer::waitReadable(int fd) const {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-    while (true) {
-        const int ready = ::poll(fds, 2, -1);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready < 0 || fds[1].revents != 0) {
-            return false;
-        }
-        if (fds[0].revents != 0) {
-            return true;
-        }
-    }
-}
-
-void RawScriptedServer::acceptLoop() {
-    while (waitReadable(listenFd_)) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        std::lock_guard lock(mutex_);
-        const int number = ++connections_;
-        connectionThreads_.emplace_back([this, fd, number] { serve(fd, number); });
-    }
 }
 
 bool RawScriptedServer::readRequest(int fd, std::string& pending, std::string& request) const {
@@ -335,7 +245,7 @@ bool RawScriptedServer::readRequest(int fd, std::string& pending, std::string& r
             pending.erase(0, needed);
             return true;
         }
-        if (!waitReadable(fd)) {
+        if (!listener_.waitReadable(fd)) {
             return false;
         }
         char buffer[4096];
@@ -373,13 +283,13 @@ void RawScriptedServer::serve(int fd, int connection) {
     sendAll(fd, greeting);
     while (readRequest(fd, pending, request)) {
         const ScriptedReply reply = record(std::move(request), connection);
-        if (reply.delay.count() > 0 && !pause(reply.delay)) {
+        if (reply.delay.count() > 0 && !listener_.pause(reply.delay)) {
             break;
         }
         if (reply.kind == ScriptedReply::Kind::Never) {
             // Swallow whatever comes until the client gives up or the server stops.
             char buffer[4096];
-            while (waitReadable(fd) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
+            while (listener_.waitReadable(fd) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
             }
             break;
         }

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/LoopbackListener.h"
+
 namespace vorpa::testing {
 
 // One scripted answer to one request.
@@ -96,32 +98,23 @@ class RawScriptedServer {
     bool waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
 
   private:
-    void acceptLoop();
     void serve(int fd, int connection);
     // Reads one whole request into `request`; false on end of stream or stop.
     bool readRequest(int fd, std::string& pending, std::string& request) const;
-    // Waits for `fd` to become readable; false when the server stops first.
-    bool waitReadable(int fd) const;
     ScriptedReply record(std::string request, int connection);
-
-    // Waits `delay`; false when the server stops first.
-    bool pause(std::chrono::milliseconds delay) const;
 
     std::string address_;
     std::string greeting_;
-    int listenFd_ = -1;
-    int stopPipe_[2] = {-1, -1};
     int port_ = 0;
-    std::thread acceptThread_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;
-    std::vector<std::thread> connectionThreads_;
     std::vector<ScriptedReply> script_;
     std::size_t scriptPosition_ = 0;
     std::vector<ReceivedRequest> requests_;
-    int connections_ = 0;
     std::size_t answered_ = 0;
+    // Last: it stops (joining every handler) before the rest goes.
+    LoopbackListener listener_;
 };
 
 // A loopback port that refuses every connection: bound but never listening, and held until

@@ -88,33 +88,6 @@ std::string writeCertificate(X509* cert) {
     return path;
 }
 
-// Listens on `host` and `port` (0: a free port, set to the one chosen).
-int listenOnLoopback(const std::string& host, int& port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 ||
-        (ntohl(address.sin_addr.s_addr) >> 24) != 127) {
-        return -1;  // loopback only
-    }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int yes = 1;
-    if (fd >= 0 && port != 0) {
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    }
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::listen(fd, 16) != 0) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return -1;
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
 int connectToLoopback(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -152,7 +125,10 @@ struct TlsRelay::Tls {
 };
 
 TlsRelay::TlsRelay(int backendPort, const std::string& address, int port)
-    : tls_(std::make_unique<Tls>()), backendPort_(backendPort), address_(address), port_(port) {
+    : tls_(std::make_unique<Tls>()),
+      backendPort_(backendPort),
+      address_(address),
+      listener_(address, port) {
     tls_->key.reset(EVP_EC_gen("P-256"));
     if (tls_->key) {
         tls_->cert = makeCertificate(tls_->key.get(), address_);
@@ -163,38 +139,16 @@ TlsRelay::TlsRelay(int backendPort, const std::string& address, int port)
         SSL_CTX_use_PrivateKey(tls_->context.get(), tls_->key.get()) != 1) {
         throw std::runtime_error("TlsRelay: cannot make a certificate");
     }
-    listenFd_ = listenOnLoopback(address_, port_);
-    if (listenFd_ < 0) {
-        throw std::runtime_error("TlsRelay: cannot listen on " + address_ + " port " +
-                                 std::to_string(port_));
-    }
     certificateFile_ = writeCertificate(tls_->cert.get());
-    if (certificateFile_.empty() || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
-        ::close(listenFd_);
-        if (!certificateFile_.empty()) {
-            ::unlink(certificateFile_.c_str());
-        }
+    if (certificateFile_.empty()) {
         throw std::runtime_error("TlsRelay: cannot set up");
     }
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    port_ = listener_.port();
+    listener_.start([this](int fd, int) { serve(fd); });
 }
 
 TlsRelay::~TlsRelay() {
-    // The pipe stays readable once written, which wakes every thread that polls it.
-    const char stop = 's';
-    [[maybe_unused]] const ssize_t written = ::write(stopPipe_[1], &stop, 1);
-    acceptThread_.join();
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard lock(mutex_);
-        threads.swap(connectionThreads_);
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
-    ::close(listenFd_);
-    ::close(stopPipe_[0]);
-    ::close(stopPipe_[1]);
+    listener_.stop();
     ::unlink(certificateFile_.c_str());
 }
 
@@ -217,36 +171,9 @@ std::string TlsRelay::plainBytes() const {
     return plainBytes_;
 }
 
-bool TlsRelay::waitReadable(int fd) const {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-    while (true) {
-        const int ready = ::poll(fds, 2, -1);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready < 0 || fds[1].revents != 0) {
-            return false;
-        }
-        if (fds[0].revents != 0) {
-            return true;
-        }
-    }
-}
-
-void TlsRelay::acceptLoop() {
-    while (waitReadable(listenFd_)) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        std::lock_guard lock(mutex_);
-        connectionThreads_.emplace_back([this, fd] { serve(fd); });
-    }
-}
-
 void TlsRelay::serve(int fd) {
     unsigned char first = 0;
-    if (waitReadable(fd) && ::recv(fd, &first, 1, MSG_PEEK) == 1) {
+    if (listener_.waitReadable(fd) && ::recv(fd, &first, 1, MSG_PEEK) == 1) {
         if (first == kHandshakeRecord) {
             relay(fd);
         } else {
@@ -262,7 +189,7 @@ void TlsRelay::keepPlain(int fd) {
         ++plainConnections_;
     }
     char buffer[4096];
-    while (waitReadable(fd)) {
+    while (listener_.waitReadable(fd)) {
         const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
         if (got <= 0) {
             return;
@@ -286,7 +213,7 @@ void TlsRelay::relay(int fd) {
         return;
     }
     char buffer[16384];
-    pollfd fds[3] = {{fd, POLLIN, 0}, {backend, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    pollfd fds[3] = {{fd, POLLIN, 0}, {backend, POLLIN, 0}, {listener_.stopFd(), POLLIN, 0}};
     bool open = true;
     while (open) {
         // Bytes TLS has already decrypted do not show on the socket.

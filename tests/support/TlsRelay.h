@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/LoopbackListener.h"
+
 namespace vorpa::testing {
 
 class TlsRelay {
@@ -40,27 +42,22 @@ class TlsRelay {
   private:
     struct Tls;
 
-    void acceptLoop();
     void serve(int fd);
     void relay(int fd);
     void keepPlain(int fd);
-    // Waits until `fd` is readable; false when the relay stops first.
-    bool waitReadable(int fd) const;
 
     std::unique_ptr<Tls> tls_;
     int backendPort_ = 0;
     std::string address_;
-    int listenFd_ = -1;
-    int stopPipe_[2] = {-1, -1};
     int port_ = 0;
     std::string certificateFile_;
-    std::thread acceptThread_;
 
     mutable std::mutex mutex_;
-    std::vector<std::thread> connectionThreads_;
     int tlsConnections_ = 0;
     int plainConnections_ = 0;
     std::string plainBytes_;
+    // Last: it stops (joining every handler) before the rest goes.
+    LoopbackListener listener_;
 };
 
 }  // namespace vorpa::testing
