@@ -256,11 +256,7 @@ TEST_P(CliBody, SendsTheDesktopsBody) {
     FakeService service;
     service.replyAlways("1");
     Scratch scratch;
-    cli::Session session;
-    session.service = service.baseUrl();
-    session.login = {std::string(body::kUid), std::string(body::kToken)};
-    session.number = std::string(body::kMobile);
-    ASSERT_EQ(cli::saveSession(scratch.sessionFile().string(), session), "");
+    ASSERT_EQ(scratch.saveLogin(service.baseUrl(), std::string(body::kMobile)), "");
 
     const CliResult r =
         runCli(GetParam().arguments, scratch.environment(service.baseUrl()), GetParam().input);
@@ -345,14 +341,22 @@ TEST(CliService, SavedLoginIsNotSentToAnotherService) {
     FakeService service;
     FakeService other;
     Scratch scratch;
-    cli::Session session;
-    session.service = service.baseUrl();
-    session.login = {"u123", "tok456"};
-    ASSERT_EQ(cli::saveSession(scratch.sessionFile().string(), session), "");
+    ASSERT_EQ(scratch.saveLogin(service.baseUrl()), "");
     const CliResult r = runCli({"balance"}, scratch.environment(other.baseUrl()));
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_TRUE(contains(r.err, "the saved login is for " + service.baseUrl())) << r.err;
     EXPECT_EQ(other.requestCount(), 0u);
+}
+
+// A byte a terminal acts on: a C0 control but tab and newline, or DEL.
+bool hasTerminalControl(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) {
+            return true;
+        }
+    }
+    return false;
 }
 
 struct ReplyCase {
@@ -375,15 +379,16 @@ TEST_P(CliReply, JudgesTheReplyAsTheDesktopDoes) {
     FakeService service;
     service.replyAlways(c.reply);
     Scratch scratch;
-    cli::Session session;
-    session.service = service.baseUrl();
-    session.login = {"u123", "tok456"};
-    session.number = "13812345678";
-    ASSERT_EQ(cli::saveSession(scratch.sessionFile().string(), session), "");
+    ASSERT_EQ(scratch.saveLogin(service.baseUrl(), "13812345678"), "");
     const CliResult r = runCli(c.arguments, scratch.environment(service.baseUrl()));
     EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
     EXPECT_EQ(r.out, c.out);
     EXPECT_TRUE(contains(r.err, c.err)) << r.err;
+    // Text from the service or the command line reaches the terminal with its control
+    // characters made visible: a reply cannot set the title, clear the screen or write the
+    // clipboard.
+    EXPECT_FALSE(hasTerminalControl(r.out)) << r.out;
+    EXPECT_FALSE(hasTerminalControl(r.err)) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -427,85 +432,34 @@ INSTANTIATE_TEST_SUITE_P(
                   "12.50\n",
                   "当前余额为:12.50元"},
         ReplyCase{"DownlineNo", {"downline", "x"}, "0", 1, "no\n", "对方不是你的下线"},
-        ReplyCase{"ReceivingNoData", {"receiving"}, "no_data", 1, "", "没有数据"}),
-    NameField());
-
-// Text from the service or the command line reaches the terminal with its control characters
-// made visible: a reply cannot set the title, clear the screen or write the clipboard.
-struct ControlCase {
-    const char* name;
-    std::vector<std::string> arguments;
-    std::string reply;
-    int exitStatus;
-    std::string out;
-    std::string err;
-};
-
-void PrintTo(const ControlCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-// A byte a terminal acts on: a C0 control but tab and newline, or DEL.
-bool hasTerminalControl(const std::string& text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) {
-            return true;
-        }
-    }
-    return false;
-}
-
-class CliControlText : public ::testing::TestWithParam<ControlCase> {};
-
-TEST_P(CliControlText, WritesControlCharactersAsEscapes) {
-    const ControlCase& c = GetParam();
-    FakeService service;
-    service.replyAlways(c.reply);
-    Scratch scratch;
-    cli::Session session;
-    session.service = service.baseUrl();
-    session.login = {"u123", "tok456"};
-    session.number = "13812345678";
-    ASSERT_EQ(cli::saveSession(scratch.sessionFile().string(), session), "");
-    const CliResult r = runCli(c.arguments, scratch.environment(service.baseUrl()));
-    EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_TRUE(contains(r.err, c.err)) << r.err;
-    EXPECT_FALSE(hasTerminalControl(r.out)) << r.out;
-    EXPECT_FALSE(hasTerminalControl(r.err)) << r.err;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Replies, CliControlText,
-    ::testing::Values(
-        ControlCase{"ClipboardWriteInARefusal",
-                    {"rent", "--project", "1"},
-                    "\x1b]52;c;aGk=\x07",
-                    1,
-                    "",
-                    "\\x1b]52;c;aGk=\\x07"},
-        ControlCase{"DeleteInARefusal", {"rent", "--project", "1"}, "no\x7fpe", 1, "", "no\\x7fpe"},
-        ControlCase{"ClearScreenInTheNumber",
-                    {"rent", "--project", "1"},
-                    "139\x1b[2J|x|y",
-                    0,
-                    "139\\x1b[2J\n",
-                    ""},
+        ReplyCase{"ReceivingNoData", {"receiving"}, "no_data", 1, "", "没有数据"},
+        ReplyCase{"ClipboardWriteInARefusal",
+                  {"rent", "--project", "1"},
+                  "\x1b]52;c;aGk=\x07",
+                  1,
+                  "",
+                  "\\x1b]52;c;aGk=\\x07"},
+        ReplyCase{"DeleteInARefusal", {"rent", "--project", "1"}, "no\x7fpe", 1, "", "no\\x7fpe"},
+        ReplyCase{"ClearScreenInTheNumber",
+                  {"rent", "--project", "1"},
+                  "139\x1b[2J|x|y",
+                  0,
+                  "139\\x1b[2J\n",
+                  ""},
         // An SMS keeps its lines and tabs; a lone carriage return could hide what it precedes.
-        ControlCase{"TitleInTheSms",
-                    {"wait"},
-                    "code 4829\x1b]0;pwned\x07\r\nline\ttwo\rthree",
-                    0,
-                    "code 4829\\x1b]0;pwned\\x07\nline\ttwo\\x0dthree\n",
-                    ""},
-        ControlCase{"ClearScreenInTheReceivingList",
-                    {"receiving"},
-                    "13800000001\x1b[2J\t1001\n13800000002\t1002\n",
-                    0,
-                    "13800000001\\x1b[2J\t1001\n13800000002\t1002\n",
-                    ""},
-        ControlCase{
+        ReplyCase{"TitleInTheSms",
+                  {"wait"},
+                  "code 4829\x1b]0;pwned\x07\r\nline\ttwo\rthree",
+                  0,
+                  "code 4829\\x1b]0;pwned\\x07\nline\ttwo\\x0dthree\n",
+                  ""},
+        ReplyCase{"ClearScreenInTheReceivingList",
+                  {"receiving"},
+                  "13800000001\x1b[2J\t1001\n13800000002\t1002\n",
+                  0,
+                  "13800000001\\x1b[2J\t1001\n13800000002\t1002\n",
+                  ""},
+        ReplyCase{
             "EscapeInAnArgument", {"rnt\x1b[2J"}, "", 2, "", "unknown command 'rnt\\x1b[2J'"}),
     NameField());
 

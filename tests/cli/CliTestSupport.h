@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/SessionFile.h"
 #include "sim/SimServer.h"
 
 namespace vorpa::testing {
@@ -38,6 +39,15 @@ class Scratch {
     }
     const fs::path& root() const { return root_; }
     fs::path sessionFile() const { return root_ / "state" / "vorpa-sms" / "cli-session"; }
+    // Saves a session logged in at `serviceUrl` as u123 with token tok456, `number` rented last;
+    // empty when saved, else saveSession's error.
+    std::string saveLogin(const std::string& serviceUrl, const std::string& number = "") const {
+        cli::Session session;
+        session.service = serviceUrl;
+        session.login = {"u123", "tok456"};
+        session.number = number;
+        return cli::saveSession(sessionFile().string(), session);
+    }
     Environment environment(const std::string& serviceUrl) const {
         return {{"HOME", root_.string()},
                 {"XDG_STATE_HOME", (root_ / "state").string()},
