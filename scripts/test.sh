@@ -14,9 +14,12 @@ if [ "$sanitize" = "ON" ]; then
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+    # The benchmarks run no test, and their figures mean nothing under the sanitizers.
+    extra=(-DVORPA_BUILD_BENCH=OFF)
 else
     dir="${BUILD_DIR:-build}"
     build_type=Release
+    extra=()
 fi
 
 # ccache, where installed, makes a rebuild of unchanged files nearly free.
@@ -26,7 +29,7 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DVORPA_WERROR=ON \
-    -DVORPA_SANITIZE="$sanitize" "${launcher[@]}"
+    -DVORPA_SANITIZE="$sanitize" "${extra[@]}" "${launcher[@]}"
 cmake --build "$dir" -j"$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
