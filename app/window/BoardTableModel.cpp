@@ -114,6 +114,12 @@ QVariant BoardTableModel::data(const QModelIndex& index, int role) const {
             }
         case Qt::ToolTipRole:
             switch (column) {
+                // Rows rented before a login with another account stay with the one that
+                // rented them.
+                case kNumber:
+                    return row->account.empty()
+                               ? QVariant()
+                               : QVariant(text("账号 %1").arg(fromLocal(row->account)));
                 case kProject:
                     return text("项目 %1").arg(fromLocal(row->project.id)) +
                            (row->holdFor ? text("，保留给项目 %1").arg(fromLocal(row->holdFor->id))

@@ -37,6 +37,7 @@ class ScriptedBoard : public vorpa::testing::IdleBoard {
         row.id = nextId++;
         row.project = {"1003", gbk("淘宝"), "0.40"};
         row.number = number;
+        row.account = gbk("小明");
         row.rentedAtMs = now;
         row.held = !row.number.empty();
         list.push_back(row);
@@ -82,6 +83,7 @@ void BoardTableModelTest::waitingRowCountsAndTicks() {
     QCOMPARE(cell(model, 0, BoardTableModel::kNumber), q("13800000001"));
     QCOMPARE(cell(model, 0, BoardTableModel::kProject), q("淘宝"));
     QCOMPARE(cell(model, 0, BoardTableModel::kProject, Qt::ToolTipRole), q("项目 1003"));
+    QCOMPARE(cell(model, 0, BoardTableModel::kNumber, Qt::ToolTipRole), q("账号 小明"));
 
     board.now += 5'000;
     QCOMPARE(cell(model, 0, BoardTableModel::kState), q("等待短信 3/37  0:05"));
