@@ -81,6 +81,10 @@ inline bool takesBlacklist(const BoardRow& row) {
 inline bool takesKeep(const BoardRow& row) {
     return row.held && (row.state == RowState::Waiting || row.state == RowState::Kept);
 }
+// Remove (清除已结束): a row that holds no number and has nothing pending.
+inline bool isFinished(const BoardRow& row) {
+    return !row.held && !row.actionPending;
+}
 // Ask again: a held number whose requests have ended: kept, gave up, or a code request the
 // service refused (as when the login had lapsed and the user has logged in again).
 inline bool takesAskAgain(const BoardRow& row) {

@@ -466,8 +466,7 @@ void NumberBoard::refreshBalance() {
 }
 
 void NumberBoard::removeFinished() {
-    const auto removed =
-        std::erase_if(rows_, [](const BoardRow& row) { return !row.held && !row.actionPending; });
+    const auto removed = std::erase_if(rows_, isFinished);
     if (removed > 0 && listener_ != nullptr) {
         listener_->rowsReset();
     }
@@ -518,7 +517,6 @@ void NumberBoard::startNext() {
     if (inFlight_) {
         return;
     }
-    noteLogin();
     while (!actions_.empty()) {
         const Job job = actions_.front();
         actions_.pop_front();
@@ -555,8 +553,12 @@ void NumberBoard::startNext() {
 
 void NumberBoard::noteLogin() {
     const LoginState& login = state_.login();
-    if (!login.userId.empty()) {
-        logins_[login.userId] = login;
+    if (login.userId.empty()) {
+        return;
+    }
+    LoginState& known = logins_[login.userId];
+    if (known.token != login.token) {
+        known = login;
     }
 }
 
@@ -594,6 +596,7 @@ std::string NumberBoard::bodyFor(const Job& job) const {
 
 void NumberBoard::send(Job job, std::string body) {
     inFlight_ = true;
+    noteLogin();
     job.account = state_.login().userId;
     driver_.armTimer(std::nullopt);
     const std::weak_ptr<NumberBoard*> self = self_;

@@ -103,7 +103,8 @@ class NumberBoard {
         // Rent: the project, kept with the request so that a number it rents is never lost,
         // even when the rental has ended meanwhile.
         BoardProject project;
-        // The account the request went out for (set when it is sent).
+        // The logged-in account when it was sent: the one a rental's number and the service's
+        // release-all belong to.
         std::string account;
     };
     struct Rental {

@@ -656,8 +656,7 @@ void BoardWindow::updateActions() {
     rentButton_->setEnabled(on && !board_.renting());
     releaseBoard_->setEnabled(on && std::any_of(rows.begin(), rows.end(), takesRelease));
     releaseEverything_->setEnabled(on && !releasingEverything_);
-    removeFinished_->setEnabled(std::any_of(
-        rows.begin(), rows.end(), [](const BoardRow& r) { return !r.held && !r.actionPending; }));
+    removeFinished_->setEnabled(std::any_of(rows.begin(), rows.end(), isFinished));
 }
 
 bool BoardWindow::copy(const QString& copied) {
