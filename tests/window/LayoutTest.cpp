@@ -254,6 +254,57 @@ QString cjkFamily(const QFont& font) {
     return runs.isEmpty() ? QString() : runs.first().rawFont().familyName();
 }
 
+// The pixels where two renderings of the same area differ, moved by `offset`: where a caption
+// drawn in one of them and not in the other shows.
+QRegion differingPixels(const QImage& with, const QImage& without, QPoint offset) {
+    QRegion pixels;
+    for (int y = 0; y < with.height(); ++y) {
+        int runStart = -1;
+        for (int x = 0; x <= with.width(); ++x) {
+            const bool differs = x < with.width() && with.pixel(x, y) != without.pixel(x, y);
+            if (differs && runStart < 0) {
+                runStart = x;
+            } else if (!differs && runStart >= 0) {
+                pixels += QRect(runStart, y, x - runStart, 1).translated(offset);
+                runStart = -1;
+            }
+        }
+    }
+    return pixels;
+}
+
+QImage imageOf(QWidget* widget) {
+    return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// What a caption's glyphs cover, found by drawing its control with and without it: where the
+// control itself paints them, and where they show in the finished window (siblings and parents
+// drawn over them), both in the window's coordinates.
+struct CaptionPixels {
+    QRegion painted;
+    QRegion shown;
+};
+
+CaptionPixels captionPixels(QWidget* window, QWidget* control, const QString& text) {
+    const QPoint origin = control->mapTo(window, QPoint(0, 0));
+    const QImage ownWith = imageOf(control);
+    const QImage windowWith = imageOf(window);
+    setCaption(control, QString());
+    const QImage ownWithout = imageOf(control);
+    const QImage windowWithout = imageOf(window);
+    setCaption(control, text);
+    return {differingPixels(ownWith, ownWithout, origin),
+            differingPixels(windowWith, windowWithout, QPoint(0, 0))};
+}
+
+QString describe(const QRegion& region) {
+    const QRect box = region.boundingRect();
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(box.x())
+        .arg(box.y())
+        .arg(box.width())
+        .arg(box.height());
+}
 }  // namespace
 
 void LayoutTest::windowProperties() {
@@ -475,6 +526,54 @@ void LayoutTest::noCaptionIsClipped() {
         ++checked;
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    // 2 titled group boxes, 10 labels, 12 buttons, 2 check boxes, the status bar's label.
+    QCOMPARE(checked, 27);
+}
+
+// What the user sees: every caption in the window as painted, against the same window with that
+// caption left out. Its glyphs stay inside their control, none is hidden under another control
+// or outside its container, and the bottom row of the box the control gives its text (a framed
+// label's inside, else the control) is clear: glyphs reaching it are cut through there.
+void LayoutTest::captionsShowWholeInTheWindow() {
+    QtMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int checked = 0;
+    QStringList faults;
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        const QString text = shownText(control);
+        if (text.isEmpty() || !control->isVisible()) {
+            continue;
+        }
+        ++checked;
+        const QRect place(control->mapTo(&window, QPoint(0, 0)), control->size());
+        const auto* label = qobject_cast<const QLabel*>(control);
+        const QRect textBox =
+            label != nullptr ? label->contentsRect().translated(place.topLeft()) : place;
+        const QRect bottomRow(textBox.left(), textBox.bottom(), textBox.width(), 1);
+        const CaptionPixels pixels = captionPixels(&window, control, text);
+        const QString name = QStringLiteral("%1 \"%2\" (%3 px, at %4): ")
+                                 .arg(control->objectName(), text)
+                                 .arg(control->fontInfo().pixelSize())
+                                 .arg(describe(place));
+        if (pixels.shown.isEmpty()) {
+            faults.append(name + QStringLiteral("nothing shows"));
+            continue;
+        }
+        if (!pixels.shown.subtracted(place).isEmpty()) {
+            faults.append(name + QStringLiteral("glyphs shown outside it, at ") +
+                          describe(pixels.shown.subtracted(place)));
+        }
+        if (!pixels.painted.subtracted(pixels.shown).isEmpty()) {
+            faults.append(name + QStringLiteral("glyphs painted but hidden, at ") +
+                          describe(pixels.painted.subtracted(pixels.shown)));
+        }
+        if (pixels.painted.intersects(bottomRow)) {
+            faults.append(name + QStringLiteral("glyphs cut by the text box's bottom row, at ") +
+                          describe(pixels.painted & bottomRow));
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(";\n"))));
     // 2 titled group boxes, 10 labels, 12 buttons, 2 check boxes, the status bar's label.
     QCOMPARE(checked, 27);
 }

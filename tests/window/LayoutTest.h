@@ -16,6 +16,7 @@ class LayoutTest : public QObject {
     void clippedAndHiddenParts();
     void controlsUseTheLayoutFont();
     void noCaptionIsClipped();
+    void captionsShowWholeInTheWindow();
     void captionsShrinkOnlyWhereTheyDoNotFit();
     void fitCaption_data();
     void fitCaption();
