@@ -94,11 +94,23 @@ struct CaptionPlace {
     bool canWrap;
 };
 
-// What of the widget its container shows.
+// What of the widget its window will show: the part inside each of its containers that no
+// control stacked above it (a later sibling of the widget or of a container) covers. A control
+// below a label may overlap its last row.
 QRegion shownOf(const QWidget* widget) {
-    QRect shown = widget->rect();
-    if (const QWidget* parent = widget->parentWidget()) {
-        shown &= parent->rect().translated(-widget->pos());
+    QRegion shown = widget->rect();
+    for (const QWidget* level = widget; !level->isWindow() && level->parentWidget() != nullptr;
+         level = level->parentWidget()) {
+        const QWidget* parent = level->parentWidget();
+        const QPoint origin = widget->mapTo(parent, QPoint(0, 0));
+        shown &= parent->rect().translated(-origin);
+        const QObjectList& stack = parent->children();
+        for (qsizetype i = stack.indexOf(level) + 1; i < stack.size(); ++i) {
+            const auto* above = qobject_cast<const QWidget*>(stack[i]);
+            if (above != nullptr && !above->isWindow() && above->isVisibleTo(parent)) {
+                shown -= above->geometry().translated(-origin);
+            }
+        }
     }
     return shown;
 }
@@ -162,16 +174,20 @@ QFont ownFont(const QFont& font, int pixelSize) {
 
 CaptionFit fitCaption(const QFont& font, const QString& text, const CaptionBox& where,
                       bool canWrap) {
+    // Glyphs on the box's last row read as cut through there, and are where the control below
+    // overlaps it.
+    CaptionBox clear = where;
+    clear.glyphArea -= QRect(where.box.left(), where.box.bottom(), where.box.width(), 1);
     const int largest = pixelSizeOf(font);
     const int smallest = std::min(largest, kSmallestCaptionPixelSize);
     for (int size = largest; size >= smallest; --size) {
         QFont sized = font;
         sized.setPixelSize(size);
-        const LineFit line = fitOnOneLine(sized, text, where);
+        const LineFit line = fitOnOneLine(sized, text, clear);
         if (line == LineFit::Fits) {
             return {size, false};
         }
-        if (canWrap && fitsWrapped(sized, text, where)) {
+        if (canWrap && fitsWrapped(sized, text, clear)) {
             return {size, true};
         }
         if (line == LineFit::GlyphsFit) {

@@ -254,14 +254,31 @@ QString cjkFamily(const QFont& font) {
     return runs.isEmpty() ? QString() : runs.first().rawFont().familyName();
 }
 
-// The pixels where two renderings of the same area differ, moved by `offset`: where a caption
-// drawn in one of them and not in the other shows.
-QRegion differingPixels(const QImage& with, const QImage& without, QPoint offset) {
+// How far two colours differ: the largest difference of a channel.
+int colourDistance(QRgb one, QRgb other) {
+    return std::max({std::abs(qRed(one) - qRed(other)), std::abs(qGreen(one) - qGreen(other)),
+                     std::abs(qBlue(one) - qBlue(other))});
+}
+
+int largestDistance(const QImage& with, const QImage& without) {
+    int largest = 0;
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            largest = std::max(largest, colourDistance(with.pixel(x, y), without.pixel(x, y)));
+        }
+    }
+    return largest;
+}
+
+// The pixels where two renderings of the same area differ by at least `least`, moved by
+// `offset`: where a caption drawn in one of them and not in the other shows.
+QRegion differingPixels(const QImage& with, const QImage& without, QPoint offset, int least = 1) {
     QRegion pixels;
     for (int y = 0; y < with.height(); ++y) {
         int runStart = -1;
         for (int x = 0; x <= with.width(); ++x) {
-            const bool differs = x < with.width() && with.pixel(x, y) != without.pixel(x, y);
+            const bool differs =
+                x < with.width() && colourDistance(with.pixel(x, y), without.pixel(x, y)) >= least;
             if (differs && runStart < 0) {
                 runStart = x;
             } else if (!differs && runStart >= 0) {
@@ -277,24 +294,73 @@ QImage imageOf(QWidget* widget) {
     return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-// What a caption's glyphs cover, found by drawing its control with and without it: where the
-// control itself paints them, and where they show in the finished window (siblings and parents
-// drawn over them), both in the window's coordinates.
+// Where the control keeps its caption: a label as it is told, a push button in its middle, a
+// check box at the left beside its box, a group box along its top.
+Qt::Alignment captionAlignment(const QWidget* control) {
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        return label->alignment();
+    }
+    if (qobject_cast<const QPushButton*>(control) != nullptr) {
+        return Qt::AlignCenter;
+    }
+    if (const auto* group = qobject_cast<const QGroupBox*>(control)) {
+        return (group->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+// How far a caption moves when its control grows by `growth` to the right and down.
+QPoint shiftOnGrowing(const QWidget* control, QSize growth) {
+    const Qt::Alignment alignment = captionAlignment(control);
+    const int x = alignment & Qt::AlignHCenter ? growth.width() / 2
+                  : alignment & Qt::AlignRight ? growth.width()
+                                               : 0;
+    const int y = alignment & Qt::AlignVCenter  ? growth.height() / 2
+                  : alignment & Qt::AlignBottom ? growth.height()
+                                                : 0;
+    return {x, y};
+}
+
+// What a caption's glyphs cover, in the window's coordinates, found by drawing with it and with a
+// blank one: where its control paints them; where they show in the finished window (siblings and
+// containers drawn over them); and where the control paints them when it has room to spare,
+// moved back to where they stand (their cores, and every pixel anyone could see).
 struct CaptionPixels {
     QRegion painted;
     QRegion shown;
+    QRegion roomyCores;
+    QRegion roomyVisible;
 };
+
+// Room a control is given on each side it grows, twice what any caption here could overrun.
+constexpr int kRoom = 12;
 
 CaptionPixels captionPixels(QWidget* window, QWidget* control, const QString& text) {
     const QPoint origin = control->mapTo(window, QPoint(0, 0));
+    const QSize size = control->size();
+    // A wrapping label keeps its width, so that its lines break where they do.
+    const auto* label = qobject_cast<const QLabel*>(control);
+    const QSize growth(label != nullptr && label->wordWrap() ? 0 : 2 * kRoom, 2 * kRoom);
     const QImage ownWith = imageOf(control);
     const QImage windowWith = imageOf(window);
-    setCaption(control, QString());
+    control->resize(size + growth);
+    const QImage roomyWith = imageOf(control);
+    // One space draws no glyph and is laid out as a caption: a group box keeps its frame where a
+    // title puts it.
+    setCaption(control, QStringLiteral(" "));
+    const QImage roomyWithout = imageOf(control);
+    control->resize(size);
     const QImage ownWithout = imageOf(control);
     const QImage windowWithout = imageOf(window);
     setCaption(control, text);
+    // Smoothing leaves a faint fringe around the outlines whose shade may change with the
+    // background: a core is half as strong as the strongest pixel, a visible pixel a sixteenth.
+    const int strongest = largestDistance(roomyWith, roomyWithout);
+    const QPoint roomyOrigin = origin - shiftOnGrowing(control, growth);
     return {differingPixels(ownWith, ownWithout, origin),
-            differingPixels(windowWith, windowWithout, QPoint(0, 0))};
+            differingPixels(windowWith, windowWithout, QPoint(0, 0)),
+            differingPixels(roomyWith, roomyWithout, roomyOrigin, std::max(1, strongest / 2)),
+            differingPixels(roomyWith, roomyWithout, roomyOrigin, std::max(1, strongest / 16))};
 }
 
 QString describe(const QRegion& region) {
@@ -305,6 +371,7 @@ QString describe(const QRegion& region) {
         .arg(box.width())
         .arg(box.height());
 }
+
 }  // namespace
 
 void LayoutTest::windowProperties() {
@@ -412,10 +479,13 @@ void LayoutTest::controlsUseTheLayoutFont() {
         const QWidget* control = find(window, id);
         const QFontInfo font = control->fontInfo();
         const QString family = cjkFamily(control->font());
-        // With the font the layout is measured for, every caption fits at its size.
+        // With the font the layout is measured for, every caption fits at its size but the hint
+        // above 按钮_获取短信: its glyphs sit on the lower 11 rows of each 12-row line, so two
+        // lines ink all 24 rows of the label, and the button covers the last one.
+        const int layoutSize = id == 标签2 ? 11 : 12;
         const bool sizeRight =
             testingTheLayoutFont()
-                ? font.pixelSize() == 12
+                ? font.pixelSize() == layoutSize
                 : font.pixelSize() >= kSmallestCaptionPixelSize && font.pixelSize() <= 12;
         QVERIFY2(control->font().family() == QString::fromUtf8(layout::kFontFamily) &&
                      family.startsWith(fontUnderTest()) && sizeRight,
@@ -464,9 +534,12 @@ void LayoutTest::fitCaption_data() {
         QTest::newRow(name) << fontSize << QString::fromUtf8(text) << box << canWrap << pixelSize
                             << wrap;
     };
-    // The layout's font: Chinese characters 12 pixels wide, Latin ones 6, lines 12 high.
+    // The layout's font: Chinese characters 12 pixels wide, Latin ones 6, lines 12 high with the
+    // glyphs on their lower 11 rows.
     row("fits on one line", 12, "项目名称", {64, 24}, true, 12, false);
-    row("wraps when two lines fit", 12, "每隔5秒自动获取一次", {88, 24}, true, 12, true);
+    row("wraps when two lines fit", 12, "每隔5秒自动获取一次", {88, 26}, true, 12, true);
+    row("two lines inking the box's last row shrink", 12, "每隔5秒自动获取一次", {88, 24}, true, 11,
+        true);
     row("blank half of a colon may run over", 12, "短信内容：", {56, 16}, true, 12, false);
     row("shrinks when it cannot wrap", 12, "设为默认项目", {66, 24}, false, 11, false);
     row("shrinks when two lines are too high", 12, "自动获取短信", {66, 16}, true, 11, false);
@@ -531,9 +604,10 @@ void LayoutTest::noCaptionIsClipped() {
 }
 
 // What the user sees: every caption in the window as painted, against the same window with that
-// caption left out. Its glyphs stay inside their control, none is hidden under another control
-// or outside its container, and the bottom row of the box the control gives its text (a framed
-// label's inside, else the control) is clear: glyphs reaching it are cut through there.
+// caption left out, and against its control grown with room to spare. Its glyphs stay inside
+// their control; none is hidden under another control or outside its container; the control
+// cuts none of them off (they are all there, as with room to spare); and the bottom row of the
+// control (inside a label's frame) is clear: glyphs reaching it are cut through there.
 void LayoutTest::captionsShowWholeInTheWindow() {
     QtMainWindow window;
     window.show();
@@ -547,31 +621,31 @@ void LayoutTest::captionsShowWholeInTheWindow() {
         }
         ++checked;
         const QRect place(control->mapTo(&window, QPoint(0, 0)), control->size());
+        // A framed label draws its text inside the frame.
         const auto* label = qobject_cast<const QLabel*>(control);
-        const QRect textBox =
-            label != nullptr ? label->contentsRect().translated(place.topLeft()) : place;
-        const QRect bottomRow(textBox.left(), textBox.bottom(), textBox.width(), 1);
+        const int frame = label != nullptr ? label->frameWidth() : 0;
+        const QRect textBox = place.adjusted(frame, frame, -frame, -frame);
+        const QRegion clearOfBottom = QRegion(textBox.adjusted(0, 0, 0, -1));
         const CaptionPixels pixels = captionPixels(&window, control, text);
         const QString name = QStringLiteral("%1 \"%2\" (%3 px, at %4): ")
                                  .arg(control->objectName(), text)
                                  .arg(control->fontInfo().pixelSize())
                                  .arg(describe(place));
-        if (pixels.shown.isEmpty()) {
+        const auto fault = [&](const char* what, const QRegion& where) {
+            if (!where.isEmpty()) {
+                faults.append(name + QLatin1String(what) + QStringLiteral(", at ") +
+                              describe(where));
+            }
+        };
+        if (pixels.shown.isEmpty() || pixels.roomyCores.isEmpty()) {
             faults.append(name + QStringLiteral("nothing shows"));
             continue;
         }
-        if (!pixels.shown.subtracted(place).isEmpty()) {
-            faults.append(name + QStringLiteral("glyphs shown outside it, at ") +
-                          describe(pixels.shown.subtracted(place)));
-        }
-        if (!pixels.painted.subtracted(pixels.shown).isEmpty()) {
-            faults.append(name + QStringLiteral("glyphs painted but hidden, at ") +
-                          describe(pixels.painted.subtracted(pixels.shown)));
-        }
-        if (pixels.painted.intersects(bottomRow)) {
-            faults.append(name + QStringLiteral("glyphs cut by the text box's bottom row, at ") +
-                          describe(pixels.painted & bottomRow));
-        }
+        fault("glyphs shown outside it", pixels.shown.subtracted(place));
+        fault("glyphs painted but hidden", pixels.painted.subtracted(pixels.shown));
+        fault("glyphs cut off by the control", pixels.roomyCores.subtracted(pixels.painted));
+        fault("glyphs outside the text box or on its bottom row",
+              (pixels.painted | pixels.roomyVisible).subtracted(clearOfBottom));
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(";\n"))));
     // 2 titled group boxes, 10 labels, 12 buttons, 2 check boxes, the status bar's label.
