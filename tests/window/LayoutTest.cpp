@@ -21,6 +21,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextLayout>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -332,7 +334,7 @@ struct CaptionPixels {
     QRegion roomyVisible;
 };
 
-// Room a control is given on each side it grows, twice what any caption here could overrun.
+// Room a control is given on each side it grows: more than a caption here runs over by.
 constexpr int kRoom = 12;
 
 CaptionPixels captionPixels(QWidget* window, QWidget* control, const QString& text) {
@@ -604,7 +606,7 @@ void LayoutTest::noCaptionIsClipped() {
 }
 
 // What the user sees: every caption in the window as painted, against the same window with that
-// caption left out, and against its control grown with room to spare. Its glyphs stay inside
+// caption blanked, and against its control grown with room to spare. Its glyphs stay inside
 // their control; none is hidden under another control or outside its container; the control
 // cuts none of them off (they are all there, as with room to spare); and the bottom row of the
 // control (inside a label's frame) is clear: glyphs reaching it are cut through there.
