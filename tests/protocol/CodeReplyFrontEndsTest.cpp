@@ -48,7 +48,9 @@ struct CodeReplyCase {
 
 class CodeReplyFrontEnds : public ::testing::TestWithParam<CodeReplyCase> {
   protected:
-    void SetUp() override { service.replyAlways(GetParam().reply); }
+    void SetUp() override {
+        service.respond([reply = GetParam().reply](const std::string&) { return reply; });
+    }
 
     // The main window's 自动获取短信 for the current number.
     std::vector<std::string> throughTheMainWindow() {
