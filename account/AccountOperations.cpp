@@ -1,53 +1,13 @@
 #include "account/AccountOperations.h"
 
-#include "account/TextBetween.h"
+#include <string>
+
+#include "actions/AccountActions.h"
 #include "seam/WindowRules.h"
-#include "service/FormBody.h"
-#include "state/HistoryRecording.h"
-#include "state/StatusMessage.h"
+#include "status/StatusMessage.h"
 #include "util/Encoding.h"
-#include "util/Text.h"
 
 namespace vorpa {
-
-std::string balanceRequestBody(const LoginState& login) {
-    FormBody body("getUserInfo");
-    return withLogin(body, login).text();
-}
-
-std::string balanceInReply(std::string_view reply) {
-    return textBetween(utf8ToLocal(reply), "<strong>", "</strong>");
-}
-
-std::string requestBalance(AppState& state) {
-    return balanceInReply(state
-                              .request(ClientName::Action, balanceRequestBody(state.login()),
-                                       ReplyKeeping::AsLastResponse)
-                              .text);
-}
-
-bool requestDownlineCheck(AppState& state, std::string_view account) {
-    const auto body =
-        FormBody("checkUserRefer").field("u", account).field("r_u", state.login().userId);
-    return text::equal(
-        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse).text, "1");
-}
-
-bool requestTransfer(AppState& state, std::string_view amount, std::string_view account) {
-    FormBody body("transfer");
-    withLogin(body, state.login()).field("transfer_amount", amount).field("transfer_uid", account);
-    const ServiceReply reply =
-        state.request(ClientName::Action, body.text(), ReplyKeeping::AsLastResponse);
-    const bool transferred = text::equal(reply.text, "1");
-    if (!isFailedExchange(reply)) {
-        HistoryEvent event = historyEvent(state, HistoryKind::Transfer);
-        event.peer = localToUtf8(account);
-        event.amount = localToUtf8(amount);
-        event.outcome = transferred ? std::string(kOutcomeOk) : refusalOutcome(reply.text);
-        state.history().record(event);
-    }
-    return transferred;
-}
 
 void showBalance(AppState& state, MainWindow& window) {
     // Whatever the reply holds, the box is shown: an empty amount when the markers are missing.

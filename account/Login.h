@@ -7,10 +7,6 @@
 
 namespace vorpa {
 
-// Sends loginIn with the typed values. True when the service accepted the login; the login
-// state then holds the new user id and token. A refusal leaves the login state unchanged.
-bool login(AppState& state, std::string_view userId, std::string_view password);
-
 // The message box when the password holds a character GBK cannot hold (UTF-8).
 inline constexpr std::string_view kPasswordNotLocalMessage =
     "密码中含有GBK编码无法表示的字符(如表情符号),未登录";

@@ -26,7 +26,7 @@
 #include "numbers/SmsArrival.h"
 #include "service/ServiceEndpoint.h"
 #include "state/AppState.h"
-#include "state/StatusMessage.h"
+#include "status/StatusMessage.h"
 
 namespace {
 

@@ -2,13 +2,10 @@
 
 #include <chrono>
 
-#include "board/ServiceBoardChannel.h"
-
 namespace vorpa {
 
-void BlockingBoardChannel::send(std::string body, std::function<void(BoardReply)> done) {
-    BoardReply reply =
-        boardReplyOf(state_.request(ClientName::Board, body, ReplyKeeping::ToItself));
+void BlockingBoardChannel::send(std::string body, std::function<void(ServiceReply)> done) {
+    ServiceReply reply = state_.request(ClientName::Board, body, ReplyKeeping::ToItself);
     if (reply.failure.failed() && reply.failure.kind != ExchangeFailure::Kind::Aborted) {
         lastFailure_ = reply.failure;
     }

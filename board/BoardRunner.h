@@ -24,7 +24,7 @@ class BlockingBoardChannel : public BoardChannel {
     explicit BlockingBoardChannel(AppState& state) : state_(state) {}
 
     // Makes the request now; the reply waits for deliver().
-    void send(std::string body, std::function<void(BoardReply)> done) override;
+    void send(std::string body, std::function<void(ServiceReply)> done) override;
 
     // Hands the oldest reply made to the board; false when there is none.
     bool deliver();
@@ -35,7 +35,7 @@ class BlockingBoardChannel : public BoardChannel {
   private:
     AppState& state_;
     std::optional<ExchangeFailure> lastFailure_;
-    std::deque<std::pair<std::function<void(BoardReply)>, BoardReply>> ready_;
+    std::deque<std::pair<std::function<void(ServiceReply)>, ServiceReply>> ready_;
 };
 
 // The steady and system clocks, and the time the board asked to be woken at.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "numbers/CodePolling.h"
+#include "protocol/CodeReply.h"
 #include "service/ResultKeywordSearch.h"
 #include "util/Encoding.h"
 #include "util/Text.h"

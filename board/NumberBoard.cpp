@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "account/AccountOperations.h"
-#include "numbers/CodePolling.h"
-#include "numbers/NumberRelease.h"
-#include "numbers/NumberRental.h"
-#include "numbers/SmsArrival.h"
-#include "service/ResultKeywordSearch.h"
-#include "state/HistoryRecording.h"
+#include "protocol/AccountReply.h"
+#include "protocol/CodeReply.h"
+#include "protocol/ReleaseReply.h"
+#include "protocol/RentalReply.h"
+#include "protocol/ReplyRecords.h"
 #include "util/Encoding.h"
 #include "util/Text.h"
-#include "util/VerificationCode.h"
 
 namespace vorpa {
 namespace {
@@ -20,40 +17,13 @@ namespace {
 constexpr std::string_view kReleasedEverything = "已成功释放所有号码";
 constexpr std::string_view kBlacklistFailed = "加黑失败";
 constexpr std::string_view kReleasedElsewhere = "号码已在别处释放";
-// The keyword of a code request for a number this account does not hold (any more).
-constexpr std::string_view kNotHeldKeyword = "not_found_moblie";
 
-std::string utf8(std::string_view gbk) {
-    return localToUtf8(gbk);
-}
-
-// The history's outcome of a reply that did not succeed: its result keyword, or "refused".
-std::string outcomeOf(std::string_view gbkReply) {
-    const auto row = findResultKeyword(gbkReply);
-    return std::string(row ? kResultKeywords[*row].keyword : kOutcomeRefused);
-}
-
-// An event about `row`: its number and project filled in, in UTF-8.
-HistoryEvent eventFor(HistoryKind kind, const BoardRow& row) {
-    HistoryEvent event;
-    event.kind = kind;
-    event.number = utf8(row.number);
-    event.projectId = utf8(row.project.id);
-    event.projectTitle = utf8(row.project.title);
-    event.account = utf8(row.account);
-    return event;
-}
-
-// The next project of a hold on `event`: the project the number is kept for.
-void nameNextProject(HistoryEvent& event, const BoardProject& next, std::string price) {
-    event.projectId = utf8(next.id);
-    event.projectTitle = utf8(next.title);
-    event.price = std::move(price);
-}
-
-bool namesKeyword(std::string_view gbkReply, std::string_view keyword) {
-    const auto row = findResultKeyword(gbkReply);
-    return row && kResultKeywords[*row].keyword == keyword;
+// What a record about `row` is about: its number, project and account.
+RecordSubject subjectOf(const BoardRow& row) {
+    return {.account = row.account,
+            .number = row.number,
+            .projectId = row.project.id,
+            .projectTitle = row.project.title};
 }
 
 }  // namespace
@@ -106,18 +76,22 @@ void NumberBoard::changed(RowId id) {
     }
 }
 
-void NumberBoard::record(HistoryEvent event) {
+void NumberBoard::record(std::optional<HistoryEvent> event) {
+    if (!event) {
+        return;  // the reply records nothing
+    }
     // Every record names an account, as the operations' own do: the row's, else the logged-in
     // one.
-    if (event.account.empty()) {
-        event.account = historyEvent(state_, event.kind).account;
+    if (event->account.empty()) {
+        event->account = localToUtf8(state_.login().userId);
     }
-    event.timeMs = driver_.wallMs();
-    state_.history().record(event);
+    event->timeMs = driver_.wallMs();
+    state_.history().record(*event);
 }
 
 std::string NumberBoard::priceOf(const BoardProject& project) const {
-    return project.price.empty() ? state_.projectPrices().priceOf(project.id) : utf8(project.price);
+    return project.price.empty() ? state_.projectPrices().priceOf(project.id)
+                                 : localToUtf8(project.price);
 }
 
 void NumberBoard::queueAction(JobKind kind, RowId row) {
@@ -137,15 +111,15 @@ bool NumberBoard::rent(const BoardProject& project, int count) {
     return true;
 }
 
-void NumberBoard::onRentReply(const Job& job, const BoardReply& reply) {
+void NumberBoard::onRentReply(const Job& job, const ServiceReply& reply) {
     const BoardProject& project = job.project;
     BoardRow row;
     row.id = nextId_++;
     row.project = project;
     row.account = job.account;
     row.rentedAtMs = driver_.wallMs();
-    if (!reply.answered()) {
-        const std::string why = describeFailure(reply.failure);
+    if (isFailedExchange(reply)) {
+        const std::string why = failureReason(reply);
         if (!why.empty()) {
             row.state = RowState::Refused;
             row.failure = why;
@@ -154,15 +128,17 @@ void NumberBoard::onRentReply(const Job& job, const BoardReply& reply) {
         endRental({}, why);
         return;
     }
-    HistoryEvent event = eventFor(HistoryKind::Rental, row);
-    event.price = priceOf(project);
-    const std::optional<std::string> number = rentedNumberIn(reply.text);
-    if (!number || number->empty()) {
+    RecordSubject subject = subjectOf(row);
+    subject.price = priceOf(project);
+    std::optional<std::string> number = rentedNumberIn(reply.text);
+    if (number && number->empty()) {
+        number.reset();  // a number the board could not ask about is no rental
+    }
+    record(rentalRecord(reply, number, subject));
+    if (!number) {
         // Renting stops at the first refusal; the row says why.
         row.state = RowState::Refused;
-        row.refusal = std::string(text::untilNul(reply.text));
-        event.outcome = outcomeOf(row.refusal);
-        record(std::move(event));
+        row.refusal = utf8ToLocal(text::untilNul(reply.text));
         const std::string refusal = row.refusal;
         addRow(std::move(row));
         endRental(refusal, {});
@@ -171,8 +147,6 @@ void NumberBoard::onRentReply(const Job& job, const BoardReply& reply) {
     row.number = *number;
     row.held = true;
     row.nextPollMs = schedule_.nextPollAfter(driver_.steadyMs());
-    event.number = utf8(row.number);
-    record(std::move(event));
     const RowId id = row.id;
     bool more = false;
     if (rental_) {
@@ -229,23 +203,24 @@ void NumberBoard::endRental(std::string refusal, std::string failure) {
 
 // Code requests.
 
-void NumberBoard::onPollReply(RowId id, const BoardReply& reply) {
+void NumberBoard::onPollReply(RowId id, const ServiceReply& reply) {
     BoardRow* row = find(id);
     if (row == nullptr || row->state != RowState::Waiting) {
         return;  // removed or ended meanwhile
     }
     const std::int64_t now = driver_.steadyMs();
-    if (!reply.answered()) {
+    const CodeReply read = readCodeReply(reply, row->number);
+    if (read.kind == CodeReply::Kind::NoAnswer) {
         // The number has not been asked: the count stays, and the next request follows at the
         // usual pace, so polling goes on once the service answers again.
-        row->failure = describeFailure(reply.failure);
+        row->failure = failureReason(reply);
         row->nextPollMs = schedule_.nextPollAfter(now);
         changed(id);
         return;
     }
     row->failure.clear();
     ++row->requests;
-    if (isAwaitingSms(reply.text)) {
+    if (read.kind == CodeReply::Kind::Awaiting) {
         if (row->requests < kCodePollMaxRequests) {
             row->nextPollMs = schedule_.nextPollAfter(now);
             changed(id);
@@ -258,20 +233,18 @@ void NumberBoard::onPollReply(RowId id, const BoardReply& reply) {
         }
         return;
     }
-    const std::string text = utf8ToLocal(reply.text);
     const std::optional<BoardProject> hold = row->holdFor;
-    if (isArrivedSms(text)) {
-        row->sms = text;
-        row->code = findVerificationCode(text, row->number);
-        // One record: the SMS, and what the same reply did to the number.
-        HistoryEvent sms = eventFor(HistoryKind::Sms, *row);
-        sms.sms = utf8(text);
-        sms.code = row->code;
-        sms.outcome = hold ? kOutcomeHeld : kOutcomeReleased;
-        if (hold) {
-            nameNextProject(sms, *hold, priceOf(*hold));
-        }
-        record(std::move(sms));
+    RecordSubject subject = subjectOf(*row);
+    if (hold) {
+        // A hold records the project the number is kept for.
+        subject.projectId = hold->id;
+        subject.projectTitle = hold->title;
+        subject.price = priceOf(*hold);
+    }
+    record(codeRecord(read, hold.has_value(), subject));
+    if (read.kind == CodeReply::Kind::Sms) {
+        row->sms = utf8ToLocal(read.sms);
+        row->code = read.code;
         if (hold) {
             row->project = *hold;
             row->holdFor.reset();
@@ -288,20 +261,14 @@ void NumberBoard::onPollReply(RowId id, const BoardReply& reply) {
         }
         return;
     }
-    HistoryEvent refusal = eventFor(hold ? HistoryKind::Hold : HistoryKind::Sms, *row);
-    if (hold) {
-        nameNextProject(refusal, *hold, priceOf(*hold));
-    }
-    refusal.outcome = outcomeOf(text);
-    record(std::move(refusal));
-    if (namesKeyword(text, kNotHeldKeyword)) {
+    if (read.notHeld()) {
         // Released by the main window, another program or the service itself.
         row->state = RowState::Released;
         row->held = false;
         row->notice = utf8ToLocal(kReleasedElsewhere);
     } else {
         row->state = RowState::Refused;
-        row->refusal = text;
+        row->refusal = utf8ToLocal(text::untilNul(reply.text));
     }
     changed(id);
 }
@@ -319,34 +286,32 @@ bool NumberBoard::release(RowId id) {
     return true;
 }
 
-void NumberBoard::onReleaseReply(RowId id, const BoardReply& reply) {
+void NumberBoard::onReleaseReply(RowId id, const ServiceReply& reply) {
     BoardRow* row = find(id);
-    if (!reply.answered()) {
+    if (isFailedExchange(reply)) {
         if (row != nullptr) {
-            row->failure = describeFailure(reply.failure);
+            row->failure = failureReason(reply);
             changed(id);
         }
         return;  // a failed exchange records nothing
     }
-    const std::string text(text::untilNul(reply.text));
     const bool released = isReleasedReply(reply.text);
-    HistoryEvent event;
-    event.kind = HistoryKind::Release;
-    event.outcome = released ? std::string(kOutcomeOk) : outcomeOf(text);
-    if (row != nullptr) {
-        event.number = utf8(row->number);
-        row->failure.clear();
-        if (released || namesKeyword(text, kNotHeldKeyword)) {
-            // Either way the service holds it no more.
-            row->state = RowState::Released;
-            row->held = false;
-            row->notice = released ? std::string() : utf8ToLocal(kNothingToReleaseMessage);
-        } else {
-            row->notice = utf8ToLocal(kNothingToReleaseMessage);
-        }
-        changed(id);
+    if (row == nullptr) {
+        record(outcomeRecord(HistoryKind::Release, reply, released, {}));
+        return;
     }
-    record(std::move(event));
+    record(outcomeRecord(HistoryKind::Release, reply, released,
+                         {.account = row->account, .number = row->number}));
+    row->failure.clear();
+    if (released || refusalOutcome(reply.text) == kNotHeldKeyword) {
+        // Either way the service holds it no more.
+        row->state = RowState::Released;
+        row->held = false;
+        row->notice = released ? std::string() : utf8ToLocal(kNothingToReleaseMessage);
+    } else {
+        row->notice = utf8ToLocal(kNothingToReleaseMessage);
+    }
+    changed(id);
 }
 
 bool NumberBoard::blacklist(RowId id) {
@@ -360,22 +325,20 @@ bool NumberBoard::blacklist(RowId id) {
     return true;
 }
 
-void NumberBoard::onBlacklistReply(RowId id, const BoardReply& reply) {
+void NumberBoard::onBlacklistReply(RowId id, const ServiceReply& reply) {
     BoardRow* row = find(id);
-    if (!reply.answered()) {
+    if (isFailedExchange(reply)) {
         if (row != nullptr) {
-            row->failure = describeFailure(reply.failure);
+            row->failure = failureReason(reply);
             changed(id);
         }
         return;
     }
-    const bool blacklisted = isBlacklistedReply(reply.text);
     if (row == nullptr) {
         return;
     }
-    HistoryEvent event = eventFor(HistoryKind::Blacklist, *row);
-    event.outcome = blacklisted ? std::string(kOutcomeOk) : outcomeOf(text::untilNul(reply.text));
-    record(std::move(event));
+    const bool blacklisted = isBlacklistedReply(reply.text);
+    record(outcomeRecord(HistoryKind::Blacklist, reply, blacklisted, subjectOf(*row)));
     row->failure.clear();
     if (blacklisted) {
         // Blacklisting gives the number up: it is asked for no more.
@@ -436,18 +399,15 @@ void NumberBoard::releaseEverything() {
     queueAction(JobKind::ReleaseEverything, 0);
 }
 
-void NumberBoard::onReleaseEverythingReply(const Job& job, const BoardReply& reply) {
-    if (!reply.answered()) {
+void NumberBoard::onReleaseEverythingReply(const Job& job, const ServiceReply& reply) {
+    if (isFailedExchange(reply)) {
         if (listener_ != nullptr) {
-            listener_->boardNotice(describeFailure(reply.failure));
+            listener_->boardNotice(failureReason(reply));
         }
         return;
     }
     const bool released = isReleasedReply(reply.text);
-    HistoryEvent event;
-    event.kind = HistoryKind::ReleaseAll;
-    event.outcome = released ? std::string(kOutcomeOk) : outcomeOf(text::untilNul(reply.text));
-    record(std::move(event));
+    record(outcomeRecord(HistoryKind::ReleaseAll, reply, released, {.account = job.account}));
     if (released) {
         // Numbers rented under another login are not that account's.
         std::erase_if(rows_, [&](const BoardRow& row) { return row.account == job.account; });
@@ -553,7 +513,7 @@ void NumberBoard::startNext() {
 
 void NumberBoard::noteLogin() {
     const LoginState& login = state_.login();
-    if (login.userId.empty()) {
+    if (!login.loggedIn()) {
         return;
     }
     LoginState& known = logins_[login.userId];
@@ -600,14 +560,14 @@ void NumberBoard::send(Job job, std::string body) {
     job.account = state_.login().userId;
     driver_.armTimer(std::nullopt);
     const std::weak_ptr<NumberBoard*> self = self_;
-    channel_.send(std::move(body), [self, job](BoardReply reply) {
+    channel_.send(std::move(body), [self, job](ServiceReply reply) {
         if (const auto alive = self.lock()) {
             (*alive)->onReply(job, reply);
         }
     });
 }
 
-void NumberBoard::onReply(const Job& job, const BoardReply& reply) {
+void NumberBoard::onReply(const Job& job, const ServiceReply& reply) {
     inFlight_ = false;
     if (job.kind == JobKind::Release || job.kind == JobKind::Blacklist) {
         if (BoardRow* row = find(job.row)) {
@@ -632,10 +592,10 @@ void NumberBoard::onReply(const Job& job, const BoardReply& reply) {
             break;
         case JobKind::Balance:
             if (listener_ != nullptr) {
-                if (reply.answered()) {
-                    listener_->balanceChanged(balanceInReply(reply.text));
+                if (isFailedExchange(reply)) {
+                    listener_->boardNotice(failureReason(reply));
                 } else {
-                    listener_->boardNotice(describeFailure(reply.failure));
+                    listener_->balanceChanged(balanceInReply(reply.text));
                 }
             }
             break;

@@ -2,10 +2,11 @@
 
 // The number board: many numbers at once, each polled for its SMS on its own, beside the main
 // window's one current number (which is never a board row). Rentals, code requests, releases
-// and blacklists use the main window's request bodies and reply rules (numbers/); they go out
-// one at a time through a BoardChannel and never wait, so the board runs from an event loop (or
-// the command line's sleep) without blocking it. Everything it does is recorded in the
-// history. Qt-free: a window shows rows() and takes the listener's calls.
+// and blacklists use the same request bodies and reply readings as the main window (protocol/),
+// and record what a reply means by the same builders; they go out one at a time through a
+// BoardChannel and never wait, so the board runs from an event loop (or the command line's
+// sleep) without blocking it. Everything it does is recorded in the history. Qt-free: a window
+// shows rows() and takes the listener's calls.
 
 #include <cstdint>
 #include <deque>
@@ -118,12 +119,12 @@ class NumberBoard {
     void pump();
     void startNext();
     void send(Job job, std::string body);
-    void onReply(const Job& job, const BoardReply& reply);
-    void onRentReply(const Job& job, const BoardReply& reply);
-    void onPollReply(RowId id, const BoardReply& reply);
-    void onReleaseReply(RowId id, const BoardReply& reply);
-    void onBlacklistReply(RowId id, const BoardReply& reply);
-    void onReleaseEverythingReply(const Job& job, const BoardReply& reply);
+    void onReply(const Job& job, const ServiceReply& reply);
+    void onRentReply(const Job& job, const ServiceReply& reply);
+    void onPollReply(RowId id, const ServiceReply& reply);
+    void onReleaseReply(RowId id, const ServiceReply& reply);
+    void onBlacklistReply(RowId id, const ServiceReply& reply);
+    void onReleaseEverythingReply(const Job& job, const ServiceReply& reply);
     void endRental(std::string refusal, std::string failure);
     void startRound(BoardRow& row);
 
@@ -137,7 +138,7 @@ class NumberBoard {
     BoardRow* find(RowId id);
     void queueAction(JobKind kind, RowId row);
     void changed(RowId id);
-    void record(HistoryEvent event);
+    void record(std::optional<HistoryEvent> event);
     // The project's price for the history: as given, else from the last project list.
     std::string priceOf(const BoardProject& project) const;
 

@@ -23,10 +23,6 @@ class PollSchedule {
   public:
     explicit PollSchedule(long long pollWaitMs);
 
-    long long pollWaitMs() const { return pollWaitMs_; }
-    // The least time between the starts of two requests.
-    long long gapMs() const { return gapMs_; }
-
     // When a number answered (or left unanswered) at `nowMs` is asked next.
     std::int64_t nextPollAfter(std::int64_t nowMs) const { return nowMs + pollWaitMs_; }
 
@@ -39,6 +35,7 @@ class PollSchedule {
 
   private:
     long long pollWaitMs_;
+    // The least time between the starts of two requests.
     long long gapMs_;
     std::optional<std::int64_t> lastStartMs_;
 };

@@ -15,14 +15,10 @@ class ServiceBoardChannel : public BoardChannel {
   public:
     explicit ServiceBoardChannel(AppState& state) : state_(state) {}
 
-    void send(std::string body, std::function<void(BoardReply)> done) override;
+    void send(std::string body, std::function<void(ServiceReply)> done) override;
 
   private:
     AppState& state_;
 };
-
-// What the board reads of a reply: an answer of status 400 or above is no answer (its body is
-// an error page), and a reply without a whole answer is empty.
-BoardReply boardReplyOf(ServiceReply reply);
 
 }  // namespace vorpa

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "actions/NumberActions.h"
 #include "board/BoardRunner.h"
 #include "board/BoardTexts.h"
 #include "cli/Commands.h"
-#include "numbers/NumberRelease.h"
 #include "service/ResultKeywordSearch.h"
 #include "util/Encoding.h"
 #include "util/Text.h"

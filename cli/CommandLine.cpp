@@ -6,7 +6,7 @@
 
 #include "board/BoardRow.h"
 #include "cli/PasswordInput.h"
-#include "numbers/CodePolling.h"
+#include "protocol/CodeReply.h"
 #include "util/OptionHelp.h"
 #include "util/Utf8Check.h"
 

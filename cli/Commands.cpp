@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
-#include "account/AccountOperations.h"
-#include "account/Login.h"
+#include "actions/AccountActions.h"
+#include "actions/NumberActions.h"
 #include "cli/PasswordInput.h"
 #include "cli/TerminalText.h"
-#include "numbers/CodePolling.h"
-#include "numbers/NumberRelease.h"
-#include "numbers/NumberRental.h"
-#include "projects/ProjectList.h"
+#include "protocol/CodeReply.h"
+#include "protocol/ProjectListReply.h"
 #include "service/ResultKeywordSearch.h"
 #include "util/Encoding.h"
 #include "util/RegexMatcher.h"

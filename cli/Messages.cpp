@@ -1,6 +1,6 @@
 #include "cli/Messages.h"
 
-#include "numbers/CodePolling.h"
+#include "protocol/CodeReply.h"
 #include "service/ResultKeywords.h"
 #include "util/Encoding.h"
 

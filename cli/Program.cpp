@@ -10,7 +10,7 @@
 #include "cli/SessionFile.h"
 #include "cli/TerminalText.h"
 #include "history/HistorySettings.h"
-#include "numbers/CodePolling.h"
+#include "protocol/CodeReply.h"
 #include "service/ServiceAddress.h"
 #include "state/AppState.h"
 #include "util/SettingsLocation.h"

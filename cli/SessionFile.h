@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "state/LoginState.h"
+#include "protocol/LoginState.h"
 #include "util/SettingsLocation.h"
 
 namespace vorpa::cli {

@@ -1,6 +1,6 @@
 #include "numbers/SmsArrival.h"
 
-#include "service/ResultKeywordSearch.h"
+#include "protocol/CodeReply.h"
 #include "util/Encoding.h"
 #include "util/IniFile.h"
 #include "util/Text.h"
@@ -14,10 +14,6 @@ bool readSmsAnnouncementSwitch(const std::string& settingsFilePath) {
     const std::string value =
         readIniValue(settingsFilePath, "\xCC\xE1\xD0\xD1", "\xCD\xA8\xD6\xAA");
     return value != "0";
-}
-
-bool isArrivedSms(std::string_view text) {
-    return !text::untilNul(text).empty() && !findResultKeyword(text);
 }
 
 void announceArrivedSms(AppState& state, MainWindow& window, std::string_view number,

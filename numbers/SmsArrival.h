@@ -15,10 +15,6 @@ namespace vorpa {
 // file, section or key, or any other value leaves it on.
 bool readSmsAnnouncementSwitch(const std::string& settingsFilePath);
 
-// Whether `text` (GBK), a reply shown in the SMS box, is an SMS: it is not empty and holds no
-// result keyword ("not_receive" is one).
-bool isArrivedSms(std::string_view text);
-
 // Announces the SMS a reply of the polling has just put into the SMS box. `reply` is the
 // converted reply, sent for `number`; it is announced only when the box shows it, it is an SMS,
 // the same SMS has not been announced for that number already (a nested polling, or a number

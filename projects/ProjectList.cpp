@@ -3,41 +3,13 @@
 #include <string>
 #include <utility>
 
+#include "actions/AccountActions.h"
 #include "projects/ApplySelectedProject.h"
 #include "projects/DefaultProject.h"
-#include "service/FormBody.h"
-#include "state/StatusMessage.h"
+#include "protocol/ProjectListReply.h"
+#include "status/StatusMessage.h"
 
 namespace vorpa {
-namespace {
-
-// One project object of the reply: group 1 is the ID, group 2 the price, group 3 the title. The
-// leading brace is
-// an ordinary character and the dots stop at a line feed. Its literals are ASCII (no "?", no
-// k or s) at both ends of lazy dots, so it reads the same in GBK and may run over the reply's
-// bytes as they arrived: only the texts it captures need to be well-formed.
-constexpr std::string_view kProjectPattern = R"re({"ID":(.*?),"Money":(.*?),"Title":"(.*?)",)re";
-
-}  // namespace
-
-std::string requestProjectList(AppState& state) {
-    const auto body = FormBody("getAllProjectToBind").field("key", "");
-    return state.request(ClientName::ProjectList, body.text(), ReplyKeeping::ToItself).text;
-}
-
-std::vector<Project> readProjects(RegexMatcher& matcher, std::string_view utf8Reply) {
-    // The pattern's literals are ASCII while its dots count characters, so it reads the reply
-    // as it arrived with the same outcome as over its GBK form.
-    matcher.compileUtf8Subject(kProjectPattern, utf8Reply);
-    const int count = matcher.matchCount();
-    std::vector<Project> projects(static_cast<std::size_t>(count > 0 ? count : 0));
-    for (int match = 1; match <= count; ++match) {
-        Project& project = projects[static_cast<std::size_t>(match - 1)];
-        matcher.readSubMatchText(match, 1, project.id);
-        matcher.readSubMatchText(match, 3, project.title);
-    }
-    return projects;
-}
 
 void loadProjectList(AppState& state, MainWindow& window, RegexMatcher& matcher) {
     fillProjectList(state, window, matcher, requestProjectList(state));

@@ -1,27 +1,12 @@
 #pragma once
 
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "seam/MainWindow.h"
 #include "state/AppState.h"
 #include "util/RegexMatcher.h"
 
 namespace vorpa {
-
-// One project of the service's list, in GBK.
-struct Project {
-    std::string id;
-    std::string title;
-};
-
-// Sends getAllProjectToBind on projectListClient; returns the reply as received (UTF-8).
-std::string requestProjectList(AppState& state);
-
-// The projects of a project-list reply as received, in reply order: each object's ID (as
-// written, quotes and all) and its title.
-std::vector<Project> readProjects(RegexMatcher& matcher, std::string_view utf8Reply);
 
 // After an accepted login: fetch the projects, fill the chooser and the project table, select
 // the default project from the settings file and show its ID.

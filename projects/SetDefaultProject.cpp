@@ -1,7 +1,7 @@
 #include "projects/SetDefaultProject.h"
 
 #include "projects/DefaultProject.h"
-#include "state/StatusMessage.h"
+#include "status/StatusMessage.h"
 #include "util/Encoding.h"
 #include "util/SettingsLocation.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The program-wide state: the two service clients, the login state and the current number.
+// The program-wide state: the three service clients, the login state and the current number.
 // One instance lives from start-up to shutdown and is handed to every operation.
 
 #include <functional>
@@ -10,11 +10,12 @@
 #include <utility>
 
 #include "history/HistoryRecorder.h"
+#include "protocol/LoginState.h"
+#include "protocol/ServiceReply.h"
 #include "service/CookieStore.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceEndpoint.h"
 #include "state/HistoryRecording.h"
-#include "state/LoginState.h"
 #include "state/ProjectPrices.h"
 
 namespace vorpa {
@@ -36,7 +37,7 @@ struct AppSettings {
     bool makeSettingsFolderOnSave = false;
 };
 
-// The two service clients, by what they carry.
+// The three service clients, by what they carry.
 enum class ClientName {
     ProjectList,  // projectListClient: the project-list request alone
     Action,       // actionClient: the login and every other action
@@ -47,14 +48,6 @@ enum class ClientName {
 // replies to themselves (the client that carried one keeps no copy either); every other
 // action's reply replaces lastResponse.
 enum class ReplyKeeping { AsLastResponse, ToItself };
-
-// One action's reply as the operations read it.
-struct ServiceReply {
-    std::string text;         // as received; empty or partial when the exchange failed
-    long status = 0;          // the HTTP status; 0 without an answer
-    bool completed = false;   // a whole answer arrived
-    ExchangeFailure failure;  // why no good answer came; Kind::None when one did
-};
 
 // The exchanges that failed since start-up: how many, and the last one, so that the end of an
 // event can tell the user why its request failed.

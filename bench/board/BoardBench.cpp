@@ -25,11 +25,14 @@
 #include <thread>
 
 #include "account/Login.h"
+#include "actions/AccountActions.h"
+#include "actions/NumberActions.h"
 #include "bench/sim/SimProcess.h"
 #include "board/BoardRunner.h"
 #include "board/NumberBoard.h"
 #include "board/ServiceBoardChannel.h"
 #include "numbers/CodePolling.h"
+#include "protocol/CodeReply.h"
 #include "sim/SimServer.h"
 #include "tests/support/LoopWaiter.h"
 
@@ -211,8 +214,10 @@ Figures turnTakingBoard(int port, double seconds) {
 // request at once, the heap measured before and after.
 class InstantChannel : public BoardChannel {
   public:
-    void send(std::string, std::function<void(BoardReply)> done) override {
-        BoardReply reply;
+    void send(std::string, std::function<void(ServiceReply)> done) override {
+        ServiceReply reply;
+        reply.status = 200;
+        reply.completed = true;
         reply.text =
             "【腾讯科技】验证码482913，用于微信注册，5分钟内有效。验证码提供给他人可能导致帐号被盗"
             "，"

@@ -33,10 +33,12 @@
 #include <thread>
 #include <vector>
 
+#include "actions/NumberActions.h"
 #include "app/window/BoardTableModel.h"
 #include "bench/exchange/GapMeter.h"
 #include "bench/sim/SimProcess.h"
 #include "numbers/CodePolling.h"
+#include "protocol/CodeReply.h"
 #include "sim/SimServer.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/WiredBoard.h"

@@ -18,12 +18,14 @@
 #include <utility>
 #include <vector>
 
+#include "actions/AccountActions.h"
 #include "app/window/QtMainWindow.h"
 #include "bench/projects/BareScan.h"
 #include "bench/projects/ProjectReplyGenerator.h"
 #include "projects/ApplySelectedProject.h"
 #include "projects/ProjectList.h"
-#include "state/StatusMessage.h"
+#include "protocol/ProjectListReply.h"
+#include "status/StatusMessage.h"
 #include "tests/support/InMemoryWindow.h"
 #include "tests/support/TestSettings.h"
 #include "util/Encoding.h"

@@ -1,4 +1,6 @@
 #include "account/AccountOperations.h"
+#include "actions/AccountActions.h"
+#include "protocol/AccountReply.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "account/Login.h"
+#include "actions/AccountActions.h"
 #include "seam/ControlId.h"
 #include "state/AppState.h"
 #include "tests/support/FakeService.h"

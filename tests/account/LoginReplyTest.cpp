@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "account/AccountOperations.h"
+#include "actions/AccountActions.h"
+#include "protocol/AccountReply.h"
 #include "tests/account/LoginFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/RawScriptedServer.h"

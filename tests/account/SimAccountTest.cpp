@@ -7,6 +7,8 @@
 
 #include "account/AccountOperations.h"
 #include "account/Login.h"
+#include "actions/AccountActions.h"
+#include "protocol/AccountReply.h"
 #include "sim/SimServer.h"
 #include "tests/support/InMemoryWindow.h"
 #include "tests/support/TestSettings.h"

@@ -1,4 +1,4 @@
-#include "account/TextBetween.h"
+#include "protocol/TextBetween.h"
 
 #include <gtest/gtest.h>
 

@@ -61,7 +61,7 @@ class ScriptedChannel : public BoardChannel {
 
     explicit ScriptedChannel(const FakeDriver& driver) : driver_(driver) {}
 
-    void send(std::string body, std::function<void(BoardReply)> done) override {
+    void send(std::string body, std::function<void(ServiceReply)> done) override {
         EXPECT_TRUE(open_.empty()) << "a second request while one is open: " << body;
         sent.push_back({body, driver_.now});
         open_.push_back(std::move(done));
@@ -70,15 +70,22 @@ class ScriptedChannel : public BoardChannel {
     bool waiting() const { return !open_.empty(); }
     const std::string& lastBody() const { return sent.back().body; }
 
-    // Answers the open request with `text`.
-    void answer(std::string text) {
-        BoardReply reply;
+    // Answers the open request with `text`, with `status`.
+    void answer(std::string text, long status = 200) {
+        ServiceReply reply;
         reply.text = std::move(text);
+        reply.status = status;
+        reply.completed = true;
+        if (status >= 400) {
+            reply.failure.kind = ExchangeFailure::Kind::ErrorStatus;
+            reply.failure.endpoint = "127.0.0.1:9";
+            reply.failure.code = status;
+        }
         finish(std::move(reply));
     }
     // The open request gets no answer.
     void fail(ExchangeFailure::Kind kind = ExchangeFailure::Kind::CannotConnect) {
-        BoardReply reply;
+        ServiceReply reply;
         reply.failure.kind = kind;
         reply.failure.endpoint = "127.0.0.1:9";
         reply.failure.code = 111;  // ECONNREFUSED
@@ -88,7 +95,7 @@ class ScriptedChannel : public BoardChannel {
     std::vector<Sent> sent;
 
   private:
-    void finish(BoardReply reply) {
+    void finish(ServiceReply reply) {
         ASSERT_FALSE(open_.empty()) << "no request is open";
         auto done = std::move(open_.front());
         open_.pop_front();
@@ -96,7 +103,7 @@ class ScriptedChannel : public BoardChannel {
     }
 
     const FakeDriver& driver_;
-    std::deque<std::function<void(BoardReply)>> open_;
+    std::deque<std::function<void(ServiceReply)>> open_;
 };
 
 class RecordingHistory : public HistoryRecorder {

@@ -14,10 +14,15 @@
 #include <thread>
 
 #include "account/AccountOperations.h"
+#include "actions/AccountActions.h"
+#include "actions/NumberActions.h"
 #include "board/NumberBoard.h"
 #include "board/ServiceBoardChannel.h"
 #include "numbers/CodePolling.h"
 #include "numbers/NumberRental.h"
+#include "protocol/AccountReply.h"
+#include "protocol/CodeReply.h"
+#include "protocol/RentalReply.h"
 #include "tests/board/CountingService.h"
 #include "tests/numbers/NumbersTestSupport.h"
 #include "tests/support/LoopWaiter.h"

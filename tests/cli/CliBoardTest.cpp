@@ -176,6 +176,36 @@ TEST(CliBoardEnding, WaitAllEndsWithFourWhenANumberGetsNoSms) {
     EXPECT_EQ(service.requestCount(), 2u);
 }
 
+// The SMS goes to the history as it came, whichever command waited for it: characters GBK
+// cannot hold (an emoji) are no "?".
+TEST(CliBoardEnding, WaitAndWaitAllKeepAnEmojiSmsInTheHistory) {
+    const std::string sms = "【示例】验证码 482913，请勿告诉他人 😀 👍";
+    for (const std::vector<std::string>& wait :
+         {std::vector<std::string>{"wait"}, std::vector<std::string>{"wait", "--all"}}) {
+        SCOPED_TRACE(wait.back());
+        FakeService service;
+        service.replyAlways(sms);
+        Scratch scratch;
+        cli::Session session;
+        session.service = service.baseUrl();
+        session.login = {"vorpa", "T0KEN"};
+        session.number = "13800000001";
+        session.numbers = {"13800000001"};
+        ASSERT_EQ(cli::saveSession(scratch.sessionFile().string(), session), "");
+        const Environment env = scratch.environment(service.baseUrl());
+
+        const CliResult r = runCli(wait, env);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        const CliResult history = runCli({"history", "--json"}, env);
+        ASSERT_EQ(history.exitStatus, 0) << history.err;
+        const auto rows = lines(history.out);
+        ASSERT_EQ(rows.size(), 1u) << history.out;
+        const auto row = nlohmann::json::parse(rows[0]);
+        EXPECT_EQ(row["sms"], sms);
+        EXPECT_EQ(row["code"], "482913");
+    }
+}
+
 TEST(CliBoardEnding, WaitAllEndsWithThreeWhenTheServiceIsGone) {
     RefusingPort dead;
     Scratch scratch;

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "numbers/ReplyNumber.h"
+#include "protocol/ReplyNumber.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 namespace {

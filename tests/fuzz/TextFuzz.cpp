@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "account/TextBetween.h"
+#include "protocol/TextBetween.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "util/Text.h"
 

@@ -2,6 +2,7 @@
 // and the notification service on the test's private bus sees what the user would.
 
 #include "tests/notice/SmsNoticeWindowTest.h"
+#include "actions/AccountActions.h"
 
 #include <QClipboard>
 #include <QDBusConnection>

@@ -1,4 +1,7 @@
+#include "actions/NumberActions.h"
 #include "numbers/CodePolling.h"
+#include "protocol/CodeReply.h"
+#include "protocol/RentalReply.h"
 
 #include <gtest/gtest.h>
 

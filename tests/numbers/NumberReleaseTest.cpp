@@ -1,4 +1,6 @@
+#include "actions/NumberActions.h"
 #include "numbers/NumberRelease.h"
+#include "protocol/ReleaseReply.h"
 
 #include <gtest/gtest.h>
 

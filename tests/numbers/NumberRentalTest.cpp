@@ -1,4 +1,6 @@
+#include "actions/NumberActions.h"
 #include "numbers/NumberRental.h"
+#include "protocol/RentalReply.h"
 
 #include <gtest/gtest.h>
 

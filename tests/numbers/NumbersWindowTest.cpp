@@ -2,6 +2,7 @@
 // waits keep the window working, and closing the window ends a polling for good.
 
 #include "tests/numbers/NumbersWindowTest.h"
+#include "actions/AccountActions.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "numbers/ReplyNumber.h"
+#include "protocol/ReplyNumber.h"
 #include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>

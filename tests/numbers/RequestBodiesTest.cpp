@@ -7,9 +7,13 @@
 
 #include <functional>
 
+#include "actions/NumberActions.h"
 #include "numbers/CodePolling.h"
 #include "numbers/NumberRelease.h"
 #include "numbers/NumberRental.h"
+#include "protocol/CodeReply.h"
+#include "protocol/ReleaseReply.h"
+#include "protocol/RentalReply.h"
 #include "tests/numbers/NumbersTestSupport.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"

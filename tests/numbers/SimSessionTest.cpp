@@ -8,9 +8,14 @@
 #include <thread>
 
 #include "account/Login.h"
+#include "actions/AccountActions.h"
+#include "actions/NumberActions.h"
 #include "numbers/CodePolling.h"
 #include "numbers/NumberRelease.h"
 #include "numbers/NumberRental.h"
+#include "protocol/CodeReply.h"
+#include "protocol/ReleaseReply.h"
+#include "protocol/RentalReply.h"
 #include "sim/SimServer.h"
 #include "tests/numbers/NumbersTestSupport.h"
 #include "tests/support/InMemoryWindow.h"

@@ -2,7 +2,9 @@
 // announcement per arrival the moment its reply lands, and the pz.ini switch that turns
 // announcing off.
 
+#include "actions/NumberActions.h"
 #include "numbers/SmsArrival.h"
+#include "protocol/CodeReply.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "actions/AccountActions.h"
 #include "projects/ProjectList.h"
 #include "projects/SetDefaultProject.h"
+#include "protocol/ProjectListReply.h"
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"

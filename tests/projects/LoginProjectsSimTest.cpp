@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "account/Login.h"
+#include "actions/AccountActions.h"
 #include "projects/ProjectList.h"
 #include "projects/SetDefaultProject.h"
+#include "protocol/ProjectListReply.h"
 #include "sim/SimServer.h"
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/InMemoryWindow.h"

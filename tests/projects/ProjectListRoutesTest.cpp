@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "actions/AccountActions.h"
 #include "projects/ApplySelectedProject.h"
 #include "projects/DefaultProject.h"
 #include "projects/ProjectList.h"
-#include "state/StatusMessage.h"
+#include "protocol/ProjectListReply.h"
+#include "status/StatusMessage.h"
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"

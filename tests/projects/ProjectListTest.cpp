@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "actions/AccountActions.h"
 #include "app/events/EventTable.h"
 #include "projects/ApplySelectedProject.h"
 #include "projects/ProjectList.h"
+#include "protocol/ProjectListReply.h"
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/InMemoryWindow.h"

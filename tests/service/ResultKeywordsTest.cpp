@@ -12,7 +12,7 @@
 
 #include "service/ResultKeywordSearch.h"
 #include "service/ResultKeywords.h"
-#include "state/StatusMessage.h"
+#include "status/StatusMessage.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"
 #include "tests/support/TestText.h"

@@ -3,6 +3,7 @@
 // every check reads what the window shows.
 
 #include "tests/session/SessionWindowTest.h"
+#include "actions/AccountActions.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

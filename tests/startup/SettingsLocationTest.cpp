@@ -13,8 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "actions/AccountActions.h"
 #include "projects/ProjectList.h"
 #include "projects/SetDefaultProject.h"
+#include "protocol/ProjectListReply.h"
 #include "tests/startup/StartupTestSupport.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InMemoryWindow.h"

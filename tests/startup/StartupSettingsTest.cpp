@@ -1,7 +1,11 @@
 // What the program starts with: pz.ini beside the executable, and 5 seconds between two code
 // requests, checked through the operations without waiting for them.
 
+#include "actions/AccountActions.h"
+#include "actions/NumberActions.h"
 #include "app/startup/StartupSettings.h"
+#include "protocol/CodeReply.h"
+#include "protocol/ProjectListReply.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -13,10 +13,12 @@
 #include <utility>
 
 #include "account/Login.h"
+#include "actions/AccountActions.h"
 #include "app/program/ProgramBoard.h"
 #include "app/window/BoardWindow.h"
 #include "app/window/LocalText.h"
 #include "projects/ProjectList.h"
+#include "protocol/ProjectListReply.h"
 #include "tests/support/WiredProgram.h"
 #include "util/RegexMatcher.h"
 

@@ -1,4 +1,4 @@
-#include "account/TextBetween.h"
+#include "protocol/TextBetween.h"
 
 #include "util/Encoding.h"
 #include "util/Text.h"

@@ -1,4 +1,4 @@
-#include "state/LoginState.h"
+#include "protocol/LoginState.h"
 
 namespace vorpa {
 

@@ -1,4 +1,4 @@
-#include "state/StatusMessage.h"
+#include "status/StatusMessage.h"
 
 #include <cstddef>
 #include <optional>

@@ -11,6 +11,9 @@ namespace vorpa {
 struct LoginState {
     std::string userId;
     std::string token;
+
+    // Whether a login has been accepted: an accepted reply always gives a user ID or a token.
+    bool loggedIn() const { return !userId.empty() || !token.empty(); }
 };
 
 // The order in which an action sends the login's two fields; the service sees each action's

@@ -1,0 +1,30 @@
+#pragma once
+
+// The account actions on the program's state, without a window: logging in, the project list,
+// the balance, the downline check and a transfer. The main window's buttons and vorpa-cli both
+// run them.
+
+#include <string>
+#include <string_view>
+
+#include "state/AppState.h"
+
+namespace vorpa {
+
+// Sends loginIn with the typed values. True when the service accepted the login; the login
+// state then holds the new user id and token, and the history the login. A refusal leaves the
+// login state unchanged.
+bool login(AppState& state, std::string_view userId, std::string_view password);
+
+// getUserInfo: the balance between the reply's first "<strong>" and the next "</strong>" (any
+// letter case), in GBK; empty when the markers are missing.
+std::string requestBalance(AppState& state);
+// checkUserRefer: whether the reply is exactly "1", that is `account` is the user's downline.
+bool requestDownlineCheck(AppState& state, std::string_view account);
+// transfer: whether the reply is exactly "1", that is the amount went to `account`.
+bool requestTransfer(AppState& state, std::string_view amount, std::string_view account);
+
+// getAllProjectToBind on projectListClient; returns the reply as received (UTF-8).
+std::string requestProjectList(AppState& state);
+
+}  // namespace vorpa
