@@ -2,19 +2,10 @@
 
 #include "service/ResultKeywordSearch.h"
 #include "util/Encoding.h"
-#include "util/IniFile.h"
 #include "util/Text.h"
 #include "util/VerificationCode.h"
 
 namespace vorpa {
-
-bool readSmsAnnouncementSwitch(const std::string& settingsFilePath) {
-    // The file is GBK like every text of the program: "提醒" and "通知" written out in GBK, as
-    // start-up converts nothing (the code-page tables are built on their first use).
-    const std::string value =
-        readIniValue(settingsFilePath, "\xCC\xE1\xD0\xD1", "\xCD\xA8\xD6\xAA");
-    return value != "0";
-}
 
 bool isArrivedSms(std::string_view text) {
     return !text::untilNul(text).empty() && !findResultKeyword(text);

@@ -1,19 +1,14 @@
 #pragma once
 
 // What follows when a reply of the code polling brings an SMS: the user is told on the desktop
-// at once, once per arrival, unless pz.ini turns that off.
+// at once, once per arrival, unless pz.ini turns that off (AppState::announceSms).
 
-#include <string>
 #include <string_view>
 
 #include "seam/MainWindow.h"
 #include "state/AppState.h"
 
 namespace vorpa {
-
-// pz.ini [提醒] 通知: "0" turns the announcement (desktop notice and taskbar alert) off; a missing
-// file, section or key, or any other value leaves it on.
-bool readSmsAnnouncementSwitch(const std::string& settingsFilePath);
 
 // Whether `text` (GBK), a reply shown in the SMS box, is an SMS: it is not empty and holds no
 // result keyword ("not_receive" is one).
