@@ -21,9 +21,9 @@
 #include "app/window/ForwardingRecorder.h"
 #include "app/window/QtMainWindow.h"
 #include "app/window/SingleInstance.h"
+#include "board/BoardSettings.h"
 #include "history/HistorySettings.h"
 #include "history/HistoryStore.h"
-#include "numbers/SmsArrival.h"
 #include "service/ServiceEndpoint.h"
 #include "state/AppState.h"
 #include "status/StatusMessage.h"
@@ -83,11 +83,10 @@ int main(int argc, char* argv[]) {
     }
 
     // Creates projectListClient, then actionClient. Nothing is sent before the user asks for
-    // it; of pz.ini only the service address and the notice switch are read at start-up.
+    // it; pz.ini was read once, by planStart (plan.fileSettings), except the default project,
+    // which is read at login.
     vorpa::AppSettings settings = std::move(plan.settings);
     settings.pollWaitMs = vorpa::kCodePollWaitMs;
-    // [提醒] 通知 is read once, here: whether an arrived SMS is announced on the desktop.
-    settings.announceSms = vorpa::readSmsAnnouncementSwitch(settings.settingsFilePath);
     vorpa::AppState state(std::move(settings));
     // The history ([历史] of pz.ini): opened now, its file made by the first record; pruned of
     // rows past their keeping here, once.
@@ -111,7 +110,7 @@ int main(int argc, char* argv[]) {
     // The number board (Ctrl+B, the tray menu, --board): many numbers at once on the main
     // window's login and project list. Its window is made when first shown; the board is idle
     // until it rents.
-    vorpa::ProgramBoard board(state);
+    vorpa::ProgramBoard board(state, vorpa::readBoardSettings(plan.fileSettings));
 
     // The tray menu, Ctrl+H and the history window around the main window; what this client
     // records shows in an open history window at once.

@@ -216,7 +216,7 @@ std::optional<std::int64_t> parseHistoryDate(std::string_view text, bool endOfDa
     return static_cast<std::int64_t>(seconds) * 1000;
 }
 
-int historyCommand(Output& out, const Invocation& inv, const std::string& settingsPath,
+int historyCommand(Output& out, const Invocation& inv, HistorySettings settings,
                    const EnvironmentLookup& environment) {
     HistoryFilter filter;
     filter.projectId = inv.project.value_or("");
@@ -238,7 +238,6 @@ int historyCommand(Output& out, const Invocation& inv, const std::string& settin
     }
 
     // Reading and forgetting work whether recording is on or not.
-    HistorySettings settings = readHistorySettings(settingsPath);
     settings.save = true;
     const std::unique_ptr<HistoryStore> store = openHistoryStore(settings, environment);
     const bool english = inv.language == Language::English;

@@ -10,6 +10,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
+#include "history/HistorySettings.h"
 #include "util/XdgDirs.h"
 
 namespace vorpa::cli {
@@ -19,8 +20,9 @@ namespace vorpa::cli {
 // Unix epoch. Nothing for anything else.
 std::optional<std::int64_t> parseHistoryDate(std::string_view text, bool endOfDay);
 
-// Runs `history` on the history of this user (settings from `settingsPath`); the exit status.
-int historyCommand(Output& out, const Invocation& inv, const std::string& settingsPath,
+// Runs `history` on the history of this user, kept as pz.ini's [历史] says (`settings`); the
+// exit status.
+int historyCommand(Output& out, const Invocation& inv, HistorySettings settings,
                    const EnvironmentLookup& environment);
 
 }  // namespace vorpa::cli

@@ -14,6 +14,7 @@
 #include "service/ServiceAddress.h"
 #include "state/AppState.h"
 #include "util/SettingsLocation.h"
+#include "util/SettingsSnapshot.h"
 
 namespace vorpa::cli {
 namespace {
@@ -103,9 +104,11 @@ int runProgram(const std::vector<std::string>& arguments) {
     if (const std::string problem = settingsFileProblem(settings); !problem.empty()) {
         return usageError(out, problem);
     }
+    // pz.ini is read once, here.
+    const SettingsSnapshot fileSettings = SettingsSnapshot::read(settings);
     if (*inv.command == Command::History) {
         // Local: needs neither the service, a login nor the session file.
-        return out.finish(historyCommand(out, inv, settings, environment));
+        return out.finish(historyCommand(out, inv, readHistorySettings(fileSettings), environment));
     }
     if (const std::string problem = sessionFolderProblem(sessionPath); !problem.empty()) {
         return usageError(out, problem);
@@ -113,7 +116,7 @@ int runProgram(const std::vector<std::string>& arguments) {
 
     // The same address rules as the desktop client.
     const ServiceAddress address = chooseServiceAddress(
-        inv.serviceUrl, environment("VORPA_SERVICE_URL"), readServiceAddressSetting(settings),
+        inv.serviceUrl, environment("VORPA_SERVICE_URL"), readServiceAddressSetting(fileSettings),
         settings, std::string(ServiceEndpoint::defaultBaseUrl()));
     if (const std::string problem = serviceUrlProblem(address.url); !problem.empty()) {
         return usageError(out, "the service address \"" + address.url + "\" from " +
@@ -146,7 +149,7 @@ int runProgram(const std::vector<std::string>& arguments) {
     }
 
     // Every command records into the history as the desktop's buttons do, unless it is off.
-    HistorySettings historySettings = readHistorySettings(settings);
+    HistorySettings historySettings = readHistorySettings(fileSettings);
     historySettings.save = historySettings.save && !inv.noHistory;
     const std::unique_ptr<HistoryStore> history = openHistoryStore(historySettings, environment);
 

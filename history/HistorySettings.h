@@ -8,23 +8,22 @@
 //   保留天数=N    rows older than N days are deleted at start-up; default 90, 0 keeps all
 
 #include <memory>
-#include <string>
 
 #include "history/HistoryStore.h"
+#include "util/SettingsSnapshot.h"
+#include "util/SettingsTable.h"
 #include "util/XdgDirs.h"
 
 namespace vorpa {
 
-inline constexpr int kDefaultHistoryKeepDays = 90;
-
 struct HistorySettings {
-    bool save = true;
-    int keepDays = kDefaultHistoryKeepDays;
+    bool save = setting::kHistorySave.defaultOn;
+    int keepDays = setting::kHistoryKeepDays.defaultValue;
 };
 
-// Reads [历史] from the GBK settings file at `settingsFilePath`; defaults for whatever is missing.
-// A keeping that is not a whole number of zero or more days keeps the default.
-HistorySettings readHistorySettings(const std::string& settingsFilePath);
+// [历史] as the settings file held it at start-up; defaults for whatever is missing. A keeping
+// that is not a whole number of zero or more days keeps the default.
+HistorySettings readHistorySettings(const SettingsSnapshot& settings);
 
 // The store of $XDG_DATA_HOME/vorpa-sms/history.db, opened with the settings' keeping; null when
 // recording is off.

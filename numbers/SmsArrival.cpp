@@ -1,20 +1,10 @@
 #include "numbers/SmsArrival.h"
 
 #include "protocol/CodeReply.h"
-#include "util/Encoding.h"
-#include "util/IniFile.h"
 #include "util/Text.h"
 #include "util/VerificationCode.h"
 
 namespace vorpa {
-
-bool readSmsAnnouncementSwitch(const std::string& settingsFilePath) {
-    // The file is GBK like every text of the program: "提醒" and "通知" written out in GBK, as
-    // start-up converts nothing (the code-page tables are built on their first use).
-    const std::string value =
-        readIniValue(settingsFilePath, "\xCC\xE1\xD0\xD1", "\xCD\xA8\xD6\xAA");
-    return value != "0";
-}
 
 void announceArrivedSms(AppState& state, MainWindow& window, std::string_view number,
                         std::string_view reply) {

@@ -1,19 +1,14 @@
 #pragma once
 
 // What follows when a reply of the code polling brings an SMS: the user is told on the desktop
-// at once, once per arrival, unless pz.ini turns that off.
+// at once, once per arrival, unless pz.ini turns that off (AppState::announceSms).
 
-#include <string>
 #include <string_view>
 
 #include "seam/MainWindow.h"
 #include "state/AppState.h"
 
 namespace vorpa {
-
-// pz.ini [提醒] 通知: "0" turns the announcement (desktop notice and taskbar alert) off; a missing
-// file, section or key, or any other value leaves it on.
-bool readSmsAnnouncementSwitch(const std::string& settingsFilePath);
 
 // Announces the SMS a reply of the polling has just put into the SMS box. `reply` is the
 // converted reply, sent for `number`; it is announced only when the box shows it, it is an SMS,

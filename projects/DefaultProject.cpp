@@ -1,28 +1,20 @@
 #include "projects/DefaultProject.h"
 
-#include "util/Encoding.h"
 #include "util/IniFile.h"
+#include "util/SettingsTable.h"
 
 namespace vorpa {
-namespace {
 
-// The file is GBK like every text of the program; the names are written in UTF-8 here.
-std::string sectionName() {
-    return utf8ToLocal("配置");
-}
-
-std::string keyName() {
-    return utf8ToLocal("默认项目");
-}
-
-}  // namespace
-
+// Read from the file as it is at this moment (设为默认项目 may have changed it since start-up),
+// not from the start-up snapshot.
 int readDefaultProjectIndex(const std::string& settingsFilePath) {
-    return parseLeadingInt(readIniValue(settingsFilePath, sectionName(), keyName()));
+    const SettingNameInFile name = settingNameInFile(setting::kDefaultProject.name);
+    return parseLeadingInt(readIniValue(settingsFilePath, name.section, name.key));
 }
 
 bool writeDefaultProjectIndex(const std::string& settingsFilePath, int index) {
-    return writeIniValue(settingsFilePath, sectionName(), keyName(), std::to_string(index));
+    const SettingNameInFile name = settingNameInFile(setting::kDefaultProject.name);
+    return writeIniValue(settingsFilePath, name.section, name.key, std::to_string(index));
 }
 
 }  // namespace vorpa

@@ -1,7 +1,7 @@
 #pragma once
 
-// The default project index in pz.ini: section "配置", key "默认项目". The value is a position
-// in the project chooser (-1 for none), not a project ID.
+// The default project index in pz.ini (setting::kDefaultProject, section "配置", key "默认项目").
+// The value is a position in the project chooser (-1 for none), not a project ID.
 
 #include <string>
 

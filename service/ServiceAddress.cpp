@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "util/Encoding.h"
-#include "util/IniFile.h"
+#include "util/SettingsTable.h"
 
 namespace vorpa {
 namespace {
@@ -58,15 +58,15 @@ ServiceAddress chooseServiceAddress(const std::optional<std::string>& commandLin
         return {*environment, "VORPA_SERVICE_URL"};
     }
     if (isSet(settingsFile)) {
-        return {*settingsFile, "[服务] 地址 in " + settingsPath};
+        const SettingName& name = setting::kServiceAddress.name;
+        return {*settingsFile, "[" + std::string(name.section) + "] " + std::string(name.key) +
+                                   " in " + settingsPath};
     }
     return {builtIn, "the built-in default"};
 }
 
-std::optional<std::string> readServiceAddressSetting(const std::string& settingsPath) {
-    // "服务" and "地址" in GBK, written out: start-up converts nothing (the code-page tables
-    // are built on their first use, after the window is up).
-    const std::string value = readIniValue(settingsPath, "\xB7\xFE\xCE\xF1", "\xB5\xD8\xD6\xB7");
+std::optional<std::string> readServiceAddressSetting(const SettingsSnapshot& settings) {
+    const std::string value = settings.get(setting::kServiceAddress);
     if (value.empty()) {
         return std::nullopt;
     }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/SettingsSnapshot.h"
+
 namespace vorpa {
 
 struct ServiceAddress {
@@ -23,9 +25,9 @@ ServiceAddress chooseServiceAddress(const std::optional<std::string>& commandLin
                                     const std::optional<std::string>& settingsFile,
                                     const std::string& settingsPath, const std::string& builtIn);
 
-// Key 地址 of section [服务] in the GBK file at `settingsPath`, as UTF-8; nullopt when the
-// file, the section or the key is missing.
-std::optional<std::string> readServiceAddressSetting(const std::string& settingsPath);
+// Key 地址 of section [服务] as the settings file held it at start-up, as UTF-8; nullopt when the
+// file, the section or the key is missing or the value is empty.
+std::optional<std::string> readServiceAddressSetting(const SettingsSnapshot& settings);
 
 // The empty text when `url` can serve as the service's base URL (http or https, a host, an
 // optional port and path, printable ASCII only), else why not, for an error message.

@@ -17,6 +17,7 @@
 #include "service/ServiceEndpoint.h"
 #include "state/HistoryRecording.h"
 #include "state/ProjectPrices.h"
+#include "util/SettingsTable.h"
 
 namespace vorpa {
 
@@ -32,7 +33,7 @@ struct AppSettings {
     // The pause between two code requests; tests shorten it.
     long long pollWaitMs = kCodePollWaitMs;
     // pz.ini [提醒] 通知, read at start-up: whether an arrived SMS is announced on the desktop.
-    bool announceSms = true;
+    bool announceSms = setting::kSmsNotice.defaultOn;
     // The per-user settings file: its folder is made on the first save, not before.
     bool makeSettingsFolderOnSave = false;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <utility>
 
 #include "util/AtomicFile.h"
 #include "util/FileDescriptor.h"
@@ -109,11 +110,19 @@ bool storableOnOneLine(std::string_view s) {
 }  // namespace
 
 std::string readIniValue(const std::string& path, std::string_view section, std::string_view key) {
+    return iniValue(readIniFile(path), section, key);
+}
+
+std::string readIniFile(const std::string& path) {
     FileContent file;
     if (readWholeFile(path, file) != ReadResult::Read) {
         return {};
     }
-    const auto value = ini::findValue(file.bytes, text::untilNul(section), text::untilNul(key));
+    return std::move(file.bytes);
+}
+
+std::string iniValue(std::string_view content, std::string_view section, std::string_view key) {
+    const auto value = ini::findValue(content, text::untilNul(section), text::untilNul(key));
     if (!value) {
         return {};
     }

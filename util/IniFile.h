@@ -18,6 +18,14 @@ inline constexpr std::size_t kIniValueLimit = 10239;
 // waited on.
 std::string readIniValue(const std::string& path, std::string_view section, std::string_view key);
 
+// The bytes of the settings file at `path`, read once (util/SettingsSnapshot.h keeps them): the
+// empty text when the file is missing or cannot be read, on the same terms as readIniValue.
+std::string readIniFile(const std::string& path);
+
+// The value of `key` in `section` of `content`, the bytes of a file readIniFile gave, exactly as
+// readIniValue would give it from that file.
+std::string iniValue(std::string_view content, std::string_view section, std::string_view key);
+
 // Sets `key` in `section` of the file at `path` to `value`, creating the file (mode 0644 less
 // the umask), the section or the key as needed. An existing file keeps its owner, group, mode
 // and hard links: it is replaced atomically (util/AtomicFile.h) where a new file can be made

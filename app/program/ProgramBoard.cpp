@@ -4,12 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "board/BoardSettings.h"
-
 namespace vorpa {
-
-ProgramBoard::ProgramBoard(AppState& state)
-    : ProgramBoard(state, readBoardSettings(state.settingsFilePath())) {}
 
 ProgramBoard::ProgramBoard(AppState& state, BoardSettings settings)
     : state_(state), channel_(state), board_(state, channel_, driver_, settings) {

@@ -18,8 +18,8 @@ namespace vorpa {
 
 class ProgramBoard : public BoardControl {
   public:
-    // `state` outlives the board; its waiter starts the board's exchanges.
-    explicit ProgramBoard(AppState& state);
+    // `state` outlives the board; its waiter starts the board's exchanges. `settings` are
+    // pz.ini's [号码面板] as read at start-up.
     ProgramBoard(AppState& state, BoardSettings settings);
 
     bool loggedIn() const override;

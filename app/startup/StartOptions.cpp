@@ -5,9 +5,11 @@
 #include <QStringList>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "app/startup/Version.h"
 #include "service/ServiceAddress.h"
+#include "util/SettingsTable.h"
 
 namespace vorpa {
 namespace {
@@ -226,9 +228,10 @@ StartPlan planStart(const std::vector<std::string>& arguments, const StartContex
             return refuse("--service-url needs a URL");
         }
     }
+    SettingsSnapshot fileSettings = SettingsSnapshot::read(settingsFile.path);
     const ServiceAddress address = chooseServiceAddress(
         fromCommandLine, context.environment("VORPA_SERVICE_URL"),
-        readServiceAddressSetting(settingsFile.path), settingsFile.path, context.builtInServiceUrl);
+        readServiceAddressSetting(fileSettings), settingsFile.path, context.builtInServiceUrl);
     if (const std::string problem = serviceUrlProblem(address.url); !problem.empty()) {
         return refuse("the service address \"" + printable(address.url) + "\" from " +
                       address.source + " " + problem);
@@ -238,10 +241,12 @@ StartPlan planStart(const std::vector<std::string>& arguments, const StartContex
     plan.settings.endpoint = ServiceEndpoint(address.url);
     plan.settings.settingsFilePath = settingsFile.path;
     plan.settings.makeSettingsFolderOnSave = settingsFile.perUser;
+    plan.settings.announceSms = fileSettings.get(setting::kSmsNotice);
     plan.openHistory = parser.isSet(options.history);
     plan.openBoard = parser.isSet(options.board);
     plan.instanceName = instanceBusName(address.url, settingsFile.path);
-    plan.history = readHistorySettings(settingsFile.path);
+    plan.history = readHistorySettings(fileSettings);
+    plan.fileSettings = std::move(fileSettings);
     return plan;
 }
 

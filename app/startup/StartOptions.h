@@ -12,6 +12,7 @@
 #include "history/HistorySettings.h"
 #include "state/AppState.h"
 #include "util/SettingsLocation.h"
+#include "util/SettingsSnapshot.h"
 
 namespace vorpa {
 
@@ -32,6 +33,9 @@ struct StartPlan {
     // The session-bus name of the client that runs with these settings: a second start with
     // the same service address and settings file hands over to the one that holds it.
     std::string instanceName;
+    // pz.ini as it was at start-up, read once: the service address, [提醒] 通知 (in `settings`)
+    // and [历史] below come from it, and main hands it to the number board.
+    SettingsSnapshot fileSettings;
     // pz.ini [历史]: whether to record, and how many days to keep.
     HistorySettings history;
 };

@@ -16,6 +16,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/TestText.h"
 #include "util/IniFile.h"
+#include "util/SettingsSnapshot.h"
 
 namespace vorpa::testing {
 namespace {
@@ -605,11 +606,11 @@ TEST_F(NumberBoardTest, AReplyAfterTheBoardIsGoneIsDropped) {
 TEST(BoardSettingsTest, ZeroTurnsASwitchOffAndAnythingElseLeavesItOn) {
     const std::string path = ::testing::TempDir() + "board_settings_pz.ini";
     std::remove(path.c_str());
-    EXPECT_TRUE(readBoardSettings(path).releaseOnGiveUp);
-    EXPECT_TRUE(readBoardSettings(path).releaseOnClose);
+    EXPECT_TRUE(readBoardSettings(SettingsSnapshot::read(path)).releaseOnGiveUp);
+    EXPECT_TRUE(readBoardSettings(SettingsSnapshot::read(path)).releaseOnClose);
     ASSERT_TRUE(writeIniValue(path, gbk("号码面板"), gbk("超时释放"), "0"));
     ASSERT_TRUE(writeIniValue(path, gbk("号码面板"), gbk("关闭时释放"), "yes"));
-    const BoardSettings settings = readBoardSettings(path);
+    const BoardSettings settings = readBoardSettings(SettingsSnapshot::read(path));
     EXPECT_FALSE(settings.releaseOnGiveUp);
     EXPECT_TRUE(settings.releaseOnClose);
     std::remove(path.c_str());

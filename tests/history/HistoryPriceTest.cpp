@@ -80,7 +80,7 @@ TEST_P(HistorySettingsTest, ReadsTheSwitches) {
     if (!GetParam().fileUtf8.empty()) {
         std::ofstream(path, std::ios::binary) << testing::gbk(GetParam().fileUtf8);
     }
-    const HistorySettings settings = readHistorySettings(path);
+    const HistorySettings settings = readHistorySettings(SettingsSnapshot::read(path));
     EXPECT_EQ(settings.save, GetParam().save);
     EXPECT_EQ(settings.keepDays, GetParam().keepDays);
 }

@@ -29,6 +29,8 @@
 #include "tests/support/TestText.h"
 #include "tests/support/WiredProgram.h"
 #include "util/Encoding.h"
+#include "util/SettingsSnapshot.h"
+#include "util/SettingsTable.h"
 
 using namespace vorpa;
 using namespace std::chrono_literals;
@@ -246,7 +248,8 @@ void SmsNoticeWindowTest::switchedOffInPzIniGivesNoNotice() {
     file.write(QByteArray::fromStdString(gbk("[提醒]\r\n通知=0\r\n")));
     file.close();
 
-    Session s(readSmsAnnouncementSwitch(QFile::encodeName(path).toStdString()));
+    Session s(
+        SettingsSnapshot::read(QFile::encodeName(path).toStdString()).get(setting::kSmsNotice));
     s.rentAndPoll();
 
     QVERIFY2(!codeIn(s.sms()).isEmpty(), qPrintable(s.sms()));

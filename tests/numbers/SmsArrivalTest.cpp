@@ -24,6 +24,8 @@
 #include "tests/support/InMemoryWindow.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
+#include "util/SettingsSnapshot.h"
+#include "util/SettingsTable.h"
 
 namespace vorpa::testing {
 namespace {
@@ -268,7 +270,7 @@ TEST_P(AnnouncementSwitch, OnlyZeroTurnsItOff) {
         std::ofstream(path, std::ios::binary) << gbk(*GetParam().iniUtf8);
     }
 
-    EXPECT_EQ(readSmsAnnouncementSwitch(path), GetParam().on);
+    EXPECT_EQ(SettingsSnapshot::read(path).get(setting::kSmsNotice), GetParam().on);
 
     std::filesystem::remove_all(folder);
 }

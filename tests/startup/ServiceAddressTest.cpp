@@ -14,6 +14,7 @@
 #include "tests/support/TestText.h"
 #include "util/Encoding.h"
 #include "util/IniFile.h"
+#include "util/SettingsSnapshot.h"
 
 namespace vorpa {
 namespace {
@@ -70,17 +71,19 @@ TEST(ServiceAddressSetting, ReadFromTheGbkFile) {
     std::ofstream(path, std::ios::binary)
         << gbk("[配置]\r\n默认项目=2\r\n[服务]\r\n地址 = https://sms.example.com:8443 \r\n");
 
-    EXPECT_EQ(readServiceAddressSetting(path), "https://sms.example.com:8443");
+    EXPECT_EQ(readServiceAddressSetting(SettingsSnapshot::read(path)),
+              "https://sms.example.com:8443");
 }
 
 TEST(ServiceAddressSetting, MissingFileSectionOrKeyIsUnset) {
     ScratchFolder scratch;
-    EXPECT_EQ(readServiceAddressSetting(scratch.path("none.ini")), std::nullopt);
+    EXPECT_EQ(readServiceAddressSetting(SettingsSnapshot::read(scratch.path("none.ini"))),
+              std::nullopt);
     const std::string path = scratch.path("pz.ini");
     ASSERT_TRUE(writeIniValue(path, gbk("配置"), gbk("默认项目"), "1"));
-    EXPECT_EQ(readServiceAddressSetting(path), std::nullopt);
+    EXPECT_EQ(readServiceAddressSetting(SettingsSnapshot::read(path)), std::nullopt);
     ASSERT_TRUE(writeIniValue(path, gbk("服务"), gbk("其他"), "x"));
-    EXPECT_EQ(readServiceAddressSetting(path), std::nullopt);
+    EXPECT_EQ(readServiceAddressSetting(SettingsSnapshot::read(path)), std::nullopt);
 }
 
 struct UrlCase {

@@ -21,13 +21,16 @@
 #include "protocol/ProjectListReply.h"
 #include "tests/support/WiredProgram.h"
 #include "util/RegexMatcher.h"
+#include "util/SettingsSnapshot.h"
 
 namespace vorpa::testing {
 
 struct WiredBoard {
     explicit WiredBoard(AppSettings settings)
         : program(std::move(settings)),
-          board(std::make_unique<ProgramBoard>(program.state)),
+          board(std::make_unique<ProgramBoard>(
+              program.state,
+              readBoardSettings(SettingsSnapshot::read(program.state.settingsFilePath())))),
           window(std::make_unique<BoardWindow>(*board, program.window->projectModel())) {}
 
     // The window goes before the board it listens to, the board before the program's
