@@ -281,7 +281,7 @@ std::vector<ProjectTotals> HistoryStore::totals(const HistoryFilter& filter) con
         t.rentals = s->columnInt(2);
         t.smsReceived = s->columnInt(3);
         t.pricedRentals = s->columnInt(4);
-        t.spent = formatPrice(s->columnIsNull(5) ? 0 : s->columnInt(5));
+        t.spentUnits = s->columnIsNull(5) ? 0 : s->columnInt(5);
         totals.push_back(std::move(t));
     }
     s->reset();

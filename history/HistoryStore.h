@@ -102,7 +102,8 @@ struct ProjectTotals {
     // Of which the service kept the price: an SMS arrived, or the number is still held (one
     // given back before its SMS is refunded). Counted when the price is known.
     std::int64_t pricedRentals = 0;
-    std::string spent = {};  // the sum of those prices, "12.50"
+    // The sum of those prices in ten-thousandths (history/HistoryPrice.h: formatPrice shows it).
+    std::int64_t spentUnits = 0;
 
     bool operator==(const ProjectTotals&) const = default;
 };

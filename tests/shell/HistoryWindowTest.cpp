@@ -20,13 +20,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/window/ForwardingRecorder.h"
 #include "app/window/HistoryCells.h"
 #include "app/window/HistoryCsv.h"
-#include "app/window/HistoryFooter.h"
 #include "app/window/HistoryTableModel.h"
 #include "app/window/HistoryWindow.h"
 #include "history/HistoryStore.h"
@@ -430,6 +428,22 @@ void HistoryWindowTest::footerSumsRentalsPerProject() {
     QTRY_COMPARE(footer->text(), q("共 2 条记录；租用 2 个号码，花费 2.50 元：淘宝 2 个，2.50 元"));
 }
 
+// Prices keep four decimals: sums of them lose nothing on the way to the footer.
+void HistoryWindowTest::footerKeepsEveryDecimalOfThePrices() {
+    Fixture& f = *fixture;
+    f.store->record(rental(kStartMs, numberOf(1), "1001", "微信注册", "0.50"));
+    f.store->record(rental(kStartMs + kMinuteMs, numberOf(2), "2002", "淘宝", "0.0125"));
+    f.store->record(rental(kStartMs + 2 * kMinuteMs, numberOf(3), "2002", "淘宝", "1.2345"));
+    f.open();
+    QVERIFY(f.settled());
+    auto* footer = f.window->findChild<QLabel*>(q("标签_合计"));
+    QVERIFY(footer != nullptr);
+    QTRY_VERIFY(!footer->text().isEmpty());
+    QCOMPARE(footer->text(), q("共 3 条记录；租用 3 个号码，花费 1.747 元：淘宝 2 个，1.247 "
+                               "元；微信注册 1 个，0.50 元"));
+    QCOMPARE(footer->toolTip(), q("淘宝 2 个，1.247 元\n微信注册 1 个，0.50 元"));
+}
+
 void HistoryWindowTest::forgottenHistoryEmptiesTheTable() {
     Fixture& f = *fixture;
     f.rentals(5);
@@ -510,31 +524,6 @@ void HistoryWindowTest::csvFields() {
     QFETCH(QString, value);
     QFETCH(QByteArray, field);
     QCOMPARE(csvField(value), field);
-}
-
-void HistoryWindowTest::amounts_data() {
-    QTest::addColumn<QString>("amount");
-    QTest::addColumn<qlonglong>("cents");  // -1: refused
-    QTest::newRow("two decimals") << QStringLiteral("12.50") << 1250LL;
-    QTest::newRow("one decimal") << QStringLiteral("0.5") << 50LL;
-    QTest::newRow("whole") << QStringLiteral("3") << 300LL;
-    QTest::newRow("zero") << QStringLiteral("0.00") << 0LL;
-    QTest::newRow("empty") << QString() << -1LL;
-    QTest::newRow("three decimals") << QStringLiteral("1.005") << -1LL;
-    QTest::newRow("bare point") << QStringLiteral("1.") << -1LL;
-    QTest::newRow("negative") << QStringLiteral("-1.00") << -1LL;
-    QTest::newRow("letters") << QStringLiteral("abc") << -1LL;
-    QTest::newRow("huge") << QStringLiteral("99999999999999999999") << -1LL;
-}
-
-void HistoryWindowTest::amounts() {
-    QFETCH(QString, amount);
-    QFETCH(qlonglong, cents);
-    const std::optional<std::int64_t> read = amountInCents(amount.toStdString());
-    QCOMPARE(read ? qlonglong(*read) : -1LL, cents);
-    if (read) {
-        QCOMPARE(amountInCents(centsText(*read).toStdString()), read);
-    }
 }
 
 QTEST_MAIN(HistoryWindowTest)

@@ -20,11 +20,10 @@ class HistoryWindowTest : public QObject {
     void forwardingRecorderPassesEverythingOn();
     void otherProgramsRecordsAppearSoon();
     void footerSumsRentalsPerProject();
+    void footerKeepsEveryDecimalOfThePrices();
     void forgottenHistoryEmptiesTheTable();
     void cells_data();
     void cells();
     void csvFields_data();
     void csvFields();
-    void amounts_data();
-    void amounts();
 };
