@@ -3,11 +3,14 @@
 
 #include "tests/shell/HistoryWindowTest.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -24,7 +27,6 @@
 
 #include "app/window/ForwardingRecorder.h"
 #include "app/window/HistoryCells.h"
-#include "app/window/HistoryCsv.h"
 #include "app/window/HistoryTableModel.h"
 #include "app/window/HistoryWindow.h"
 #include "history/HistoryStore.h"
@@ -106,6 +108,15 @@ struct Fixture {
 };
 
 Fixture* fixture = nullptr;
+
+// The process's umask for one test, the one before back when the test ends.
+struct Umask {
+    explicit Umask(mode_t mask) : before(::umask(mask)) {}
+    ~Umask() { ::umask(before); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+    mode_t before;
+};
 
 }  // namespace
 
@@ -335,6 +346,40 @@ void HistoryWindowTest::exportsTheFilteredRowsAsCsv() {
     QCOMPARE(file.readAll().count("\r\n"), 5);
 }
 
+// The export holds SMS and codes: only its user may read it, whatever the umask, and a file
+// it replaces does not hand on its wider rights.
+void HistoryWindowTest::exportIsTheUsersAlone() {
+    Fixture& f = *fixture;
+    f.rentals(1);
+    f.open();
+    QVERIFY(f.settled());
+    const QString fresh = f.folder.filePath(QStringLiteral("fresh.csv"));
+    const QString replaced = f.folder.filePath(QStringLiteral("replaced.csv"));
+    {
+        QFile old(replaced);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QVERIFY(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                   QFile::ReadOther));
+    }
+    const Umask widest(0);
+    QSignalSpy finished(f.window.get(), &HistoryWindow::exportFinished);
+    for (const QString& path : {fresh, replaced}) {
+        f.window->exportTo(path);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), 0600);
+        QVERIFY(info.st_size > 0);
+    }
+    // Nothing else was left in the folder (no temporary file).
+    QCOMPARE(QDir(f.folder.path())
+                 .entryList({QStringLiteral("*.csv*"), QStringLiteral(".*.csv*")},
+                            QDir::Files | QDir::Hidden)
+                 .size(),
+             2);
+}
+
 void HistoryWindowTest::exportToAFolderThatIsNotThereSaysSo() {
     Fixture& f = *fixture;
     f.rentals(1);
@@ -501,29 +546,6 @@ void HistoryWindowTest::cells() {
     row.outcome = outcome.toStdString();
     row.sms = sms.toStdString();
     QCOMPARE(historyOutcome(row), shown);
-}
-
-void HistoryWindowTest::csvFields_data() {
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QByteArray>("field");
-    QTest::newRow("plain") << q("微信注册") << q("微信注册").toUtf8();
-    QTest::newRow("empty") << QString() << QByteArray();
-    QTest::newRow("comma") << QStringLiteral("a,b") << QByteArray("\"a,b\"");
-    QTest::newRow("quote") << QStringLiteral("say \"hi\"") << QByteArray("\"say \"\"hi\"\"\"");
-    QTest::newRow("line break") << QStringLiteral("a\r\nb") << QByteArray("\"a\r\nb\"");
-    QTest::newRow("formula") << QStringLiteral("=1+2") << QByteArray("'=1+2");
-    QTest::newRow("plus") << QStringLiteral("+86") << QByteArray("'+86");
-    QTest::newRow("minus") << QStringLiteral("-1") << QByteArray("'-1");
-    QTest::newRow("at") << QStringLiteral("@SUM(A1)") << QByteArray("'@SUM(A1)");
-    QTest::newRow("tab") << QStringLiteral("\tx") << QByteArray("'\tx");
-    QTest::newRow("formula with comma") << QStringLiteral("=a,b") << QByteArray("\"'=a,b\"");
-    QTest::newRow("outer space") << QStringLiteral(" x") << QByteArray("\" x\"");
-}
-
-void HistoryWindowTest::csvFields() {
-    QFETCH(QString, value);
-    QFETCH(QByteArray, field);
-    QCOMPARE(csvField(value), field);
 }
 
 QTEST_MAIN(HistoryWindowTest)

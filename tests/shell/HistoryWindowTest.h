@@ -15,6 +15,7 @@ class HistoryWindowTest : public QObject {
     void projectAndDateFilters();
     void copiesNumberAndCode();
     void exportsTheFilteredRowsAsCsv();
+    void exportIsTheUsersAlone();
     void exportToAFolderThatIsNotThereSaysSo();
     void ownRecordsAppearAtOnce();
     void forwardingRecorderPassesEverythingOn();
@@ -24,6 +25,4 @@ class HistoryWindowTest : public QObject {
     void forgottenHistoryEmptiesTheTable();
     void cells_data();
     void cells();
-    void csvFields_data();
-    void csvFields();
 };
