@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -90,8 +89,9 @@ struct Fixture {
         }
     }
 
-    HistoryWindow& open() {
-        window = std::make_unique<HistoryWindow>(HistoryWindowOptions{path, {}});
+    HistoryWindow& open(int changeCheckMs = kHistoryChangeCheckMs) {
+        window = std::make_unique<HistoryWindow>(
+            HistoryWindowOptions{.path = path, .notice = {}, .changeCheckMs = changeCheckMs});
         window->show();
         return *window;
     }
@@ -393,23 +393,19 @@ void HistoryWindowTest::exportToAFolderThatIsNotThereSaysSo() {
     QVERIFY(f.window->findChild<QWidget*>(q("按钮_导出"))->isEnabled());
 }
 
-// What this client records reaches the open window without waiting for the change check;
-// an SMS fills its rental's row in place.
+// What this client records reaches the open window without waiting for the change check
+// (which here would come only after an hour); an SMS fills its rental's row in place.
 void HistoryWindowTest::ownRecordsAppearAtOnce() {
     Fixture& f = *fixture;
     f.rentals(2);
-    f.open();
+    f.open(60 * 60 * 1000);
     QVERIFY(f.settled());
     ForwardingRecorder recorder(*f.store, [&f] { f.window->recorded(); });
-    QElapsedTimer clock;
-    clock.start();
     recorder.record(rental(kStartMs + 5 * kMinuteMs, numberOf(5)));
     QTRY_COMPARE(f.model().rowCount(), 3);
     QCOMPARE(f.cell(0, HistoryColumn::Number), QString::fromStdString(numberOf(5)));
     recorder.record(sms(kStartMs + 6 * kMinuteMs, numberOf(5), "code 777777", "777777"));
     QTRY_COMPARE(f.cell(0, HistoryColumn::Code), QStringLiteral("777777"));
-    QVERIFY2(clock.elapsed() < HistoryWindow::kChangeCheckMs,
-             "came by the recorder, not by the change check");
     QCOMPARE(f.model().rowCount(), 3);
 }
 
@@ -436,15 +432,16 @@ void HistoryWindowTest::forwardingRecorderPassesEverythingOn() {
     QCOMPARE(recorder.takeNotice(true), std::string("moved"));
 }
 
-// Another connection to the file (as vorpa-cli has) is seen by the change check.
+// Another connection to the file (as vorpa-cli has) is seen by the change check (made short
+// here: the product's waits seconds).
 void HistoryWindowTest::otherProgramsRecordsAppearSoon() {
     Fixture& f = *fixture;
     f.rentals(1);
-    f.open();
+    f.open(20);
     QVERIFY(f.settled());
     const std::unique_ptr<HistoryStore> other = HistoryStore::open(f.path, {.keepDays = 0});
     other->record(rental(kStartMs + 5 * kMinuteMs, numberOf(5), "2002", "淘宝"));
-    QTRY_COMPARE_WITH_TIMEOUT(f.model().rowCount(), 2, 3 * HistoryWindow::kChangeCheckMs);
+    QTRY_COMPARE(f.model().rowCount(), 2);
     QCOMPARE(f.cell(0, HistoryColumn::Project), q("淘宝"));
     // The project filter learns the new project too.
     auto* projects = f.window->findChild<QComboBox*>(q("组合框_项目"));
