@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/TerminalText.h"
+#include "history/CsvText.h"
 #include "history/HistorySettings.h"
 #include "history/HistoryStore.h"
 
@@ -62,27 +63,10 @@ nlohmann::json isoTime(std::int64_t ms) {
     return iso;
 }
 
-// One CSV field (RFC 4180): quoted when it holds a comma, a quote or a line break. Control
-// characters other than tab and line breaks are escaped, as in every plain output.
-std::string csvField(std::string_view field) {
-    const std::string text = visibleText(field, LineBreaks::Kept);
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        return text;
-    }
-    std::string out = "\"";
-    for (const char c : text) {
-        out += c;
-        if (c == '"') {
-            out += '"';
-        }
-    }
-    return out + "\"";
-}
-
 // The columns of the plain and CSV forms, in order.
-constexpr const char* kColumns[] = {"time",  "kind",   "account", "project_id", "project",
-                                    "price", "number", "code",    "sms",        "outcome",
-                                    "peer",  "amount", "service"};
+const std::vector<std::string> kColumns = {"time",  "kind",   "account", "project_id", "project",
+                                           "price", "number", "code",    "sms",        "outcome",
+                                           "peer",  "amount", "service"};
 
 std::vector<std::string> columnsOf(const HistoryRow& row) {
     return {localTime(row.timeMs),
@@ -98,6 +82,16 @@ std::vector<std::string> columnsOf(const HistoryRow& row) {
             row.peer,
             row.amount,
             row.service};
+}
+
+// A row as one line of tab-separated fields, every control character escaped.
+std::string plainLine(const HistoryRow& row) {
+    const std::vector<std::string> fields = columnsOf(row);
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        line += (i == 0 ? "" : "\t") + visibleText(fields[i]);
+    }
+    return line;
 }
 
 nlohmann::json jsonOf(const HistoryRow& row) {
@@ -120,9 +114,23 @@ nlohmann::json jsonOf(const HistoryRow& row) {
             {"service", row.service}};
 }
 
+void write(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 void writeLine(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    write(line);
     std::fputc('\n', stdout);
+}
+
+// A row as CSV for scripts (LF line ends, no byte-order mark). Control characters other than
+// tab and line breaks are escaped, as in every plain output.
+std::string csvRow(const HistoryRow& row) {
+    std::vector<std::string> fields = columnsOf(row);
+    for (std::string& field : fields) {
+        field = visibleText(field, LineBreaks::Kept);
+    }
+    return csvLine(fields, {});
 }
 
 std::string text(const Invocation& inv, std::string_view chinese, std::string_view english) {
@@ -252,11 +260,7 @@ int historyCommand(Output& out, const Invocation& inv, HistorySettings settings,
     }
 
     if (inv.csv) {
-        std::string header;
-        for (const char* column : kColumns) {
-            header += (header.empty() ? "" : ",") + std::string(column);
-        }
-        writeLine(header);
+        write(csvHeading(kColumns, {}));
     }
     long long left = inv.limit > 0 ? inv.limit : -1;
     HistoryCursor cursor;
@@ -264,17 +268,14 @@ int historyCommand(Output& out, const Invocation& inv, HistorySettings settings,
         const int want = left > 0 && left < kPageRows ? static_cast<int>(left) : kPageRows;
         const HistoryPage page = store->page(filter, cursor, want);
         for (const HistoryRow& row : page.rows) {
-            std::string line;
-            if (inv.json) {
-                line = jsonOf(row).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            if (inv.csv) {
+                write(csvRow(row));
+            } else if (inv.json) {
+                writeLine(
+                    jsonOf(row).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
             } else {
-                const std::vector<std::string> fields = columnsOf(row);
-                for (std::size_t i = 0; i < fields.size(); ++i) {
-                    line += i == 0 ? "" : (inv.csv ? "," : "\t");
-                    line += inv.csv ? csvField(fields[i]) : visibleText(fields[i]);
-                }
+                writeLine(plainLine(row));
             }
-            writeLine(line);
         }
         if (left > 0) {
             left -= static_cast<long long>(page.rows.size());

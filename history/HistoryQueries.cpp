@@ -2,6 +2,8 @@
 // pieces; what the user typed only ever reaches SQLite as a bound value.
 
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "history/HistoryPrice.h"
@@ -37,36 +39,20 @@ HistoryRow readRow(const sqlite::Statement& s) {
 
 namespace {
 
-// The WHERE terms of a filter, with their values in binding order.
+// The WHERE terms of a filter and the values of their named parameters.
 struct Conditions {
     std::string sql;  // " AND ..." pieces
-    std::vector<std::string> texts;
-    std::vector<std::int64_t> numbers;
-    // Binding order: texts first as ?1.., numbers after; kept apart to bind by type.
-    struct Binding {
-        bool isText;
-        std::size_t index;
-    };
-    std::vector<Binding> order;
+    std::vector<std::pair<const char*, std::variant<std::string, std::int64_t>>> values;
 
-    void text(std::string value) {
-        texts.push_back(std::move(value));
-        order.push_back({true, texts.size() - 1});
+    void add(std::string_view term, const char* name,
+             std::variant<std::string, std::int64_t> value) {
+        sql += term;
+        values.emplace_back(name, std::move(value));
     }
-    void number(std::int64_t value) {
-        numbers.push_back(value);
-        order.push_back({false, numbers.size() - 1});
-    }
-    int bind(sqlite::Statement& s) const {
-        int index = 1;
-        for (const Binding& b : order) {
-            if (b.isText) {
-                s.bind(index++, std::string_view(texts[b.index]));
-            } else {
-                s.bind(index++, numbers[b.index]);
-            }
+    void bind(sqlite::Statement& s) const {
+        for (const auto& [name, value] : values) {
+            std::visit([&s, name = name](const auto& v) { s.bind(name, v); }, value);
         }
-        return index;
     }
 };
 
@@ -100,60 +86,31 @@ Conditions conditionsOf(const HistoryFilter& filter) {
     Conditions c;
     if (!filter.number.empty()) {
         // A range on the number index rather than LIKE, which could not use it.
-        c.sql += " AND e.number >= ?";
-        c.text(filter.number);
-        const std::string end = prefixEnd(filter.number);
-        if (!end.empty()) {
-            c.sql += " AND e.number < ?";
-            c.text(end);
+        c.add(" AND e.number >= :number", ":number", filter.number);
+        if (std::string end = prefixEnd(filter.number); !end.empty()) {
+            c.add(" AND e.number < :number_end", ":number_end", std::move(end));
         }
     }
     if (!filter.projectId.empty()) {
-        c.sql += " AND e.project IN (SELECT id FROM projects WHERE project_id = ?)";
-        c.text(filter.projectId);
+        c.add(" AND e.project IN (SELECT id FROM projects WHERE project_id = :project_id)",
+              ":project_id", filter.projectId);
     }
     if (filter.sinceMs != 0) {
-        c.sql += " AND e.time >= ?";
-        c.number(filter.sinceMs);
+        c.add(" AND e.time >= :since", ":since", filter.sinceMs);
     }
     if (filter.untilMs != 0) {
-        c.sql += " AND e.time < ?";
-        c.number(filter.untilMs);
+        c.add(" AND e.time < :until", ":until", filter.untilMs);
     }
     if (!filter.text.empty()) {
-        c.sql +=
-            " AND (e.number LIKE ?1x ESCAPE '\\' OR e.code LIKE ?1x ESCAPE '\\' OR e.sms LIKE ?1x "
-            "ESCAPE '\\' OR e.account LIKE ?1x ESCAPE '\\'"
-            " OR e.peer LIKE ?1x ESCAPE '\\' OR e.project IN (SELECT id FROM projects WHERE "
-            "project_id LIKE ?1x ESCAPE '\\'"
-            " OR title LIKE ?1x ESCAPE '\\'))";
-        c.text(likePattern(filter.text));
+        // One value for all its mentions.
+        c.add(
+            " AND (e.number LIKE :text ESCAPE '\\' OR e.code LIKE :text ESCAPE '\\'"
+            " OR e.sms LIKE :text ESCAPE '\\' OR e.account LIKE :text ESCAPE '\\'"
+            " OR e.peer LIKE :text ESCAPE '\\' OR e.project IN (SELECT id FROM projects WHERE"
+            " project_id LIKE :text ESCAPE '\\' OR title LIKE :text ESCAPE '\\'))",
+            ":text", likePattern(filter.text));
     }
     return c;
-}
-
-// Numbers the placeholders of `c.sql` in order; the text filter's one value serves its seven
-// mentions ("?1x" stands for that one placeholder).
-std::string numbered(const Conditions& c, int first) {
-    std::string out;
-    int next = first;
-    int textIndex = 0;
-    for (std::size_t i = 0; i < c.sql.size(); ++i) {
-        if (c.sql[i] != '?') {
-            out += c.sql[i];
-            continue;
-        }
-        if (c.sql.compare(i, 3, "?1x") == 0) {
-            if (textIndex == 0) {
-                textIndex = next++;
-            }
-            out += "?" + std::to_string(textIndex);
-            i += 2;
-        } else {
-            out += "?" + std::to_string(next++);
-        }
-    }
-    return out;
 }
 
 std::string kSelectRows(std::string_view where) {
@@ -172,24 +129,22 @@ HistoryPage HistoryStore::page(const HistoryFilter& filter, const HistoryCursor&
         return page;
     }
     const Conditions c = conditionsOf(filter);
-    std::string sql = kSelectRows(numbered(c, 1));
-    const int after = static_cast<int>(c.order.size()) + 1;
+    std::string sql = kSelectRows(c.sql);
     if (!cursor.atStart()) {
-        sql += " AND (e.time, e.id) < (?" + std::to_string(after) + ", ?" +
-               std::to_string(after + 1) + ")";
+        sql += " AND (e.time, e.id) < (:after_time, :after_id)";
     }
-    sql += " ORDER BY e.time DESC, e.id DESC LIMIT ?" + std::to_string(after + 2);
+    sql += " ORDER BY e.time DESC, e.id DESC LIMIT :limit";
     sqlite::Statement* s = d.statement(sql);
     if (s == nullptr) {
         return page;
     }
     c.bind(*s);
     if (!cursor.atStart()) {
-        s->bind(after, cursor.timeMs);
-        s->bind(after + 1, cursor.id);
+        s->bind(":after_time", cursor.timeMs);
+        s->bind(":after_id", cursor.id);
     }
     // One more than asked tells whether another page follows.
-    s->bind(after + 2, static_cast<std::int64_t>(limit) + 1);
+    s->bind(":limit", static_cast<std::int64_t>(limit) + 1);
     while (s->step() == SQLITE_ROW) {
         if (static_cast<int>(page.rows.size()) == limit) {
             page.more = true;
@@ -216,7 +171,7 @@ std::int64_t HistoryStore::count(const HistoryFilter& filter) const {
         c.sql.empty() ? std::string("SELECT count(*) FROM entries")
                       : "SELECT count(*) FROM entries e LEFT JOIN projects p ON p.id = e.project "
                         "WHERE 1" +
-                            numbered(c, 1));
+                            c.sql);
     if (s == nullptr) {
         return 0;
     }
@@ -232,11 +187,11 @@ std::optional<HistoryRow> HistoryStore::row(std::int64_t id) const {
     if (!d.connect(false)) {
         return std::nullopt;
     }
-    sqlite::Statement* s = d.statement(kSelectRows(" AND e.id = ?1"));
+    sqlite::Statement* s = d.statement(kSelectRows(" AND e.id = :id"));
     if (s == nullptr) {
         return std::nullopt;
     }
-    s->bind(1, id);
+    s->bind(":id", id);
     std::optional<HistoryRow> found;
     if (s->step() == SQLITE_ROW) {
         found = readRow(*s);
@@ -262,18 +217,23 @@ std::vector<ProjectTotals> HistoryStore::totals(const HistoryFilter& filter) con
         "  ORDER BY q.id DESC LIMIT 1),"
         " count(*), count(e.sms),"
         " sum(p.price IS NOT NULL AND (e.sms IS NOT NULL OR e.outcome IS NULL"
-        "     OR e.outcome = 'held')),"
-        " sum(CASE WHEN e.sms IS NOT NULL OR e.outcome IS NULL OR e.outcome = 'held'"
+        "     OR e.outcome = :held)),"
+        " sum(CASE WHEN e.sms IS NOT NULL OR e.outcome IS NULL OR e.outcome = :held"
         "     THEN p.price END)"
         " FROM entries e JOIN projects p ON p.id = e.project"
-        " WHERE e.kind IN (2, 8) AND e.number IS NOT NULL"
-        " AND (e.outcome IS NULL OR e.outcome IN ('released', 'blacklisted', 'held'))" +
-        numbered(c, 1) + " GROUP BY p.project_id ORDER BY count(*) DESC, p.project_id";
+        " WHERE " +
+        history_schema::numberRowKinds("e.kind") +
+        " AND e.number IS NOT NULL"
+        " AND (e.outcome IS NULL OR e.outcome IN (:released, :blacklisted, :held))" +
+        c.sql + " GROUP BY p.project_id ORDER BY count(*) DESC, p.project_id";
     sqlite::Statement* s = d.statement(sql);
     if (s == nullptr) {
         return totals;
     }
     c.bind(*s);
+    s->bind(":held", kOutcomeHeld);
+    s->bind(":released", kOutcomeReleased);
+    s->bind(":blacklisted", kOutcomeBlacklisted);
     while (s->step() == SQLITE_ROW) {
         ProjectTotals t;
         t.projectId = s->columnText(0);
@@ -281,7 +241,7 @@ std::vector<ProjectTotals> HistoryStore::totals(const HistoryFilter& filter) con
         t.rentals = s->columnInt(2);
         t.smsReceived = s->columnInt(3);
         t.pricedRentals = s->columnInt(4);
-        t.spent = formatPrice(s->columnIsNull(5) ? 0 : s->columnInt(5));
+        t.spentUnits = s->columnIsNull(5) ? 0 : s->columnInt(5);
         totals.push_back(std::move(t));
     }
     s->reset();

@@ -33,7 +33,8 @@ namespace {
 // Version 2: the project's ID, title and price live once in `projects`; an entry points at
 // them, and the later times are kept as offsets from the entry's own (a few bytes each).
 // Columns that are mostly empty come last, where SQLite stores an empty value in one byte.
-constexpr std::string_view kVersion2 = R"sql(
+std::string version2() {
+    return R"sql(
 CREATE TABLE projects(
     id INTEGER PRIMARY KEY,
     project_id TEXT NOT NULL,
@@ -60,8 +61,9 @@ CREATE TABLE entries(
 CREATE INDEX entries_time ON entries(time);
 CREATE INDEX entries_number ON entries(number, time);
 CREATE INDEX entries_project ON entries(project, time);
-CREATE INDEX entries_open ON entries(account) WHERE outcome IS NULL AND kind IN (2, 8);
-)sql";
+CREATE INDEX entries_open ON entries(account) WHERE outcome IS NULL AND )sql" +
+           numberRowKinds() + ";\n";
+}
 
 constexpr std::string_view kVersion1To2 = R"sql(
 INSERT INTO projects(project_id, title, price)
@@ -92,7 +94,7 @@ int migrate(sqlite::Connection& db, std::int64_t from) {
             "DROP INDEX entries_time; DROP INDEX entries_number; DROP INDEX entries_project;"
             "ALTER TABLE entries RENAME TO entries_v1;");
         if (rc == SQLITE_OK) {
-            rc = db.exec(kVersion2);
+            rc = db.exec(version2());
         }
         if (rc == SQLITE_OK) {
             rc = db.exec(kVersion1To2);
@@ -142,7 +144,7 @@ int prepare(sqlite::Connection& db) {
     rc = inspect(db, facts);
     if (rc == SQLITE_OK) {
         if (facts.kind == FileKind::Empty) {
-            rc = db.exec(kVersion2);
+            rc = db.exec(version2());
         } else if (facts.kind == FileKind::History && facts.version < kCurrentVersion) {
             rc = migrate(db, facts.version);
         } else {
@@ -197,6 +199,11 @@ HistoryKind kindOfCode(std::int64_t code) {
         }
     }
     return HistoryKind::Login;
+}
+
+std::string numberRowKinds(std::string_view column) {
+    return std::string(column) + " IN (" + std::to_string(kindCode(HistoryKind::Rental)) + ", " +
+           std::to_string(kindCode(HistoryKind::Hold)) + ")";
 }
 
 }  // namespace vorpa::history_schema

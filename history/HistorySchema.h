@@ -5,6 +5,7 @@
 // so that a file of another program is never taken for a history.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "history/HistoryRecorder.h"
@@ -45,5 +46,10 @@ int prepare(sqlite::Connection& db);
 std::int64_t kindCode(HistoryKind kind);
 // The kind of a stored number; Login for a number this build does not know.
 HistoryKind kindOfCode(std::int64_t code);
+
+// The rows that collect a number's SMS and outcome (Rental and Hold) as an SQL condition on
+// `column`: "kind IN (2, 8)". Written into the statements from the kinds' codes rather than
+// bound, so that SQLite finds in them the condition of the partial index entries_open.
+std::string numberRowKinds(std::string_view column = "kind");
 
 }  // namespace vorpa::history_schema

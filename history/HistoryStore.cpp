@@ -110,27 +110,27 @@ int EventWriter::insert(HistoryKind kind, std::int64_t project, std::string_view
                         std::string_view sms, std::string_view code, std::string_view outcome) {
     sqlite::Statement* s = store_.statement(
         "INSERT INTO entries(kind, time, account, project, number, sms, code, sms_after, "
-        "outcome, peer, amount, service) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
-        "?12)");
+        "outcome, peer, amount, service) VALUES(:kind, :time, :account, :project, :number, "
+        ":sms, :code, :sms_after, :outcome, :peer, :amount, :service)");
     if (s == nullptr) {
         return SQLITE_ERROR;
     }
-    s->bind(1, schema::kindCode(kind));
-    s->bind(2, time_);
-    s->bindTextOrNull(3, event_.account);
+    s->bind(":kind", schema::kindCode(kind));
+    s->bind(":time", time_);
+    s->bindTextOrNull(":account", event_.account);
     if (project != 0) {
-        s->bind(4, project);
+        s->bind(":project", project);
     }
-    s->bindTextOrNull(5, number);
-    s->bindTextOrNull(6, sms);
-    s->bindTextOrNull(7, code);
+    s->bindTextOrNull(":number", number);
+    s->bindTextOrNull(":sms", sms);
+    s->bindTextOrNull(":code", code);
     if (!sms.empty()) {
-        s->bind(8, std::int64_t{0});
+        s->bind(":sms_after", std::int64_t{0});
     }
-    s->bindTextOrNull(9, outcome);
-    s->bindTextOrNull(10, event_.peer);
-    s->bindTextOrNull(11, event_.amount);
-    s->bindTextOrNull(12, event_.service);
+    s->bindTextOrNull(":outcome", outcome);
+    s->bindTextOrNull(":peer", event_.peer);
+    s->bindTextOrNull(":amount", event_.amount);
+    s->bindTextOrNull(":service", event_.service);
     const int rc = s->step();
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
@@ -147,38 +147,38 @@ int EventWriter::projectRef(std::int64_t& ref) {
     std::optional<std::int64_t> price = parsePrice(event_.price);
     if (title.empty()) {
         sqlite::Statement* s = store_.statement(
-            "SELECT title FROM projects WHERE project_id = ?1 AND title <> '' "
+            "SELECT title FROM projects WHERE project_id = :project_id AND title <> '' "
             "ORDER BY id DESC LIMIT 1");
         if (s == nullptr) {
             return SQLITE_ERROR;
         }
-        s->bind(1, event_.projectId);
+        s->bind(":project_id", event_.projectId);
         if (s->step() == SQLITE_ROW) {
             title = s->columnText(0);
         }
     }
     if (!price) {
         sqlite::Statement* s = store_.statement(
-            "SELECT price FROM projects WHERE project_id = ?1 AND price IS NOT NULL "
+            "SELECT price FROM projects WHERE project_id = :project_id AND price IS NOT NULL "
             "ORDER BY id DESC LIMIT 1");
         if (s == nullptr) {
             return SQLITE_ERROR;
         }
-        s->bind(1, event_.projectId);
+        s->bind(":project_id", event_.projectId);
         if (s->step() == SQLITE_ROW) {
             price = s->columnInt(0);
         }
     }
     sqlite::Statement* find = store_.statement(
-        "SELECT id FROM projects WHERE project_id = ?1 AND title = ?2 AND price IS ?3 "
-        "ORDER BY id DESC LIMIT 1");
+        "SELECT id FROM projects WHERE project_id = :project_id AND title = :title AND "
+        "price IS :price ORDER BY id DESC LIMIT 1");
     if (find == nullptr) {
         return SQLITE_ERROR;
     }
-    find->bind(1, event_.projectId);
-    find->bind(2, title);
+    find->bind(":project_id", event_.projectId);
+    find->bind(":title", title);
     if (price) {
-        find->bind(3, *price);
+        find->bind(":price", *price);
     }
     int rc = find->step();
     if (rc == SQLITE_ROW) {
@@ -188,15 +188,15 @@ int EventWriter::projectRef(std::int64_t& ref) {
     if (rc != SQLITE_DONE) {
         return rc;
     }
-    sqlite::Statement* add =
-        store_.statement("INSERT INTO projects(project_id, title, price) VALUES(?1, ?2, ?3)");
+    sqlite::Statement* add = store_.statement(
+        "INSERT INTO projects(project_id, title, price) VALUES(:project_id, :title, :price)");
     if (add == nullptr) {
         return SQLITE_ERROR;
     }
-    add->bind(1, event_.projectId);
-    add->bind(2, title);
+    add->bind(":project_id", event_.projectId);
+    add->bind(":title", title);
     if (price) {
-        add->bind(3, *price);
+        add->bind(":price", *price);
     }
     rc = add->step();
     if (rc != SQLITE_DONE) {
@@ -212,13 +212,15 @@ int EventWriter::newestOfNumber(std::optional<Target>& target) {
     if (event_.number.empty()) {
         return SQLITE_OK;
     }
-    sqlite::Statement* s = store_.statement(
+    static const std::string sql =
         "SELECT id, time, sms, outcome, coalesce(project, 0) FROM entries "
-        "WHERE number = ?1 AND kind IN (2, 8) ORDER BY time DESC, id DESC LIMIT 1");
+        "WHERE number = :number AND " +
+        schema::numberRowKinds() + " ORDER BY time DESC, id DESC LIMIT 1";
+    sqlite::Statement* s = store_.statement(sql);
     if (s == nullptr) {
         return SQLITE_ERROR;
     }
-    s->bind(1, event_.number);
+    s->bind(":number", event_.number);
     const int rc = s->step();
     if (rc == SQLITE_ROW) {
         Target found;
@@ -238,43 +240,46 @@ int EventWriter::newestOfNumber(std::optional<Target>& target) {
 }
 
 int EventWriter::attachSms(const Target& target) {
-    sqlite::Statement* s =
-        store_.statement("UPDATE entries SET sms = ?1, code = ?2, sms_after = ?3 WHERE id = ?4");
+    sqlite::Statement* s = store_.statement(
+        "UPDATE entries SET sms = :sms, code = :code, sms_after = :sms_after WHERE id = :id");
     if (s == nullptr) {
         return SQLITE_ERROR;
     }
-    s->bind(1, event_.sms);
-    s->bindTextOrNull(2, event_.code);
-    s->bind(3, time_ - target.timeMs);
-    s->bind(4, target.id);
+    s->bind(":sms", event_.sms);
+    s->bindTextOrNull(":code", event_.code);
+    s->bind(":sms_after", time_ - target.timeMs);
+    s->bind(":id", target.id);
     const int rc = s->step();
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 int EventWriter::setOutcome(const Target& target, std::string_view outcome) {
-    sqlite::Statement* s =
-        store_.statement("UPDATE entries SET outcome = ?1, outcome_after = ?2 WHERE id = ?3");
+    sqlite::Statement* s = store_.statement(
+        "UPDATE entries SET outcome = :outcome, outcome_after = :outcome_after WHERE id = :id");
     if (s == nullptr) {
         return SQLITE_ERROR;
     }
-    s->bind(1, outcome);
-    s->bind(2, time_ - target.timeMs);
-    s->bind(3, target.id);
+    s->bind(":outcome", outcome);
+    s->bind(":outcome_after", time_ - target.timeMs);
+    s->bind(":id", target.id);
     const int rc = s->step();
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 // Release-all gave back every number the account held.
 int EventWriter::releaseOpenRows() {
-    sqlite::Statement* s = store_.statement(
-        "UPDATE entries SET outcome = ?1, outcome_after = ?2 - time "
-        "WHERE outcome IS NULL AND kind IN (2, 8) AND account IS ?3");
+    // The open rows' condition as entries_open has it, so that the index finds them.
+    static const std::string sql =
+        "UPDATE entries SET outcome = :released, outcome_after = :now - time "
+        "WHERE outcome IS NULL AND " +
+        schema::numberRowKinds() + " AND account IS :account";
+    sqlite::Statement* s = store_.statement(sql);
     if (s == nullptr) {
         return SQLITE_ERROR;
     }
-    s->bind(1, kOutcomeReleased);
-    s->bind(2, time_);
-    s->bindTextOrNull(3, event_.account);
+    s->bind(":released", kOutcomeReleased);
+    s->bind(":now", time_);
+    s->bindTextOrNull(":account", event_.account);
     const int rc = s->step();
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
@@ -660,11 +665,11 @@ std::int64_t pruneLocked(HistoryStore::Impl& d, int days) {
     if (d.db.exec("BEGIN IMMEDIATE") != SQLITE_OK) {
         return -1;
     }
-    sqlite::Statement* s = d.statement("DELETE FROM entries WHERE time < ?1");
+    sqlite::Statement* s = d.statement("DELETE FROM entries WHERE time < :before");
     int rc = SQLITE_ERROR;
     std::int64_t deleted = 0;
     if (s != nullptr) {
-        s->bind(1, before);
+        s->bind(":before", before);
         rc = s->step() == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
         deleted = sqlite3_changes64(d.db.handle());
         s->reset();

@@ -23,8 +23,17 @@
 
 namespace vorpa {
 
-// What a row stands for. Rental and Hold rows collect their number's SMS and outcome; the
-// other kinds are events of their own.
+// HistoryRow::outcome of a Rental or Hold row says what became of the number: empty while it is
+// held (or nothing more was heard of it), else kOutcomeReleased, kOutcomeBlacklisted or
+// kOutcomeHeld (history/HistoryRecorder.h). A refused rental keeps the service's keyword (for
+// example "max_count_disable") and has no number; a refused hold keeps its keyword too. Rows of
+// their own say "ok", kOutcomeReleased or kOutcomeBlacklisted, or the refusal.
+
+// One row as the window and the CLI show it. Texts are UTF-8; a field the kind does not use
+// is empty (times 0).
+//
+// What a row stands for, by its kind. Rental and Hold rows collect their number's SMS and
+// outcome; the other kinds are events of their own.
 //   Rental:         account, projectId, projectTitle, price, number; later sms, code, outcome
 //   Hold:           the number kept for projectId (the next project); later sms, code, outcome
 //   Login:          account, service
@@ -34,19 +43,9 @@ namespace vorpa {
 //   Release, Blacklist, Sms: only when no rental of the number is on record (or the action
 //                   was refused: a refused release or blacklist is a row of its own, its
 //                   outcome the refusal, and the rental stays open)
-using HistoryRowKind = HistoryKind;
-
-// HistoryRow::outcome of a Rental or Hold row says what became of the number: empty while it is
-// held (or nothing more was heard of it), else kOutcomeReleased, kOutcomeBlacklisted or
-// kOutcomeHeld (history/HistoryRecorder.h). A refused rental keeps the service's keyword (for
-// example "max_count_disable") and has no number; a refused hold keeps its keyword too. Rows of
-// their own say "ok", kOutcomeReleased or kOutcomeBlacklisted, or the refusal.
-
-// One row as the window and the CLI show it. Texts are UTF-8; a field the kind does not use
-// is empty (times 0).
 struct HistoryRow {
     std::int64_t id = 0;  // stable for the file's life; grows with each new row
-    HistoryRowKind kind = HistoryRowKind::Rental;
+    HistoryKind kind = HistoryKind::Rental;
     std::int64_t timeMs = 0;  // when the row's action happened (ms since the Unix epoch)
     std::string account = {};
     std::string service = {};
@@ -102,7 +101,8 @@ struct ProjectTotals {
     // Of which the service kept the price: an SMS arrived, or the number is still held (one
     // given back before its SMS is refunded). Counted when the price is known.
     std::int64_t pricedRentals = 0;
-    std::string spent = {};  // the sum of those prices, "12.50"
+    // The sum of those prices in ten-thousandths (history/HistoryPrice.h: formatPrice shows it).
+    std::int64_t spentUnits = 0;
 
     bool operator==(const ProjectTotals&) const = default;
 };

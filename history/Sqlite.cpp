@@ -59,20 +59,19 @@ int Connection::queryInt(std::string_view sql, std::int64_t& value, std::int64_t
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-std::string Connection::errorMessage() const {
-    return db_ != nullptr ? std::string(sqlite3_errmsg(db_)) : std::string("no database");
-}
-
 Statement::~Statement() {
     sqlite3_finalize(stmt_);
 }
 
-Statement::Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+Statement::Statement(Statement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)),
+      unknownParameter_(std::exchange(other.unknownParameter_, false)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
         sqlite3_finalize(stmt_);
         stmt_ = std::exchange(other.stmt_, nullptr);
+        unknownParameter_ = std::exchange(other.unknownParameter_, false);
     }
     return *this;
 }
@@ -80,6 +79,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 int Statement::prepare(const Connection& connection, std::string_view sql, bool persistent) {
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
+    unknownParameter_ = false;
     if (!connection.isOpen()) {
         return SQLITE_MISUSE;
     }
@@ -87,34 +87,47 @@ int Statement::prepare(const Connection& connection, std::string_view sql, bool 
                               persistent ? SQLITE_PREPARE_PERSISTENT : 0, &stmt_, nullptr);
 }
 
-void Statement::bind(int index, std::int64_t value) {
-    sqlite3_bind_int64(stmt_, index, value);
+int Statement::parameter(const char* name) {
+    const int index = sqlite3_bind_parameter_index(stmt_, name);
+    if (index == 0) {
+        unknownParameter_ = true;
+    }
+    return index;
 }
 
-void Statement::bind(int index, std::string_view text) {
+void Statement::bind(const char* name, std::int64_t value) {
+    sqlite3_bind_int64(stmt_, parameter(name), value);
+}
+
+void Statement::bind(const char* name, std::string_view text) {
     // SQLITE_TRANSIENT: SQLite copies the text, so the caller's buffer may go at once.
-    sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    sqlite3_bind_text64(stmt_, parameter(name), text.data(), text.size(), SQLITE_TRANSIENT,
+                        SQLITE_UTF8);
 }
 
-void Statement::bindTextOrNull(int index, std::string_view text) {
+void Statement::bindTextOrNull(const char* name, std::string_view text) {
     if (text.empty()) {
-        bindNull(index);
+        bindNull(name);
     } else {
-        bind(index, text);
+        bind(name, text);
     }
 }
 
-void Statement::bindNull(int index) {
-    sqlite3_bind_null(stmt_, index);
+void Statement::bindNull(const char* name) {
+    sqlite3_bind_null(stmt_, parameter(name));
 }
 
 int Statement::step() {
-    return stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_MISUSE;
+    if (stmt_ == nullptr) {
+        return SQLITE_MISUSE;
+    }
+    return unknownParameter_ ? SQLITE_RANGE : sqlite3_step(stmt_);
 }
 
 void Statement::reset() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+    unknownParameter_ = false;
 }
 
 std::int64_t Statement::columnInt(int column) const {

@@ -34,9 +34,6 @@ class Connection {
     // The first column of the first row of `sql` as an integer; `fallback` without a row.
     int queryInt(std::string_view sql, std::int64_t& value, std::int64_t fallback = 0);
 
-    // The last error of the connection, for messages.
-    std::string errorMessage() const;
-
   private:
     sqlite3* db_ = nullptr;
 };
@@ -51,13 +48,14 @@ class Statement {
     Statement& operator=(const Statement&) = delete;
 
     int prepare(const Connection& connection, std::string_view sql, bool persistent = false);
-    bool isPrepared() const { return stmt_ != nullptr; }
 
-    // Bindings count from 1; empty texts bind as NULL with bindTextOrNull.
-    void bind(int index, std::int64_t value);
-    void bind(int index, std::string_view text);
-    void bindTextOrNull(int index, std::string_view text);
-    void bindNull(int index);
+    // Values bind to the statement's named parameters (":name", the colon included); an empty
+    // text binds as NULL with bindTextOrNull. A name the statement does not have makes the next
+    // step() fail with SQLITE_RANGE, so that a misspelt one cannot pass unseen.
+    void bind(const char* name, std::int64_t value);
+    void bind(const char* name, std::string_view text);
+    void bindTextOrNull(const char* name, std::string_view text);
+    void bindNull(const char* name);
 
     // SQLITE_ROW, SQLITE_DONE or an error.
     int step();
@@ -69,7 +67,11 @@ class Statement {
     std::string columnText(int column) const;
 
   private:
+    // The parameter's index, or 0 (noted as a fault) when the statement has no such name.
+    int parameter(const char* name);
+
     sqlite3_stmt* stmt_ = nullptr;
+    bool unknownParameter_ = false;
 };
 
 // Whether a result code means the file is not a usable database (damaged, or not SQLite).

@@ -6,8 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <random>
-
-#include "util/FileDescriptor.h"
+#include <utility>
 
 namespace vorpa {
 namespace {
@@ -69,53 +68,109 @@ bool takeAttributes(int fd, const FileAttributes& keep) {
 
 }  // namespace
 
-std::error_code replaceFileAt(int folderFd, const std::string& name, std::string_view content,
-                              const ReplaceOptions& options) {
-    if (name.empty() || name.find('/') != std::string::npos) {
-        return std::make_error_code(std::errc::invalid_argument);
+FileReplacement::FileReplacement(const std::string& path, const ReplaceOptions& options)
+    : options_(options) {
+    const std::filesystem::path target(path);
+    name_ = target.filename().string();
+    const std::string folder = target.parent_path().string();
+    ownFolder_ = FileDescriptor(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!ownFolder_.valid()) {
+        error_ = lastError();
+        return;
     }
-    std::string tempName;
+    folderFd_ = ownFolder_.get();
+    begin();
+}
+
+FileReplacement::FileReplacement(int folderFd, std::string name, const ReplaceOptions& options)
+    : folderFd_(folderFd), name_(std::move(name)), options_(options) {
+    begin();
+}
+
+FileReplacement::~FileReplacement() {
+    if (!committed_) {
+        discard();
+    }
+}
+
+void FileReplacement::begin() {
+    if (name_.empty() || name_.find('/') != std::string::npos) {
+        error_ = std::make_error_code(std::errc::invalid_argument);
+        return;
+    }
     // A file that is to take another's attributes starts private, so nobody else reads it
     // half-written under the wrong owner.
-    FileDescriptor fd =
-        createTemporary(folderFd, name, options.keep ? 0600 : options.createMode, tempName);
-    if (!fd.valid()) {
-        return lastError();
+    file_ =
+        createTemporary(folderFd_, name_, options_.keep ? 0600 : options_.createMode, tempName_);
+    if (!file_.valid()) {
+        error_ = lastError();
+        tempName_.clear();
     }
-    bool ok = writeAll(fd.get(), content) &&
-              (!options.keep || takeAttributes(fd.get(), *options.keep)) && ::fsync(fd.get()) == 0;
+}
+
+void FileReplacement::discard() {
+    file_.close();
+    if (!tempName_.empty()) {
+        ::unlinkat(folderFd_, tempName_.c_str(), 0);
+        tempName_.clear();
+    }
+}
+
+bool FileReplacement::write(std::string_view part) {
+    if (error_ || committed_) {
+        return false;
+    }
+    if (!writeAll(file_.get(), part)) {
+        error_ = lastError();
+        discard();
+        return false;
+    }
+    return true;
+}
+
+std::error_code FileReplacement::commit() {
+    if (error_ || committed_) {
+        return error_ ? error_ : std::make_error_code(std::errc::bad_file_descriptor);
+    }
+    bool ok = (!options_.keep || takeAttributes(file_.get(), *options_.keep)) &&
+              ::fsync(file_.get()) == 0;
     std::error_code error = ok ? std::error_code() : lastError();
-    if (!fd.close() && ok) {
+    if (!file_.close() && ok) {
         ok = false;
         error = lastError();
     }
-    if (ok && ::renameat(folderFd, tempName.c_str(), folderFd, name.c_str()) != 0) {
+    if (ok && ::renameat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str()) != 0) {
         ok = false;
         error = lastError();
     }
     if (!ok) {
-        ::unlinkat(folderFd, tempName.c_str(), 0);
-        return error;
+        error_ = error;
+        discard();
+        return error_;
     }
+    committed_ = true;
+    tempName_.clear();
     // The rename reaches the disk with the folder's entry. A file system that cannot flush a
     // folder (EINVAL) has nothing more to do.
-    if (::fsync(folderFd) != 0 && errno != EINVAL) {
-        return lastError();
+    if (::fsync(folderFd_) != 0 && errno != EINVAL) {
+        error_ = lastError();
     }
-    return {};
+    return error_;
+}
+
+std::error_code replaceFileAt(int folderFd, const std::string& name, std::string_view content,
+                              const ReplaceOptions& options) {
+    FileReplacement file(folderFd, name, options);
+    file.write(content);
+    return file.commit();
 }
 
 std::error_code replaceFile(const std::string& path, std::string_view content,
                             const ReplaceOptions& options) {
-    const std::filesystem::path target(path);
-    const std::string name = target.filename().string();
-    const std::string folder = target.parent_path().string();
-    const FileDescriptor folderFd(
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folderFd.valid()) {
-        return lastError();
-    }
-    return replaceFileAt(folderFd.get(), name, content, options);
+    FileReplacement file(path, options);
+    file.write(content);
+    return file.commit();
 }
 
 }  // namespace vorpa

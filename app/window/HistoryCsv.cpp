@@ -1,87 +1,60 @@
 #include "app/window/HistoryCsv.h"
 
-#include <QSaveFile>
-#include <QStringList>
+#include <QFile>
+#include <string>
+#include <vector>
 
 #include "app/window/HistoryCells.h"
+#include "history/CsvText.h"
+#include "util/AtomicFile.h"
 
 namespace vorpa {
 namespace {
 
 constexpr int kExportPageRows = 1000;
+constexpr CsvStyle kSpreadsheet{.byteOrderMark = true, .crlf = true};
 
-QString utf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+// Through QString, as the window shows it: bytes that are not UTF-8 become U+FFFD.
+std::string shown(const QString& text) {
+    return text.toUtf8().toStdString();
 }
 
-bool looksLikeFormula(const QString& value) {
-    if (value.isEmpty()) {
-        return false;
-    }
-    const QChar first = value.front();
-    return first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') ||
-           first == QLatin1Char('@') || first.unicode() < 0x20;
+std::string shown(const std::string& utf8) {
+    return shown(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
 }
 
-QByteArray line(const QStringList& fields) {
-    QByteArray out;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0) {
-            out += ',';
-        }
-        out += csvField(fields[i]);
-    }
-    out += "\r\n";
-    return out;
+std::string heading() {
+    return csvHeading({"时间", "项目ID", "项目", "价格", "号码", "短信", "验证码", "结果"},
+                      kSpreadsheet);
+}
+
+std::string lineOf(const HistoryRow& row) {
+    return csvLine({shown(historyTime(row.timeMs)), shown(row.projectId),
+                    shown(historyCell(row, HistoryColumn::Project)), shown(row.price),
+                    shown(row.number), shown(row.sms), shown(row.code), shown(historyOutcome(row))},
+                   kSpreadsheet);
 }
 
 }  // namespace
 
-QByteArray csvField(const QString& value) {
-    const QString text = looksLikeFormula(value) ? QLatin1Char('\'') + value : value;
-    QByteArray bytes = text.toUtf8();
-    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
-        bytes.contains('\r') || bytes.startsWith(' ') || bytes.endsWith(' ')) {
-        bytes.replace("\"", "\"\"");
-        return '"' + bytes + '"';
-    }
-    return bytes;
-}
-
-QByteArray historyCsvHeading() {
-    return QByteArray("\xEF\xBB\xBF") +
-           line({QString::fromUtf8("时间"), QString::fromUtf8("项目ID"), QString::fromUtf8("项目"),
-                 QString::fromUtf8("价格"), QString::fromUtf8("号码"), QString::fromUtf8("短信"),
-                 QString::fromUtf8("验证码"), QString::fromUtf8("结果")});
-}
-
-QByteArray historyCsvLine(const HistoryRow& row) {
-    return line({historyTime(row.timeMs), utf8(row.projectId),
-                 historyCell(row, HistoryColumn::Project), utf8(row.price), utf8(row.number),
-                 utf8(row.sms), utf8(row.code), historyOutcome(row)});
-}
-
 CsvExport exportHistoryCsv(HistoryStore* store, const HistoryFilter& filter, const QString& path) {
     CsvExport result;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-    bool written = file.write(historyCsvHeading()) >= 0;
+    FileReplacement file(QFile::encodeName(path).toStdString(),
+                         {.createMode = 0600, .keep = std::nullopt});
+    file.write(heading());
     HistoryCursor cursor;
     bool more = store != nullptr;
-    while (written && more) {
+    while (!file.error() && more) {
         const HistoryPage page = store->page(filter, cursor, kExportPageRows);
         for (const HistoryRow& row : page.rows) {
-            written = written && file.write(historyCsvLine(row)) >= 0;
+            file.write(lineOf(row));
         }
         result.rows += std::int64_t(page.rows.size());
         more = page.more && !page.rows.empty();
         cursor = page.next;
     }
-    if (!written || !file.commit()) {
-        result.error = file.errorString();
+    if (const std::error_code error = file.commit()) {
+        result.error = QString::fromLocal8Bit(error.message());
         result.rows = 0;
         return result;
     }

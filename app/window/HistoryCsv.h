@@ -1,24 +1,15 @@
 #pragma once
 
-// The history as a CSV file for spreadsheet programs: UTF-8 with a byte-order mark (so they
-// show the Chinese), CRLF line ends, fields quoted where needed. A field that a spreadsheet
-// would take for a formula (it begins with = + - @ or a control character) gets a leading
-// apostrophe: the SMS come from outside and must not run as formulas.
+// The history window's CSV export, for spreadsheet programs: history/CsvText.h with a
+// byte-order mark (so they show the Chinese) and CRLF line ends. The file holds SMS and codes:
+// it is the user's alone (0600), whatever the umask.
 
-#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
 #include "history/HistoryStore.h"
 
 namespace vorpa {
-
-// The heading line, byte-order mark first.
-QByteArray historyCsvHeading();
-// One row's line: time, project ID, project, price, number, SMS, code, outcome.
-QByteArray historyCsvLine(const HistoryRow& row);
-// One field as it stands between the commas.
-QByteArray csvField(const QString& value);
 
 struct CsvExport {
     bool ok = false;
@@ -27,7 +18,8 @@ struct CsvExport {
 };
 
 // Writes every row `filter` selects, newest first, to `path` (replaced whole only once all is
-// written). `store` null: no history yet, the heading alone.
+// written): time, project ID, project, price, number, SMS, code, outcome. `store` null: no
+// history yet, the heading alone.
 CsvExport exportHistoryCsv(HistoryStore* store, const HistoryFilter& filter, const QString& path);
 
 }  // namespace vorpa

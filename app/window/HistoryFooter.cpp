@@ -2,7 +2,8 @@
 
 #include <QStringList>
 #include <cstddef>
-#include <limits>
+
+#include "history/HistoryPrice.h"
 
 namespace vorpa {
 namespace {
@@ -14,6 +15,11 @@ QString utf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// Ten-thousandths as "1.50" or "0.0125": every decimal the prices had.
+QString priceText(std::int64_t units) {
+    return QString::fromStdString(formatPrice(units));
+}
+
 QString projectName(const ProjectTotals& project) {
     return project.projectTitle.empty() ? utf8(project.projectId) : utf8(project.projectTitle);
 }
@@ -21,9 +27,8 @@ QString projectName(const ProjectTotals& project) {
 // "微信注册 3 个，1.50 元" (with the rentals of unknown price when there are any).
 QString projectSum(const ProjectTotals& project) {
     QString text = projectName(project) + QStringLiteral(" %1 个").arg(project.rentals);
-    const std::optional<std::int64_t> spent = amountInCents(project.spent);
-    if (project.pricedRentals > 0 && spent) {
-        text += QString::fromUtf8("，") + centsText(*spent) + QString::fromUtf8(" 元");
+    if (project.pricedRentals > 0) {
+        text += QString::fromUtf8("，") + priceText(project.spentUnits) + QString::fromUtf8(" 元");
     }
     if (project.pricedRentals < project.rentals) {
         text += QString::fromUtf8("（%1 个价格未知）").arg(project.rentals - project.pricedRentals);
@@ -33,41 +38,6 @@ QString projectSum(const ProjectTotals& project) {
 
 }  // namespace
 
-std::optional<std::int64_t> amountInCents(std::string_view amount) {
-    if (amount.empty()) {
-        return std::nullopt;
-    }
-    std::int64_t whole = 0;
-    std::size_t at = 0;
-    constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 1000;
-    for (; at < amount.size() && amount[at] >= '0' && amount[at] <= '9'; ++at) {
-        whole = whole * 10 + (amount[at] - '0');
-        if (whole > kLimit) {
-            return std::nullopt;
-        }
-    }
-    if (at == 0) {
-        return std::nullopt;
-    }
-    std::int64_t cents = 0;
-    if (at < amount.size()) {
-        if (amount[at] != '.' || amount.size() - at > 3 || amount.size() - at < 2) {
-            return std::nullopt;
-        }
-        for (std::size_t digit = at + 1, scale = 10; digit < amount.size(); ++digit, scale /= 10) {
-            if (amount[digit] < '0' || amount[digit] > '9') {
-                return std::nullopt;
-            }
-            cents += (amount[digit] - '0') * std::int64_t(scale);
-        }
-    }
-    return whole * 100 + cents;
-}
-
-QString centsText(std::int64_t cents) {
-    return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
-}
-
 HistoryFooterText historyFooter(std::int64_t rows, const std::vector<ProjectTotals>& totals) {
     std::int64_t rentals = 0;
     std::int64_t unpriced = 0;
@@ -76,7 +46,7 @@ HistoryFooterText historyFooter(std::int64_t rows, const std::vector<ProjectTota
     for (const ProjectTotals& project : totals) {
         rentals += project.rentals;
         unpriced += project.rentals - project.pricedRentals;
-        spent += amountInCents(project.spent).value_or(0);
+        spent += project.spentUnits;
         projects.append(projectSum(project));
     }
     HistoryFooterText footer;
@@ -85,7 +55,7 @@ HistoryFooterText historyFooter(std::int64_t rows, const std::vector<ProjectTota
         return footer;
     }
     footer.line +=
-        QString::fromUtf8("；租用 %1 个号码，花费 %2 元").arg(rentals).arg(centsText(spent));
+        QString::fromUtf8("；租用 %1 个号码，花费 %2 元").arg(rentals).arg(priceText(spent));
     if (unpriced > 0) {
         footer.line += QString::fromUtf8("（%1 个价格未知）").arg(unpriced);
     }

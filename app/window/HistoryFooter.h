@@ -5,18 +5,11 @@
 
 #include <QString>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 #include <vector>
 
 #include "history/HistoryStore.h"
 
 namespace vorpa {
-
-// An amount such as "12.50", "3", "0.5" in hundredths; nullopt for anything else.
-std::optional<std::int64_t> amountInCents(std::string_view amount);
-// Hundredths as "12.50".
-QString centsText(std::int64_t cents);
 
 struct HistoryFooterText {
     QString line;     // what the footer shows: the count, the sums, the first few projects

@@ -30,8 +30,6 @@ class HistoryReader {
 
     void post(Job job);
 
-    const std::string& path() const { return path_; }
-
   private:
     void run();
     HistoryStore* store();

@@ -68,7 +68,7 @@ HistoryWindow::HistoryWindow(HistoryWindowOptions options, QWidget* parent)
     typingPause_->setInterval(kTypingPauseMs);
     connect(typingPause_, &QTimer::timeout, this, &HistoryWindow::applyFilter);
     changeCheck_ = new QTimer(this);
-    changeCheck_->setInterval(kChangeCheckMs);
+    changeCheck_->setInterval(options.changeCheckMs);
     connect(changeCheck_, &QTimer::timeout, this, &HistoryWindow::checkForChanges);
     // A burst of records (an SMS and its release) is read once.
     recordedSoon_ = new QTimer(this);

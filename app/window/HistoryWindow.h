@@ -4,7 +4,8 @@
 // filter (text, project, dates), copying of numbers and codes, a CSV export and the rentals
 // and spending per project. Everything is read on a thread of its own (HistoryReader), so the
 // window and the main window never wait for the file. New rows come in while it is shown: at
-// once for this client's own records (recorded()), within kChangeCheckMs for other programs'.
+// once for this client's own records (recorded()), within a change check's interval for other
+// programs'.
 
 #include <QString>
 #include <QWidget>
@@ -30,18 +31,21 @@ namespace vorpa {
 class HistoryReader;
 class HistoryTableModel;
 
+// How often the window looks whether another program (vorpa-cli) changed the file.
+inline constexpr int kHistoryChangeCheckMs = 2000;
+
 struct HistoryWindowOptions {
     // The history file (empty: there is none).
     std::string path;
     // Said above the table when set: the history cannot be written, recording is off, ...
     std::string notice;
+    int changeCheckMs = kHistoryChangeCheckMs;
 };
 
 class HistoryWindow : public QWidget {
     Q_OBJECT
 
   public:
-    static constexpr int kChangeCheckMs = 2000;
     // Typing in the filter box waits this long for the next key before the rows are read.
     static constexpr int kTypingPauseMs = 250;
 

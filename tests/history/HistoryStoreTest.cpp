@@ -377,18 +377,18 @@ TEST(HistoryStore, TotalsPerProjectCountWhatTheServiceKept) {
                                      .rentals = 3,
                                      .smsReceived = 1,
                                      .pricedRentals = 2,
-                                     .spent = "1.00"}));
+                                     .spentUnits = 10000}));
     EXPECT_EQ(all[1], (ProjectTotals{.projectId = "1002",
                                      .projectTitle = "淘宝",
                                      .rentals = 2,
                                      .smsReceived = 1,
                                      .pricedRentals = 1,
-                                     .spent = "1.25"}));
+                                     .spentUnits = 12500}));
     // In a range: only the rentals that began in it.
     const auto early = store->totals({.untilMs = 3500});
     ASSERT_EQ(early.size(), 1U);
     EXPECT_EQ(early[0].rentals, 2);
-    EXPECT_EQ(early[0].spent, "1.00");
+    EXPECT_EQ(early[0].spentUnits, 10000);
     EXPECT_EQ(store->totals({.projectId = "1002"}).size(), 1U);
 
     const auto projects = store->projects();

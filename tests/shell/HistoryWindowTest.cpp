@@ -3,12 +3,14 @@
 
 #include "tests/shell/HistoryWindowTest.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,13 +22,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/window/ForwardingRecorder.h"
 #include "app/window/HistoryCells.h"
-#include "app/window/HistoryCsv.h"
-#include "app/window/HistoryFooter.h"
 #include "app/window/HistoryTableModel.h"
 #include "app/window/HistoryWindow.h"
 #include "history/HistoryStore.h"
@@ -90,8 +89,9 @@ struct Fixture {
         }
     }
 
-    HistoryWindow& open() {
-        window = std::make_unique<HistoryWindow>(HistoryWindowOptions{path, {}});
+    HistoryWindow& open(int changeCheckMs = kHistoryChangeCheckMs) {
+        window = std::make_unique<HistoryWindow>(
+            HistoryWindowOptions{.path = path, .notice = {}, .changeCheckMs = changeCheckMs});
         window->show();
         return *window;
     }
@@ -108,6 +108,15 @@ struct Fixture {
 };
 
 Fixture* fixture = nullptr;
+
+// The process's umask for one test, the one before back when the test ends.
+struct Umask {
+    explicit Umask(mode_t mask) : before(::umask(mask)) {}
+    ~Umask() { ::umask(before); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+    mode_t before;
+};
 
 }  // namespace
 
@@ -337,6 +346,40 @@ void HistoryWindowTest::exportsTheFilteredRowsAsCsv() {
     QCOMPARE(file.readAll().count("\r\n"), 5);
 }
 
+// The export holds SMS and codes: only its user may read it, whatever the umask, and a file
+// it replaces does not hand on its wider rights.
+void HistoryWindowTest::exportIsTheUsersAlone() {
+    Fixture& f = *fixture;
+    f.rentals(1);
+    f.open();
+    QVERIFY(f.settled());
+    const QString fresh = f.folder.filePath(QStringLiteral("fresh.csv"));
+    const QString replaced = f.folder.filePath(QStringLiteral("replaced.csv"));
+    {
+        QFile old(replaced);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QVERIFY(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                   QFile::ReadOther));
+    }
+    const Umask widest(0);
+    QSignalSpy finished(f.window.get(), &HistoryWindow::exportFinished);
+    for (const QString& path : {fresh, replaced}) {
+        f.window->exportTo(path);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), 0600);
+        QVERIFY(info.st_size > 0);
+    }
+    // Nothing else was left in the folder (no temporary file).
+    QCOMPARE(QDir(f.folder.path())
+                 .entryList({QStringLiteral("*.csv*"), QStringLiteral(".*.csv*")},
+                            QDir::Files | QDir::Hidden)
+                 .size(),
+             2);
+}
+
 void HistoryWindowTest::exportToAFolderThatIsNotThereSaysSo() {
     Fixture& f = *fixture;
     f.rentals(1);
@@ -350,23 +393,19 @@ void HistoryWindowTest::exportToAFolderThatIsNotThereSaysSo() {
     QVERIFY(f.window->findChild<QWidget*>(q("按钮_导出"))->isEnabled());
 }
 
-// What this client records reaches the open window without waiting for the change check;
-// an SMS fills its rental's row in place.
+// What this client records reaches the open window without waiting for the change check
+// (which here would come only after an hour); an SMS fills its rental's row in place.
 void HistoryWindowTest::ownRecordsAppearAtOnce() {
     Fixture& f = *fixture;
     f.rentals(2);
-    f.open();
+    f.open(60 * 60 * 1000);
     QVERIFY(f.settled());
     ForwardingRecorder recorder(*f.store, [&f] { f.window->recorded(); });
-    QElapsedTimer clock;
-    clock.start();
     recorder.record(rental(kStartMs + 5 * kMinuteMs, numberOf(5)));
     QTRY_COMPARE(f.model().rowCount(), 3);
     QCOMPARE(f.cell(0, HistoryColumn::Number), QString::fromStdString(numberOf(5)));
     recorder.record(sms(kStartMs + 6 * kMinuteMs, numberOf(5), "code 777777", "777777"));
     QTRY_COMPARE(f.cell(0, HistoryColumn::Code), QStringLiteral("777777"));
-    QVERIFY2(clock.elapsed() < HistoryWindow::kChangeCheckMs,
-             "came by the recorder, not by the change check");
     QCOMPARE(f.model().rowCount(), 3);
 }
 
@@ -393,15 +432,16 @@ void HistoryWindowTest::forwardingRecorderPassesEverythingOn() {
     QCOMPARE(recorder.takeNotice(true), std::string("moved"));
 }
 
-// Another connection to the file (as vorpa-cli has) is seen by the change check.
+// Another connection to the file (as vorpa-cli has) is seen by the change check (made short
+// here: the product's waits seconds).
 void HistoryWindowTest::otherProgramsRecordsAppearSoon() {
     Fixture& f = *fixture;
     f.rentals(1);
-    f.open();
+    f.open(20);
     QVERIFY(f.settled());
     const std::unique_ptr<HistoryStore> other = HistoryStore::open(f.path, {.keepDays = 0});
     other->record(rental(kStartMs + 5 * kMinuteMs, numberOf(5), "2002", "淘宝"));
-    QTRY_COMPARE_WITH_TIMEOUT(f.model().rowCount(), 2, 3 * HistoryWindow::kChangeCheckMs);
+    QTRY_COMPARE(f.model().rowCount(), 2);
     QCOMPARE(f.cell(0, HistoryColumn::Project), q("淘宝"));
     // The project filter learns the new project too.
     auto* projects = f.window->findChild<QComboBox*>(q("组合框_项目"));
@@ -428,6 +468,22 @@ void HistoryWindowTest::footerSumsRentalsPerProject() {
     box->setText(q("淘宝"));
     Q_EMIT box->returnPressed();
     QTRY_COMPARE(footer->text(), q("共 2 条记录；租用 2 个号码，花费 2.50 元：淘宝 2 个，2.50 元"));
+}
+
+// Prices keep four decimals: sums of them lose nothing on the way to the footer.
+void HistoryWindowTest::footerKeepsEveryDecimalOfThePrices() {
+    Fixture& f = *fixture;
+    f.store->record(rental(kStartMs, numberOf(1), "1001", "微信注册", "0.50"));
+    f.store->record(rental(kStartMs + kMinuteMs, numberOf(2), "2002", "淘宝", "0.0125"));
+    f.store->record(rental(kStartMs + 2 * kMinuteMs, numberOf(3), "2002", "淘宝", "1.2345"));
+    f.open();
+    QVERIFY(f.settled());
+    auto* footer = f.window->findChild<QLabel*>(q("标签_合计"));
+    QVERIFY(footer != nullptr);
+    QTRY_VERIFY(!footer->text().isEmpty());
+    QCOMPARE(footer->text(), q("共 3 条记录；租用 3 个号码，花费 1.747 元：淘宝 2 个，1.247 "
+                               "元；微信注册 1 个，0.50 元"));
+    QCOMPARE(footer->toolTip(), q("淘宝 2 个，1.247 元\n微信注册 1 个，0.50 元"));
 }
 
 void HistoryWindowTest::forgottenHistoryEmptiesTheTable() {
@@ -487,54 +543,6 @@ void HistoryWindowTest::cells() {
     row.outcome = outcome.toStdString();
     row.sms = sms.toStdString();
     QCOMPARE(historyOutcome(row), shown);
-}
-
-void HistoryWindowTest::csvFields_data() {
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QByteArray>("field");
-    QTest::newRow("plain") << q("微信注册") << q("微信注册").toUtf8();
-    QTest::newRow("empty") << QString() << QByteArray();
-    QTest::newRow("comma") << QStringLiteral("a,b") << QByteArray("\"a,b\"");
-    QTest::newRow("quote") << QStringLiteral("say \"hi\"") << QByteArray("\"say \"\"hi\"\"\"");
-    QTest::newRow("line break") << QStringLiteral("a\r\nb") << QByteArray("\"a\r\nb\"");
-    QTest::newRow("formula") << QStringLiteral("=1+2") << QByteArray("'=1+2");
-    QTest::newRow("plus") << QStringLiteral("+86") << QByteArray("'+86");
-    QTest::newRow("minus") << QStringLiteral("-1") << QByteArray("'-1");
-    QTest::newRow("at") << QStringLiteral("@SUM(A1)") << QByteArray("'@SUM(A1)");
-    QTest::newRow("tab") << QStringLiteral("\tx") << QByteArray("'\tx");
-    QTest::newRow("formula with comma") << QStringLiteral("=a,b") << QByteArray("\"'=a,b\"");
-    QTest::newRow("outer space") << QStringLiteral(" x") << QByteArray("\" x\"");
-}
-
-void HistoryWindowTest::csvFields() {
-    QFETCH(QString, value);
-    QFETCH(QByteArray, field);
-    QCOMPARE(csvField(value), field);
-}
-
-void HistoryWindowTest::amounts_data() {
-    QTest::addColumn<QString>("amount");
-    QTest::addColumn<qlonglong>("cents");  // -1: refused
-    QTest::newRow("two decimals") << QStringLiteral("12.50") << 1250LL;
-    QTest::newRow("one decimal") << QStringLiteral("0.5") << 50LL;
-    QTest::newRow("whole") << QStringLiteral("3") << 300LL;
-    QTest::newRow("zero") << QStringLiteral("0.00") << 0LL;
-    QTest::newRow("empty") << QString() << -1LL;
-    QTest::newRow("three decimals") << QStringLiteral("1.005") << -1LL;
-    QTest::newRow("bare point") << QStringLiteral("1.") << -1LL;
-    QTest::newRow("negative") << QStringLiteral("-1.00") << -1LL;
-    QTest::newRow("letters") << QStringLiteral("abc") << -1LL;
-    QTest::newRow("huge") << QStringLiteral("99999999999999999999") << -1LL;
-}
-
-void HistoryWindowTest::amounts() {
-    QFETCH(QString, amount);
-    QFETCH(qlonglong, cents);
-    const std::optional<std::int64_t> read = amountInCents(amount.toStdString());
-    QCOMPARE(read ? qlonglong(*read) : -1LL, cents);
-    if (read) {
-        QCOMPARE(amountInCents(centsText(*read).toStdString()), read);
-    }
 }
 
 QTEST_MAIN(HistoryWindowTest)

@@ -15,16 +15,14 @@ class HistoryWindowTest : public QObject {
     void projectAndDateFilters();
     void copiesNumberAndCode();
     void exportsTheFilteredRowsAsCsv();
+    void exportIsTheUsersAlone();
     void exportToAFolderThatIsNotThereSaysSo();
     void ownRecordsAppearAtOnce();
     void forwardingRecorderPassesEverythingOn();
     void otherProgramsRecordsAppearSoon();
     void footerSumsRentalsPerProject();
+    void footerKeepsEveryDecimalOfThePrices();
     void forgottenHistoryEmptiesTheTable();
     void cells_data();
     void cells();
-    void csvFields_data();
-    void csvFields();
-    void amounts_data();
-    void amounts();
 };

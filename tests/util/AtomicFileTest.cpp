@@ -128,6 +128,29 @@ TEST_F(AtomicFileTest, FailureLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(filesInDir(), 1u);
 }
 
+// Content in parts: the old file stays whole until commit, and a replacement dropped before
+// it leaves the old file and no temporary.
+TEST_F(AtomicFileTest, PartsReplaceTheFileOnlyWhenCommitted) {
+    std::ofstream(path_) << "old";
+    {
+        FileReplacement dropped(path_);
+        ASSERT_FALSE(dropped.error());
+        EXPECT_TRUE(dropped.write("half of "));
+        EXPECT_EQ(filesInDir(), 2u);
+    }
+    EXPECT_EQ(read(path_), "old");
+    EXPECT_EQ(filesInDir(), 1u);
+
+    FileReplacement file(path_, {.createMode = 0600, .keep = {}});
+    EXPECT_TRUE(file.write("first, "));
+    EXPECT_TRUE(file.write("second"));
+    EXPECT_EQ(read(path_), "old");
+    ASSERT_FALSE(file.commit());
+    EXPECT_EQ(read(path_), "first, second");
+    EXPECT_EQ(statOf(path_).st_mode & 07777, 0600u);
+    EXPECT_EQ(filesInDir(), 1u);
+}
+
 TEST_F(AtomicFileTest, MissingFolderOrBadNameFails) {
     EXPECT_EQ(replaceFile((dir_ / "missing" / "target").string(), "x"),
               std::errc::no_such_file_or_directory);
