@@ -8,6 +8,7 @@
 #include <random>
 
 #include "util/FileDescriptor.h"
+#include "util/ParentFolder.h"
 
 namespace vorpa {
 namespace {
@@ -109,9 +110,8 @@ std::error_code replaceFile(const std::string& path, std::string_view content,
                             const ReplaceOptions& options) {
     const std::filesystem::path target(path);
     const std::string name = target.filename().string();
-    const std::string folder = target.parent_path().string();
     const FileDescriptor folderFd(
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folderFd.valid()) {
         return lastError();
     }
