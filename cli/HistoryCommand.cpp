@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -21,17 +22,18 @@ namespace {
 
 constexpr int kPageRows = 500;
 
+// Exactly `digits` decimal digits at `at`; an unsigned read refuses a sign.
 bool readNumber(std::string_view text, std::size_t at, std::size_t digits, int& value) {
     if (at + digits > text.size()) {
         return false;
     }
-    value = 0;
-    for (std::size_t i = at; i < at + digits; ++i) {
-        if (text[i] < '0' || text[i] > '9') {
-            return false;
-        }
-        value = value * 10 + (text[i] - '0');
+    const char* const end = text.data() + at + digits;
+    unsigned number = 0;
+    const auto [stop, error] = std::from_chars(text.data() + at, end, number);
+    if (error != std::errc() || stop != end) {
+        return false;
     }
+    value = static_cast<int>(number);
     return true;
 }
 

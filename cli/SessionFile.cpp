@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "util/AtomicFile.h"
+#include "util/ParentFolder.h"
 #include "util/PrivateFile.h"
 
 namespace vorpa::cli {
@@ -75,13 +76,8 @@ std::string systemError(std::string_view what, const std::string& path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
-std::string folderOf(const std::string& path) {
-    const std::string folder = fs::path(path).parent_path().string();
-    return folder.empty() ? "." : folder;
-}
-
 CheckedOpen openSessionFolder(const std::string& path, std::string& problem) {
-    CheckedOpen folder = openCheckedFolder(folderOf(path), kPrivateFolder);
+    CheckedOpen folder = openCheckedFolder(parentFolder(path), kPrivateFolder);
     if (!folder.problem.empty()) {
         problem = "the session folder " + folder.problem;
     }

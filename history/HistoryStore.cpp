@@ -12,6 +12,7 @@
 #include "history/HistoryPrice.h"
 #include "history/HistorySchema.h"
 #include "history/HistoryStoreImpl.h"
+#include "util/ParentFolder.h"
 
 namespace vorpa {
 namespace {
@@ -32,14 +33,6 @@ std::int64_t systemClockMs() {
 bool exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
-}
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 // "20240131-235959" in local time.
@@ -540,7 +533,7 @@ bool HistoryStore::Impl::connect(bool toWrite) {
     if (db.isOpen()) {
         return true;
     }
-    const std::string folder = folderOf(path);
+    const std::string folder = parentFolder(path);
     const PrivacyCheck folderCheck =
         toWrite ? makePrivateFolder(folder) : checkPrivateFolder(folder);
     if (!folderCheck.ok()) {
@@ -586,7 +579,7 @@ std::unique_ptr<HistoryStore> HistoryStore::open(const std::string& path,
         if (d.connect(false)) {
             pruneLocked(d, options.keepDays);
         }
-    } else if (const PrivacyCheck folder = checkPrivateFolder(folderOf(path)); !folder.ok()) {
+    } else if (const PrivacyCheck folder = checkPrivateFolder(parentFolder(path)); !folder.ok()) {
         // Told now rather than at the first record.
         d.setUnavailable(folder);
     }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "util/ParentFolder.h"
 #include "util/PrivateFile.h"
 
 namespace vorpa {
@@ -20,21 +21,13 @@ PrivacyCheck judge(const struct stat& info, const std::string& path, TrustRule r
             path};
 }
 
-std::string parentOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // mkdir -p with 0700 for each folder made; existing folders above are left as they are.
 bool makeFolders(const std::string& folder) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) == 0) {
         return S_ISDIR(info.st_mode);
     }
-    const std::string parent = parentOf(folder);
+    const std::string parent = parentFolder(folder);
     if (parent != folder && !makeFolders(parent)) {
         return false;
     }

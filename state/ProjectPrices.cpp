@@ -1,6 +1,7 @@
 #include "state/ProjectPrices.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 #include "history/HistoryPrice.h"
@@ -12,15 +13,14 @@ std::optional<std::uint64_t> projectNumber(std::string_view id) {
     if (id.size() >= 2 && id.front() == '"' && id.back() == '"') {
         id = id.substr(1, id.size() - 2);
     }
-    if (id.empty() || id.size() > 18) {
+    // Up to 18 digits, all of the ID; an unsigned read refuses a sign.
+    if (id.size() > 18) {
         return std::nullopt;
     }
     std::uint64_t number = 0;
-    for (const char c : id) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        number = number * 10 + static_cast<std::uint64_t>(c - '0');
+    const auto [stop, error] = std::from_chars(id.data(), id.data() + id.size(), number);
+    if (error != std::errc() || stop != id.data() + id.size()) {
+        return std::nullopt;
     }
     return number;
 }

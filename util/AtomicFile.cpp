@@ -8,6 +8,8 @@
 #include <random>
 #include <utility>
 
+#include "util/ParentFolder.h"
+
 namespace vorpa {
 namespace {
 
@@ -72,9 +74,8 @@ FileReplacement::FileReplacement(const std::string& path, const ReplaceOptions& 
     : options_(options) {
     const std::filesystem::path target(path);
     name_ = target.filename().string();
-    const std::string folder = target.parent_path().string();
-    ownFolder_ = FileDescriptor(
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ownFolder_ =
+        FileDescriptor(::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!ownFolder_.valid()) {
         error_ = lastError();
         return;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <limits>
 #include <utility>
 
@@ -175,26 +176,22 @@ int parseLeadingInt(std::string_view text) {
     if (pos == std::string_view::npos) {
         return 0;
     }
-    bool negative = false;
-    if (text[pos] == '+' || text[pos] == '-') {
-        negative = text[pos] == '-';
+    const bool negative = text[pos] == '-';
+    if (negative || text[pos] == '+') {
         ++pos;
     }
-    // Accumulate towards the sign so that INT_MIN itself is reachable.
-    constexpr long long kMax = std::numeric_limits<int>::max();
-    constexpr long long kMin = std::numeric_limits<int>::min();
-    long long value = 0;
-    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-        const int digit = text[pos] - '0';
-        value = negative ? value * 10 - digit : value * 10 + digit;
-        if (value > kMax) {
-            return static_cast<int>(kMax);
-        }
-        if (value < kMin) {
-            return static_cast<int>(kMin);
-        }
+    // from_chars takes no '+' and would take a second sign: digits must follow the one sign.
+    if (pos == text.size() || text[pos] < '0' || text[pos] > '9') {
+        return 0;
     }
-    return static_cast<int>(value);
+    // Read with the minus so that INT_MIN itself is reachable.
+    const char* const first = text.data() + pos - (negative ? 1 : 0);
+    int value = 0;
+    if (std::from_chars(first, text.data() + text.size(), value).ec ==
+        std::errc::result_out_of_range) {
+        return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    }
+    return value;
 }
 
 }  // namespace vorpa

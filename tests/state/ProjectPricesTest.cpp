@@ -24,6 +24,33 @@ TEST(ProjectPrices, FindsEachProjectsPriceByItsId) {
     EXPECT_EQ(prices.priceOf(""), "");
 }
 
+TEST(ProjectPrices, AnIdIsUpToEighteenDigitsAndNothingElse) {
+    struct Case {
+        const char* id;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"123456789012345678", true},
+        {"0007", true},
+        {"1234567890123456789", false},  // beyond eighteen digits
+        {"99999999999999999999", false},
+        {"+1004", false},
+        {"-1005", false},
+        {" 1006", false},
+        {"1007 ", false},
+        {"10x8", false},
+        {"\"\"", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        ProjectPrices prices;
+        prices.add(c.id, "1.5");
+        prices.finish();
+        EXPECT_EQ(prices.size(), c.kept ? 1U : 0U) << '"' << c.id << '"';
+        EXPECT_EQ(prices.priceOf(c.id), c.kept ? "1.50" : "") << '"' << c.id << '"';
+    }
+}
+
 TEST(ProjectPrices, ANewListReplacesTheOld) {
     ProjectPrices prices;
     prices.add("1001", "0.50");

@@ -389,6 +389,16 @@ TEST(ParseLeadingInt, ReadsLeadingDecimalNumber) {
         {"99999999999", INT_MAX},
         {"-99999999999", INT_MIN},
         {"\n5", 0},  // only spaces and tabs count as blanks
+        {"+-5", 0},  // one sign at most
+        {"-+5", 0},
+        {"--5", 0},
+        {"+", 0},
+        {"-0", 0},
+        {"+2147483648", INT_MAX},
+        {"-2147483649", INT_MIN},
+        {"00000000000000000000042", 42},
+        {"0x10", 0},
+        {"1e3", 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseLeadingInt(c.text), c.expected) << '"' << c.text << '"';
