@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config ccache
     qt6-base-dev libgl-dev
     libcurl4-openssl-dev libssl-dev libpcre2-dev libcpp-httplib-dev libmicrohttpd-dev
     nlohmann-json3-dev libcli11-dev libsqlite3-dev

@@ -22,10 +22,13 @@ else
     extra=()
 fi
 
-# ccache, where installed, makes a rebuild of unchanged files nearly free.
+# ccache makes a rebuild of unchanged files nearly free, also for a clone in another folder: paths
+# under the checkout are hashed relative to it, and the build folder's own path not at all.
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+    export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 fi
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DVORPA_WERROR=ON \

@@ -81,7 +81,7 @@ const RoundTrip kRoundTrips[] = {
      {rental(1000, n), sms(5000, n, kSms, "123456")},
      {"rental 1001/微信注册/0.50 " + n + " [" + kSms + "|123456] -> released"}},
     {"rental still held", {rental(1000, n)}, {"rental 1001/微信注册/0.50 " + n + " -> open"}},
-    {"refused rental keeps the keyword and no number",
+    {"rental without a number or a keyword stays open",
      {rental(1000, "", "1001", "微信注册", "0.50")},
      {"rental 1001/微信注册/0.50 -> open"}},
     {"refused rental",
