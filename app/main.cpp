@@ -11,16 +11,16 @@
 #include <optional>
 #include <utility>
 
+#include "app/boardwindow/BoardWindow.h"
 #include "app/events/EventTable.h"
+#include "app/mainwindow/QtMainWindow.h"
+#include "app/program/ForwardingRecorder.h"
 #include "app/program/ProgramBoard.h"
+#include "app/shell/DesktopShell.h"
+#include "app/shell/SingleInstance.h"
 #include "app/startup/StartOptions.h"
 #include "app/startup/Version.h"
-#include "app/window/AfterFirstPaint.h"
-#include "app/window/BoardWindow.h"
-#include "app/window/DesktopShell.h"
-#include "app/window/ForwardingRecorder.h"
-#include "app/window/QtMainWindow.h"
-#include "app/window/SingleInstance.h"
+#include "app/widgets/AfterFirstPaint.h"
 #include "history/HistorySettings.h"
 #include "history/HistoryStore.h"
 #include "numbers/SmsArrival.h"

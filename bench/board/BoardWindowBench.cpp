@@ -33,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/window/BoardTableModel.h"
+#include "app/boardwindow/BoardTableModel.h"
 #include "bench/exchange/GapMeter.h"
 #include "bench/sim/SimProcess.h"
 #include "numbers/CodePolling.h"

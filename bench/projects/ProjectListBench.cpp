@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/window/QtMainWindow.h"
+#include "app/mainwindow/QtMainWindow.h"
 #include "bench/projects/BareScan.h"
 #include "bench/projects/ProjectReplyGenerator.h"
 #include "projects/ApplySelectedProject.h"

@@ -25,7 +25,7 @@
 #include <memory>
 #include <string>
 
-#include "app/window/BoardTableModel.h"
+#include "app/boardwindow/BoardTableModel.h"
 #include "seam/ControlId.h"
 #include "sim/SimServer.h"
 #include "tests/support/TestSettings.h"

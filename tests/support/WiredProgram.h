@@ -2,13 +2,13 @@
 
 // The program as main() puts it together, for tests that drive the real window: the
 // program-wide state, and a shown main window whose control events run the operations of the
-// event table. Header-only: include it from tests that link the window library.
+// event table. Header-only: include it from tests that link the main window (vorpa_mainwindow).
 
 #include <memory>
 #include <utility>
 
 #include "app/events/EventTable.h"
-#include "app/window/QtMainWindow.h"
+#include "app/mainwindow/QtMainWindow.h"
 #include "state/AppState.h"
 
 namespace vorpa::testing {

@@ -1,0 +1,680 @@
+#include "app/boardwindow/BoardWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCompleter>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <unordered_set>
+
+#include "app/boardwindow/BoardTableModel.h"
+#include "app/widgets/BringForward.h"
+#include "app/widgets/DesktopNotifier.h"
+#include "app/widgets/LocalText.h"
+#include "app/widgets/ProjectChooser.h"
+#include "app/widgets/TextRowsModel.h"
+#include "board/BoardTexts.h"
+
+namespace vorpa {
+namespace {
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// The project list's columns (TextRowsModel of the main window's project table).
+constexpr int kProjectIdColumn = 0;
+constexpr int kProjectTitleColumn = 1;
+
+}  // namespace
+
+BoardWindow::BoardWindow(BoardControl& board, TextRowsModel& projects, QWidget* parent)
+    : QWidget(parent, Qt::Window), board_(board), projects_(&projects) {
+    setObjectName(QStringLiteral("窗口_号码面板"));
+    setWindowTitle(text("号码面板 - Vorpa 短信接码"));
+    resize(940, 620);
+    model_ = new BoardTableModel(board_, this);
+    notifier_ = new DesktopNotifier([this] { bringForward(*this); }, this);
+    tick_ = new QTimer(this);
+    tick_->setInterval(kTickMs);
+    connect(tick_, &QTimer::timeout, this, [this] {
+        if (!model_->tick()) {
+            tick_->stop();
+        }
+    });
+    createControls();
+    // Logging in fills the main window's project list anew, whatever its outcome.
+    connect(&projects, &QAbstractItemModel::modelReset, this, [this] {
+        chooser_->setCurrentIndex(-1);
+        chooser_->clearEditText();
+        refreshLogin();
+    });
+    board_.setListener(this);
+    refreshLogin();
+    updateActions();
+}
+
+BoardWindow::~BoardWindow() {
+    board_.setListener(nullptr);
+}
+
+void BoardWindow::createControls() {
+    auto* layout = new QVBoxLayout(this);
+    pages_ = new QStackedWidget(this);
+    pages_->setObjectName(QStringLiteral("页面"));
+    layout->addWidget(pages_);
+
+    loginPage_ = new QWidget(pages_);
+    loginPage_->setObjectName(QStringLiteral("页面_未登录"));
+    auto* loginLayout = new QVBoxLayout(loginPage_);
+    auto* loginLabel = new QLabel(text("请先在主窗口登录。"), loginPage_);
+    loginLabel->setObjectName(QStringLiteral("标签_未登录"));
+    loginLabel->setAlignment(Qt::AlignCenter);
+    loginLayout->addWidget(loginLabel);
+    pages_->addWidget(loginPage_);
+
+    boardPage_ = createBoardPage();
+    pages_->addWidget(boardPage_);
+}
+
+QWidget* BoardWindow::createBoardPage() {
+    auto* page = new QWidget(pages_);
+    page->setObjectName(QStringLiteral("页面_面板"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* top = new QHBoxLayout;
+    auto* projectLabel = new QLabel(text("项目"), page);
+    projectLabel->setObjectName(QStringLiteral("标签_项目"));
+    top->addWidget(projectLabel);
+    // The main window's list itself: the same projects under the same titles, no copy. The
+    // chooser only reads it.
+    chooser_ = new ProjectChooser(0, page);
+    chooser_->setObjectName(QStringLiteral("组合框_项目"));
+    chooser_->setModel(projects_.data());
+    chooser_->setModelColumn(kProjectTitleColumn);
+    chooser_->setCurrentIndex(-1);
+    chooser_->setMinimumContentsLength(16);
+    chooser_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    chooser_->lineEdit()->setPlaceholderText(text("选择或输入项目名"));
+    projectLabel->setBuddy(chooser_);
+    // Typing part of a title offers the projects that contain it.
+    auto* completer = new QCompleter(projects_.data(), chooser_);
+    completer->setCompletionColumn(kProjectTitleColumn);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    chooser_->setCompleter(completer);
+    top->addWidget(chooser_, 1);
+
+    auto* countLabel = new QLabel(text("数量"), page);
+    countLabel->setObjectName(QStringLiteral("标签_数量"));
+    top->addWidget(countLabel);
+    count_ = new QSpinBox(page);
+    count_->setObjectName(QStringLiteral("数值框_数量"));
+    count_->setRange(1, kBoardMaxRental);
+    count_->setValue(1);
+    countLabel->setBuddy(count_);
+    top->addWidget(count_);
+
+    rentButton_ = new QPushButton(text("取号"), page);
+    rentButton_->setObjectName(QStringLiteral("按钮_取号"));
+    rentButton_->setToolTip(text("为所选项目取号（Ctrl+N）"));
+    connect(rentButton_, &QPushButton::clicked, this, &BoardWindow::rent);
+    top->addWidget(rentButton_);
+    auto* rentKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), page);
+    rentKey->setObjectName(QStringLiteral("快捷键_取号"));
+    connect(rentKey, &QShortcut::activated, this, [this] {
+        if (rentButton_->isEnabled()) {
+            rent();
+        }
+    });
+    // Enter in the count rents, as a click on 取号 would.
+    connect(count_->findChild<QLineEdit*>(), &QLineEdit::returnPressed, rentButton_,
+            &QPushButton::click);
+
+    top->addSpacing(16);
+    balance_ = new QLabel(text("余额：—"), page);
+    balance_->setObjectName(QStringLiteral("标签_余额"));
+    balance_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    top->addWidget(balance_);
+    layout->addLayout(top);
+
+    table_ = new QTableView(page);
+    table_->setObjectName(QStringLiteral("表格_号码"));
+    table_->setModel(model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setWordWrap(false);
+    table_->setTabKeyNavigation(false);
+    table_->setAlternatingRowColors(true);
+    table_->verticalHeader()->setVisible(false);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // One line of text a row, as a list of numbers reads best; twenty fit without scrolling.
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
+    table_->horizontalHeader()->setHighlightSections(false);
+    table_->horizontalHeader()->setStretchLastSection(false);
+    table_->setColumnWidth(BoardTableModel::kNumber, 120);
+    table_->setColumnWidth(BoardTableModel::kProject, 130);
+    table_->setColumnWidth(BoardTableModel::kState, 230);
+    table_->setColumnWidth(BoardTableModel::kCode, 90);
+    table_->horizontalHeader()->setSectionResizeMode(BoardTableModel::kSms, QHeaderView::Stretch);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this, &BoardWindow::showContextMenu);
+    connect(table_, &QAbstractItemView::clicked, this, &BoardWindow::onClicked);
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { updateActions(); });
+    layout->addWidget(table_, 1);
+
+    copyNumber_ = addRowAction("复制号码", "复制号码", QKeySequence(Qt::CTRL | Qt::Key_C),
+                               &BoardWindow::copyNumbers);
+    copyCode_ =
+        addRowAction("复制验证码", "复制验证码", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+                     &BoardWindow::copyCodes);
+    release_ =
+        addRowAction("释放", "释放", QKeySequence(Qt::Key_Delete), &BoardWindow::releaseSelected);
+    blacklist_ = addRowAction("加黑", "加黑", QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+                              &BoardWindow::blacklistSelected);
+    keep_ = addRowAction("接第二条", "接第二条", QKeySequence(Qt::CTRL | Qt::Key_K),
+                         &BoardWindow::keepSelected);
+    askAgain_ = addRowAction("再次获取", "再次获取", QKeySequence(Qt::CTRL | Qt::Key_R),
+                             &BoardWindow::askAgainSelected);
+    keep_->setToolTip(text("保留号码，接上方所选项目的第二条短信（Ctrl+K）"));
+    askAgain_->setToolTip(text("再等一条短信（Ctrl+R）"));
+
+    auto* actions = new QHBoxLayout;
+    for (auto [action, name] : {std::pair{copyNumber_, "按钮_复制号码"},
+                                {copyCode_, "按钮_复制验证码"},
+                                {release_, "按钮_释放"},
+                                {blacklist_, "按钮_加黑"},
+                                {keep_, "按钮_接第二条"},
+                                {askAgain_, "按钮_再次获取"}}) {
+        actions->addWidget(buttonFor(action, name, page));
+    }
+    actions->addStretch(1);
+    removeFinished_ = new QPushButton(text("清除已结束"), page);
+    removeFinished_->setObjectName(QStringLiteral("按钮_清除已结束"));
+    removeFinished_->setToolTip(text("从表中去掉不再占用号码的行"));
+    connect(removeFinished_, &QPushButton::clicked, this, &BoardWindow::removeFinished);
+    actions->addWidget(removeFinished_);
+    releaseBoard_ = new QPushButton(text("全部释放"), page);
+    releaseBoard_->setObjectName(QStringLiteral("按钮_全部释放"));
+    releaseBoard_->setToolTip(text("释放本面板上的全部号码"));
+    connect(releaseBoard_, &QPushButton::clicked, this, &BoardWindow::releaseBoard);
+    actions->addWidget(releaseBoard_);
+    releaseEverything_ = new QPushButton(text("释放账户全部号码"), page);
+    releaseEverything_->setObjectName(QStringLiteral("按钮_释放账户全部号码"));
+    releaseEverything_->setToolTip(
+        text("让服务释放本账户的全部号码，包括主窗口和其他程序的号码，并清空面板"));
+    connect(releaseEverything_, &QPushButton::clicked, this, &BoardWindow::releaseEverything);
+    actions->addWidget(releaseEverything_);
+    layout->addLayout(actions);
+
+    message_ = new QLabel(page);
+    message_->setObjectName(QStringLiteral("标签_消息"));
+    message_->setTextFormat(Qt::PlainText);
+    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(message_);
+
+    rowMenu_ = new QMenu(this);
+    rowMenu_->setObjectName(QStringLiteral("菜单_号码"));
+    rowMenu_->addActions({copyNumber_, copyCode_});
+    rowMenu_->addSeparator();
+    rowMenu_->addActions({release_, blacklist_});
+    rowMenu_->addSeparator();
+    rowMenu_->addActions({keep_, askAgain_});
+    return page;
+}
+
+QAction* BoardWindow::addRowAction(const char* name, const char* caption, const QKeySequence& keys,
+                                   void (BoardWindow::*run)()) {
+    auto* action = new QAction(text(caption), this);
+    action->setObjectName(text("菜单项_") + text(name));
+    action->setShortcut(keys);
+    // Anywhere in the window; an edit field that uses the same keys (Ctrl+C, Del) keeps them.
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setToolTip(
+        text("%1（%2）").arg(text(caption), keys.toString(QKeySequence::NativeText)));
+    connect(action, &QAction::triggered, this, run);
+    addAction(action);
+    return action;
+}
+
+QPushButton* BoardWindow::buttonFor(QAction* action, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(action->text(), parent);
+    button->setObjectName(text(name));
+    button->setToolTip(action->toolTip());
+    button->setEnabled(action->isEnabled());
+    connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    connect(action, &QAction::changed, button,
+            [button, action] { button->setEnabled(action->isEnabled()); });
+    return button;
+}
+
+void BoardWindow::showContextMenu(const QPoint& at) {
+    const QModelIndex index = table_->indexAt(at);
+    if (!index.isValid()) {
+        return;
+    }
+    if (!table_->selectionModel()->isRowSelected(index.row(), QModelIndex())) {
+        table_->selectionModel()->select(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    rowMenu_->popup(table_->viewport()->mapToGlobal(at));
+}
+
+// The login.
+
+void BoardWindow::refreshLogin() {
+    const bool loggedIn = board_.loggedIn();
+    pages_->setCurrentWidget(loggedIn ? boardPage_ : loginPage_);
+    if (loggedIn && isVisible()) {
+        board_.refreshBalance();
+    }
+    loggedIn_ = loggedIn;
+    updateActions();
+}
+
+void BoardWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (board_.closed()) {
+        board_.reopen();
+    }
+    refreshLogin();
+    keepTicking();
+}
+
+void BoardWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    tick_->stop();
+}
+
+void BoardWindow::closeEvent(QCloseEvent* event) {
+    // Nothing to ask: the board releases what still waits, if the settings say so.
+    board_.close();
+    tick_->stop();
+    QWidget::closeEvent(event);
+}
+
+// What the board tells.
+
+void BoardWindow::rowAdded(std::size_t index) {
+    model_->rowAdded(index);
+    noteRowChange(board_.rows()[index]);
+    // The rows just rented are the ones to look at.
+    table_->scrollTo(model_->index(static_cast<int>(index), 0));
+    keepTicking();
+    updateActions();
+}
+
+void BoardWindow::rowChanged(std::size_t index) {
+    model_->rowChanged(index);
+    noteRowChange(board_.rows()[index]);
+    keepTicking();
+    updateActions();
+    refreshBalanceWhenSettled();
+}
+
+void BoardWindow::rowsReset() {
+    model_->rowsReset();
+    std::unordered_set<RowId> live;
+    for (const BoardRow& row : board_.rows()) {
+        live.insert(row.id);
+    }
+    std::erase_if(shownRows_, [&live](const auto& entry) { return !live.contains(entry.first); });
+    updateActions();
+}
+
+void BoardWindow::smsArrived(std::size_t index) {
+    const BoardRow& row = board_.rows()[index];
+    const QString code = fromLocal(row.code);
+    const QString number = fromLocal(row.number);
+    say(code.isEmpty() ? text("%1 的短信已到").arg(number)
+                       : text("%1 的验证码已到：%2").arg(number, code));
+    if (board_.announceSms()) {
+        notifier_->notifySms(code, fromLocal(row.sms));
+        if (isVisible() && !isActiveWindow()) {
+            QApplication::alert(this);
+        }
+    }
+    Q_EMIT smsShown(static_cast<int>(index));
+}
+
+void BoardWindow::rentalEnded(const RentalOutcome& outcome) {
+    QString said = text("已取到 %1 个号码").arg(outcome.rented);
+    if (!outcome.refusal.empty()) {
+        const QString why = fromLocal(refusalMessage(outcome.refusal));
+        said = outcome.rented == 0 ? why
+                                   : text("已取到 %1 个号码，第 %2 个未取到：%3")
+                                         .arg(outcome.rented)
+                                         .arg(outcome.rented + 1)
+                                         .arg(why);
+    } else if (!outcome.failure.empty()) {
+        said += text("；%1").arg(fromLocal(outcome.failure));
+    }
+    say(said);
+    board_.refreshBalance();
+    updateActions();
+}
+
+void BoardWindow::boardNotice(const std::string& message) {
+    say(fromLocal(message));
+    if (releasingEverything_) {
+        releasingEverything_ = false;
+        balanceWanted_ = true;
+        refreshBalanceWhenSettled();
+    }
+    updateActions();
+}
+
+void BoardWindow::balanceChanged(const std::string& amount) {
+    balance_->setText(text("余额：") + fromLocal(amount));
+}
+
+// Says what became of a row (an arrival says so itself), and notes what changes the balance:
+// a number given back or kept for a second project. The balance is asked for once the releases
+// queued with it are through, not once per number.
+void BoardWindow::noteRowChange(const BoardRow& row) {
+    const std::string reason = rowReason(row);
+    const auto [known, added] = shownRows_.try_emplace(row.id, ShownRow{row.state, reason});
+    if (added) {
+        return;  // a new row: the rental's message says it
+    }
+    const bool stateChanged = known->second.state != row.state;
+    const bool reasonChanged = known->second.reason != reason;
+    known->second = {row.state, reason};
+    const QString number = fromLocal(row.number);
+    if (stateChanged) {
+        switch (row.state) {
+            case RowState::Released:
+                balanceWanted_ = true;
+                if (reason.empty()) {
+                    say(text("已释放 %1").arg(number));
+                    return;
+                }
+                break;
+            case RowState::Kept:
+                balanceWanted_ = true;
+                break;
+            case RowState::Blacklisted:
+                say(text("已加黑 %1").arg(number));
+                return;
+            case RowState::GaveUp:
+                say(text("%1 没有等到短信").arg(number));
+                return;
+            case RowState::Refused:
+                say(text("%1：%2").arg(number, fromLocal(rowStateText(row))));
+                return;
+            default:
+                break;
+        }
+    }
+    if ((stateChanged || reasonChanged) && !reason.empty()) {
+        say(text("%1：%2").arg(number, fromLocal(reason)));
+    }
+}
+
+void BoardWindow::refreshBalanceWhenSettled() {
+    if (!balanceWanted_ || board_.renting() || releasingEverything_) {
+        return;
+    }
+    const auto& rows = board_.rows();
+    if (std::any_of(rows.begin(), rows.end(), [](const BoardRow& r) { return r.actionPending; })) {
+        return;
+    }
+    balanceWanted_ = false;
+    board_.refreshBalance();
+}
+
+void BoardWindow::keepTicking() {
+    if (isVisible() && !tick_->isActive()) {
+        const auto& rows = board_.rows();
+        if (std::any_of(rows.begin(), rows.end(),
+                        [](const BoardRow& r) { return r.state == RowState::Waiting; })) {
+            tick_->start();
+        }
+    }
+}
+
+// The user's actions.
+
+void BoardWindow::rent() {
+    const std::optional<BoardProject> project = chosenProject();
+    if (!project) {
+        say(text("请先选择项目"));
+        chooser_->setFocus();
+        return;
+    }
+    const int count = count_->value();
+    if (!board_.rent(*project, count)) {
+        say(board_.renting() ? text("正在取号，请稍候") : text("现在不能取号"));
+        return;
+    }
+    say(text("正在为 %1 取 %2 个号码…").arg(fromLocal(project->title)).arg(count));
+    updateActions();
+}
+
+std::optional<BoardProject> BoardWindow::chosenProject() const {
+    const int at = chooser_->currentIndex();
+    if (projects_.isNull() || at < 0 || at >= projects_->rowCount() ||
+        chooser_->currentText() != chooser_->itemText(at)) {
+        return std::nullopt;
+    }
+    const TextRows& rows = projects_->rows();
+    return BoardProject{std::string(rows.cell(at, kProjectIdColumn)),
+                        std::string(rows.cell(at, kProjectTitleColumn)),
+                        {}};
+}
+
+std::vector<RowId> BoardWindow::selectedRows() const {
+    std::vector<RowId> ids;
+    if (table_ == nullptr) {
+        return ids;
+    }
+    QModelIndexList selected = table_->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& index : selected) {
+        if (const BoardRow* row = model_->boardRow(index.row())) {
+            ids.push_back(row->id);
+        }
+    }
+    return ids;
+}
+
+const BoardRow* BoardWindow::rowById(RowId id) const {
+    for (const BoardRow& row : board_.rows()) {
+        if (row.id == id) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+void BoardWindow::copyNumbers() {
+    QStringList numbers;
+    for (RowId id : selectedRows()) {
+        if (const BoardRow* row = rowById(id); row != nullptr && !row->number.empty()) {
+            numbers.append(fromLocal(row->number));
+        }
+    }
+    if (numbers.isEmpty()) {
+        return;
+    }
+    if (copy(numbers.join(QLatin1Char('\n')))) {
+        say(numbers.size() == 1 ? text("已复制号码 %1").arg(numbers.first())
+                                : text("已复制 %1 个号码").arg(numbers.size()));
+    }
+}
+
+void BoardWindow::copyCodes() {
+    QStringList codes;
+    for (RowId id : selectedRows()) {
+        if (const BoardRow* row = rowById(id); row != nullptr && !row->code.empty()) {
+            codes.append(fromLocal(row->code));
+        }
+    }
+    if (codes.isEmpty()) {
+        return;
+    }
+    if (copy(codes.join(QLatin1Char('\n')))) {
+        say(codes.size() == 1 ? text("已复制验证码 %1").arg(codes.first())
+                              : text("已复制 %1 个验证码").arg(codes.size()));
+    }
+}
+
+bool BoardWindow::copyCode(int row) {
+    const BoardRow* shown = model_->boardRow(row);
+    if (shown == nullptr || shown->code.empty()) {
+        return false;
+    }
+    const QString code = fromLocal(shown->code);
+    if (!copy(code)) {
+        return false;
+    }
+    say(text("已复制验证码 %1").arg(code));
+    return true;
+}
+
+void BoardWindow::onClicked(const QModelIndex& index) {
+    if (index.column() == BoardTableModel::kCode) {
+        copyCode(index.row());
+    }
+}
+
+void BoardWindow::releaseSelected() {
+    int count = 0;
+    for (RowId id : selectedRows()) {
+        count += board_.release(id) ? 1 : 0;
+    }
+    if (count > 0) {
+        say(text("正在释放 %1 个号码…").arg(count));
+    }
+}
+
+void BoardWindow::blacklistSelected() {
+    int count = 0;
+    for (RowId id : selectedRows()) {
+        count += board_.blacklist(id) ? 1 : 0;
+    }
+    if (count > 0) {
+        say(text("正在加黑 %1 个号码…").arg(count));
+    }
+}
+
+void BoardWindow::keepSelected() {
+    const std::optional<BoardProject> next = chosenProject();
+    if (!next) {
+        say(text("请先在上方选择第二条短信的项目"));
+        chooser_->setFocus();
+        return;
+    }
+    int count = 0;
+    for (RowId id : selectedRows()) {
+        count += board_.keepFor(id, *next) ? 1 : 0;
+    }
+    if (count > 0) {
+        say(text("%1 个号码保留给 %2，等第二条短信").arg(count).arg(fromLocal(next->title)));
+    }
+}
+
+void BoardWindow::askAgainSelected() {
+    int count = 0;
+    for (RowId id : selectedRows()) {
+        count += board_.askAgain(id) ? 1 : 0;
+    }
+    if (count > 0) {
+        say(text("%1 个号码再次等短信").arg(count));
+    }
+    keepTicking();
+}
+
+void BoardWindow::releaseBoard() {
+    if (board_.releaseAll()) {
+        say(text("正在释放面板上的全部号码…"));
+    } else {
+        say(text("面板上没有要释放的号码"));
+    }
+}
+
+void BoardWindow::releaseEverything() {
+    releasingEverything_ = true;
+    board_.releaseEverything();
+    say(text("正在释放账户的全部号码…"));
+    updateActions();
+}
+
+void BoardWindow::removeFinished() {
+    board_.removeFinished();
+}
+
+void BoardWindow::updateActions() {
+    const bool on = loggedIn_;
+    bool number = false;
+    bool code = false;
+    bool releasable = false;
+    bool blacklistable = false;
+    bool keepable = false;
+    bool askable = false;
+    for (RowId id : selectedRows()) {
+        const BoardRow* row = rowById(id);
+        if (row == nullptr) {
+            continue;
+        }
+        number = number || !row->number.empty();
+        code = code || !row->code.empty();
+        releasable = releasable || takesRelease(*row);
+        blacklistable = blacklistable || takesBlacklist(*row);
+        keepable = keepable || takesKeep(*row);
+        askable = askable || takesAskAgain(*row);
+    }
+    copyNumber_->setEnabled(on && number);
+    copyCode_->setEnabled(on && code);
+    release_->setEnabled(on && releasable);
+    blacklist_->setEnabled(on && blacklistable);
+    // Without a project chosen, 接第二条 and 取号 say what is missing.
+    keep_->setEnabled(on && keepable);
+    askAgain_->setEnabled(on && askable);
+
+    const auto& rows = board_.rows();
+    rentButton_->setEnabled(on && !board_.renting());
+    releaseBoard_->setEnabled(on && std::any_of(rows.begin(), rows.end(), takesRelease));
+    releaseEverything_->setEnabled(on && !releasingEverything_);
+    removeFinished_->setEnabled(std::any_of(rows.begin(), rows.end(), isFinished));
+}
+
+bool BoardWindow::copy(const QString& copied) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(copied);
+    if (clipboard->text() != copied) {
+        say(text("复制失败"));
+        return false;
+    }
+    return true;
+}
+
+void BoardWindow::say(const QString& said) {
+    message_->setText(said);
+}
+
+QString BoardWindow::message() const {
+    return message_->text();
+}
+
+}  // namespace vorpa
