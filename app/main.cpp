@@ -16,6 +16,7 @@
 #include "app/mainwindow/QtMainWindow.h"
 #include "app/program/ForwardingRecorder.h"
 #include "app/program/ProgramBoard.h"
+#include "app/program/QtExchangeWaiter.h"
 #include "app/shell/DesktopShell.h"
 #include "app/shell/SingleInstance.h"
 #include "app/startup/StartOptions.h"
@@ -106,7 +107,8 @@ int main(int argc, char* argv[]) {
         vorpa::dispatchEvent(state, *window, id, event);
     });
     // Requests run off the UI thread while the window waits for them, alive.
-    state.setExchangeWaiter(window.get());
+    vorpa::QtExchangeWaiter waiter(*window);
+    state.setExchangeWaiter(&waiter);
 
     // The number board (Ctrl+B, the tray menu, --board): many numbers at once on the main
     // window's login and project list. Its window is made when first shown; the board is idle
@@ -151,7 +153,7 @@ int main(int argc, char* argv[]) {
     board.finish(kBoardFinishMs);
     state.setHistory(history.get());
     // Exchanges started from the event loop end before the clients they use go.
-    window->endExchanges();
+    waiter.endExchanges();
     state.setExchangeWaiter(nullptr);
     state.releaseGlobals();
     state.setHistory(nullptr);

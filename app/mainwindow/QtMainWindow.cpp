@@ -22,12 +22,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <atomic>
 #include <limits>
 #include <memory>
-#include <thread>
 
-#include "app/mainwindow/HeldInput.h"
 #include "app/mainwindow/PressableLabel.h"
 #include "app/mainwindow/WindowLayout.h"
 #include "app/widgets/CaptionFit.h"
@@ -37,7 +34,6 @@
 #include "app/widgets/ProjectChooser.h"
 #include "app/widgets/TextRowsModel.h"
 #include "seam/WindowRules.h"
-#include "service/ExchangeTurns.h"
 
 namespace vorpa {
 namespace {
@@ -118,11 +114,7 @@ QLabel* createStatusPart(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-QtMainWindow::QtMainWindow()
-    : QWidget(nullptr), turns_(std::make_unique<ExchangeTurns>([this](std::function<void()> task) {
-          // Thread-safe: the task runs on the window's thread from its event loop.
-          QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
-      })) {
+QtMainWindow::QtMainWindow() : QWidget(nullptr) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromUtf8(layout::kCaption));
@@ -137,7 +129,6 @@ QtMainWindow::QtMainWindow()
 
     createControls();
     setUpTabCycle();
-    heldInput_ = new HeldInput(this);
     widget(ControlId::编辑框_用户名)->setFocus();
 
     // Esc closes the window whichever control has the focus.
@@ -159,18 +150,7 @@ QtMainWindow::QtMainWindow()
         this);
 }
 
-QtMainWindow::~QtMainWindow() {
-    endExchanges();
-}
-
-void QtMainWindow::endExchanges() {
-    turns_->end();
-}
-
-bool QtMainWindow::startExchange(std::function<void()> exchange, std::function<void()> abort,
-                                 std::function<void(bool ran)> finished) {
-    return turns_->start({std::move(exchange), std::move(abort), std::move(finished)});
-}
+QtMainWindow::~QtMainWindow() = default;
 
 void QtMainWindow::createControls() {
     // Group boxes with an etched frame whose top line runs through the caption and nothing
@@ -292,11 +272,6 @@ void QtMainWindow::closeEvent(QCloseEvent* event) {
         for (QEventLoop* wait : waits_) {
             wait->quit();
         }
-        if (exchangeLoop_ != nullptr) {
-            (*abortExchange_)();
-            exchangeLoop_->quit();
-        }
-        heldInput_->drop();
     }
 }
 
@@ -552,57 +527,6 @@ bool QtMainWindow::waitResponsive(long long milliseconds) {
     loop.exec();
     waits_.erase(std::find(waits_.begin(), waits_.end(), &loop));
     return open_;
-}
-
-bool QtMainWindow::awaitExchange(const std::function<void()>& exchange,
-                                 const std::function<void()>& abort) {
-    // One exchange at a time: the handlers never overlap two, and libcurl's shared pool
-    // must not see two transfers at once.
-    if (!open_ || exchangeLoop_ != nullptr) {
-        return false;
-    }
-    QEventLoop loop;
-    exchangeLoop_ = &loop;
-    abortExchange_ = &abort;
-    heldInput_->hold();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-
-    // A started exchange on the wire ends first: this one waits for it as for its own reply,
-    // and goes before any started after it.
-    bool onWire = turns_->claim([&loop] { loop.quit(); });
-    if (!onWire) {
-        loop.exec();
-        onWire = open_;
-    }
-    if (onWire) {
-        std::atomic<bool> finished{false};
-        // Only the worker touches libcurl until it has finished; the quit it posts reaches the
-        // loop even when the exchange ends before the loop has started.
-        std::thread worker([&] {
-            exchange();
-            finished.store(true);
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        loop.exec();
-        if (!finished.load()) {
-            // The window closed, or the program is leaving its event loop: no waiting for the
-            // server. The abort wakes the transfer at once.
-            abort();
-        }
-        worker.join();
-        turns_->release();
-    } else {
-        turns_->withdraw();  // closed while waiting for the wire: this exchange never starts
-    }
-
-    QGuiApplication::restoreOverrideCursor();
-    exchangeLoop_ = nullptr;
-    abortExchange_ = nullptr;
-    if (!open_) {
-        heldInput_->drop();
-    }
-    heldInput_->release();
-    return onWire;
 }
 
 }  // namespace vorpa

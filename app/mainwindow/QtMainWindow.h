@@ -5,13 +5,14 @@
 //
 // Texts cross this boundary as GBK. Once the user has closed the window, writes do nothing and
 // reads give neutral values (empty text, -1, 0, false); the widgets themselves stay alive until
-// the object is destroyed, so a handler still running may keep calling.
+// the object is destroyed, so a handler still running may keep calling. While a handler waits for
+// the service, the program's exchange waiter (app/program/QtExchangeWaiter.h) keeps the window
+// alive and holds its input.
 
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,7 +21,6 @@
 #include "seam/ControlEvent.h"
 #include "seam/ControlId.h"
 #include "seam/MainWindow.h"
-#include "service/ExchangeWaiter.h"
 
 class QCheckBox;
 class QEventLoop;
@@ -32,9 +32,6 @@ class QTableView;
 
 namespace vorpa {
 
-class ExchangeTurns;
-class HeldInput;
-
 namespace layout {
 struct ControlLayout;
 }
@@ -45,7 +42,7 @@ class TextRowsModel;
 
 // No Q_OBJECT here or in any header that includes seam/ControlId.h: moc cannot parse the
 // Chinese enumerators. Widgets that need signals of their own live in headers without it.
-class QtMainWindow : public QWidget, public MainWindow, public ExchangeWaiter {
+class QtMainWindow : public QWidget, public MainWindow {
   public:
     // Receives every control event: button clicks, the chooser's item-selected event and the
     // press on 标签3.
@@ -87,23 +84,6 @@ class QtMainWindow : public QWidget, public MainWindow, public ExchangeWaiter {
     // other windows choose from it and only read it.
     TextRowsModel& projectModel() { return *tableModel_; }
 
-    // Runs the exchange on a worker thread while this thread keeps the window alive in a
-    // nested event loop: it repaints and can be closed, a busy cursor shows, and the user's
-    // clicks and keys are held until the exchange has ended (HeldInput). Closing the window
-    // aborts the exchange; once closed, no exchange starts. When an exchange started by
-    // startExchange is on the wire, this one waits for it the same way, then goes.
-    bool awaitExchange(const std::function<void()>& exchange,
-                       const std::function<void()>& abort) override;
-
-    // Exchanges started from the event loop (the number board's): one on the wire at a time
-    // with the window's own, in turn (service/ExchangeTurns.h); `finished` is delivered through
-    // this window's event loop. They go on after the window is closed, until endExchanges.
-    bool startExchange(std::function<void()> exchange, std::function<void()> abort,
-                       std::function<void(bool ran)> finished) override;
-    // Aborts the started exchange on the wire and drops the queued ones (each finished(false));
-    // none starts afterwards. Before the service clients go; the destructor does it too.
-    void endExchanges();
-
   protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -144,11 +124,6 @@ class QtMainWindow : public QWidget, public MainWindow, public ExchangeWaiter {
     // The event loops of the responsive waits in progress, innermost last; closing the window
     // ends them all at once.
     std::vector<QEventLoop*> waits_;
-    // The exchange in flight, if any: its event loop and how to abort it.
-    QEventLoop* exchangeLoop_ = nullptr;
-    const std::function<void()>* abortExchange_ = nullptr;
-    HeldInput* heldInput_ = nullptr;
-    std::unique_ptr<ExchangeTurns> turns_;
     bool open_ = true;
 };
 

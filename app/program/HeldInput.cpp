@@ -1,4 +1,4 @@
-#include "app/mainwindow/HeldInput.h"
+#include "app/program/HeldInput.h"
 
 #include <QApplication>
 #include <QEvent>
