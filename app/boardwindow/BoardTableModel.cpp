@@ -12,12 +12,10 @@
 #include "app/widgets/LocalText.h"
 #include "board/BoardTexts.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace vorpa {
 namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // A row whose SMS is in, kept or not: what the user is waiting for.
 bool hasArrived(const BoardRow& row) {
@@ -76,15 +74,15 @@ QVariant BoardTableModel::headerData(int section, Qt::Orientation orientation, i
     }
     switch (section) {
         case kNumber:
-            return text("号码");
+            return u"号码"_s;
         case kProject:
-            return text("项目");
+            return u"项目"_s;
         case kState:
-            return text("状态");
+            return u"状态"_s;
         case kSms:
-            return text("短信");
+            return u"短信"_s;
         case kCode:
-            return text("验证码");
+            return u"验证码"_s;
         default:
             return {};
     }
@@ -119,10 +117,10 @@ QVariant BoardTableModel::data(const QModelIndex& index, int role) const {
                 case kNumber:
                     return row->account.empty()
                                ? QVariant()
-                               : QVariant(text("账号 %1").arg(fromLocal(row->account)));
+                               : QVariant(u"账号 %1"_s.arg(fromLocal(row->account)));
                 case kProject:
-                    return text("项目 %1").arg(fromLocal(row->project.id)) +
-                           (row->holdFor ? text("，保留给项目 %1").arg(fromLocal(row->holdFor->id))
+                    return u"项目 %1"_s.arg(fromLocal(row->project.id)) +
+                           (row->holdFor ? u"，保留给项目 %1"_s.arg(fromLocal(row->holdFor->id))
                                          : QString());
                 case kState: {
                     const std::string reason = rowReason(*row);
@@ -131,7 +129,7 @@ QVariant BoardTableModel::data(const QModelIndex& index, int role) const {
                 case kSms:
                     return row->sms.empty() ? QVariant() : QVariant(fromLocal(row->sms));
                 case kCode:
-                    return row->code.empty() ? QVariant() : QVariant(text("单击复制验证码"));
+                    return row->code.empty() ? QVariant() : QVariant(u"单击复制验证码"_s);
                 default:
                     return {};
             }
@@ -167,10 +165,10 @@ QString BoardTableModel::stateText(const BoardRow& row) const {
     }
     const std::string reason = rowReason(row);
     if (!reason.empty()) {
-        shown += text("（%1）").arg(fromLocal(reason));
+        shown += u"（%1）"_s.arg(fromLocal(reason));
     }
     if (row.actionPending) {
-        shown += text(" …");
+        shown += u" …"_s;
     }
     return shown;
 }

@@ -30,12 +30,10 @@
 #include "app/widgets/TextRowsModel.h"
 #include "board/BoardTexts.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace vorpa {
 namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // The project list's columns (TextRowsModel of the main window's project table).
 constexpr int kProjectIdColumn = 0;
@@ -46,7 +44,7 @@ constexpr int kProjectTitleColumn = 1;
 BoardWindow::BoardWindow(BoardControl& board, TextRowsModel& projects, QWidget* parent)
     : QWidget(parent, Qt::Window), board_(board), projects_(&projects) {
     setObjectName(QStringLiteral("窗口_号码面板"));
-    setWindowTitle(text("号码面板 - Vorpa 短信接码"));
+    setWindowTitle(u"号码面板 - Vorpa 短信接码"_s);
     resize(940, 620);
     model_ = new BoardTableModel(board_, this);
     notifier_ = new DesktopNotifier([this] { bringForward(*this); }, this);
@@ -82,7 +80,7 @@ void BoardWindow::createControls() {
     loginPage_ = new QWidget(pages_);
     loginPage_->setObjectName(QStringLiteral("页面_未登录"));
     auto* loginLayout = new QVBoxLayout(loginPage_);
-    auto* loginLabel = new QLabel(text("请先在主窗口登录。"), loginPage_);
+    auto* loginLabel = new QLabel(u"请先在主窗口登录。"_s, loginPage_);
     loginLabel->setObjectName(QStringLiteral("标签_未登录"));
     loginLabel->setAlignment(Qt::AlignCenter);
     loginLayout->addWidget(loginLabel);
@@ -99,7 +97,7 @@ QWidget* BoardWindow::createBoardPage() {
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto* top = new QHBoxLayout;
-    auto* projectLabel = new QLabel(text("项目"), page);
+    auto* projectLabel = new QLabel(u"项目"_s, page);
     projectLabel->setObjectName(QStringLiteral("标签_项目"));
     top->addWidget(projectLabel);
     // The main window's list itself: the same projects under the same titles, no copy. The
@@ -111,7 +109,7 @@ QWidget* BoardWindow::createBoardPage() {
     chooser_->setCurrentIndex(-1);
     chooser_->setMinimumContentsLength(16);
     chooser_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    chooser_->lineEdit()->setPlaceholderText(text("选择或输入项目名"));
+    chooser_->lineEdit()->setPlaceholderText(u"选择或输入项目名"_s);
     projectLabel->setBuddy(chooser_);
     // Typing part of a title offers the projects that contain it.
     auto* completer = new QCompleter(projects_.data(), chooser_);
@@ -122,7 +120,7 @@ QWidget* BoardWindow::createBoardPage() {
     chooser_->setCompleter(completer);
     top->addWidget(chooser_, 1);
 
-    auto* countLabel = new QLabel(text("数量"), page);
+    auto* countLabel = new QLabel(u"数量"_s, page);
     countLabel->setObjectName(QStringLiteral("标签_数量"));
     top->addWidget(countLabel);
     count_ = new QSpinBox(page);
@@ -132,9 +130,9 @@ QWidget* BoardWindow::createBoardPage() {
     countLabel->setBuddy(count_);
     top->addWidget(count_);
 
-    rentButton_ = new QPushButton(text("取号"), page);
+    rentButton_ = new QPushButton(u"取号"_s, page);
     rentButton_->setObjectName(QStringLiteral("按钮_取号"));
-    rentButton_->setToolTip(text("为所选项目取号（Ctrl+N）"));
+    rentButton_->setToolTip(u"为所选项目取号（Ctrl+N）"_s);
     connect(rentButton_, &QPushButton::clicked, this, &BoardWindow::rent);
     top->addWidget(rentButton_);
     auto* rentKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), page);
@@ -149,7 +147,7 @@ QWidget* BoardWindow::createBoardPage() {
             &QPushButton::click);
 
     top->addSpacing(16);
-    balance_ = new QLabel(text("余额：—"), page);
+    balance_ = new QLabel(u"余额：—"_s, page);
     balance_->setObjectName(QStringLiteral("标签_余额"));
     balance_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     top->addWidget(balance_);
@@ -195,8 +193,8 @@ QWidget* BoardWindow::createBoardPage() {
                          &BoardWindow::keepSelected);
     askAgain_ = addRowAction("再次获取", "再次获取", QKeySequence(Qt::CTRL | Qt::Key_R),
                              &BoardWindow::askAgainSelected);
-    keep_->setToolTip(text("保留号码，接上方所选项目的第二条短信（Ctrl+K）"));
-    askAgain_->setToolTip(text("再等一条短信（Ctrl+R）"));
+    keep_->setToolTip(u"保留号码，接上方所选项目的第二条短信（Ctrl+K）"_s);
+    askAgain_->setToolTip(u"再等一条短信（Ctrl+R）"_s);
 
     auto* actions = new QHBoxLayout;
     for (auto [action, name] : {std::pair{copyNumber_, "按钮_复制号码"},
@@ -208,20 +206,20 @@ QWidget* BoardWindow::createBoardPage() {
         actions->addWidget(buttonFor(action, name, page));
     }
     actions->addStretch(1);
-    removeFinished_ = new QPushButton(text("清除已结束"), page);
+    removeFinished_ = new QPushButton(u"清除已结束"_s, page);
     removeFinished_->setObjectName(QStringLiteral("按钮_清除已结束"));
-    removeFinished_->setToolTip(text("从表中去掉不再占用号码的行"));
+    removeFinished_->setToolTip(u"从表中去掉不再占用号码的行"_s);
     connect(removeFinished_, &QPushButton::clicked, this, &BoardWindow::removeFinished);
     actions->addWidget(removeFinished_);
-    releaseBoard_ = new QPushButton(text("全部释放"), page);
+    releaseBoard_ = new QPushButton(u"全部释放"_s, page);
     releaseBoard_->setObjectName(QStringLiteral("按钮_全部释放"));
-    releaseBoard_->setToolTip(text("释放本面板上的全部号码"));
+    releaseBoard_->setToolTip(u"释放本面板上的全部号码"_s);
     connect(releaseBoard_, &QPushButton::clicked, this, &BoardWindow::releaseBoard);
     actions->addWidget(releaseBoard_);
-    releaseEverything_ = new QPushButton(text("释放账户全部号码"), page);
+    releaseEverything_ = new QPushButton(u"释放账户全部号码"_s, page);
     releaseEverything_->setObjectName(QStringLiteral("按钮_释放账户全部号码"));
     releaseEverything_->setToolTip(
-        text("让服务释放本账户的全部号码，包括主窗口和其他程序的号码，并清空面板"));
+        u"让服务释放本账户的全部号码，包括主窗口和其他程序的号码，并清空面板"_s);
     connect(releaseEverything_, &QPushButton::clicked, this, &BoardWindow::releaseEverything);
     actions->addWidget(releaseEverything_);
     layout->addLayout(actions);
@@ -244,13 +242,13 @@ QWidget* BoardWindow::createBoardPage() {
 
 QAction* BoardWindow::addRowAction(const char* name, const char* caption, const QKeySequence& keys,
                                    void (BoardWindow::*run)()) {
-    auto* action = new QAction(text(caption), this);
-    action->setObjectName(text("菜单项_") + text(name));
+    auto* action = new QAction(QString::fromUtf8(caption), this);
+    action->setObjectName(u"菜单项_"_s + QString::fromUtf8(name));
     action->setShortcut(keys);
     // Anywhere in the window; an edit field that uses the same keys (Ctrl+C, Del) keeps them.
     action->setShortcutContext(Qt::WindowShortcut);
     action->setToolTip(
-        text("%1（%2）").arg(text(caption), keys.toString(QKeySequence::NativeText)));
+        u"%1（%2）"_s.arg(QString::fromUtf8(caption), keys.toString(QKeySequence::NativeText)));
     connect(action, &QAction::triggered, this, run);
     addAction(action);
     return action;
@@ -258,7 +256,7 @@ QAction* BoardWindow::addRowAction(const char* name, const char* caption, const 
 
 QPushButton* BoardWindow::buttonFor(QAction* action, const char* name, QWidget* parent) {
     auto* button = new QPushButton(action->text(), parent);
-    button->setObjectName(text(name));
+    button->setObjectName(QString::fromUtf8(name));
     button->setToolTip(action->toolTip());
     button->setEnabled(action->isEnabled());
     connect(button, &QPushButton::clicked, action, &QAction::trigger);
@@ -345,8 +343,8 @@ void BoardWindow::smsArrived(std::size_t index) {
     const BoardRow& row = board_.rows()[index];
     const QString code = fromLocal(row.code);
     const QString number = fromLocal(row.number);
-    say(code.isEmpty() ? text("%1 的短信已到").arg(number)
-                       : text("%1 的验证码已到：%2").arg(number, code));
+    say(code.isEmpty() ? u"%1 的短信已到"_s.arg(number)
+                       : u"%1 的验证码已到：%2"_s.arg(number, code));
     if (board_.announceSms()) {
         notifier_->notifySms(code, fromLocal(row.sms));
         if (isVisible() && !isActiveWindow()) {
@@ -357,16 +355,15 @@ void BoardWindow::smsArrived(std::size_t index) {
 }
 
 void BoardWindow::rentalEnded(const RentalOutcome& outcome) {
-    QString said = text("已取到 %1 个号码").arg(outcome.rented);
+    QString said = u"已取到 %1 个号码"_s.arg(outcome.rented);
     if (!outcome.refusal.empty()) {
         const QString why = fromLocal(refusalMessage(outcome.refusal));
         said = outcome.rented == 0 ? why
-                                   : text("已取到 %1 个号码，第 %2 个未取到：%3")
-                                         .arg(outcome.rented)
+                                   : u"已取到 %1 个号码，第 %2 个未取到：%3"_s.arg(outcome.rented)
                                          .arg(outcome.rented + 1)
                                          .arg(why);
     } else if (!outcome.failure.empty()) {
-        said += text("；%1").arg(fromLocal(outcome.failure));
+        said += u"；%1"_s.arg(fromLocal(outcome.failure));
     }
     say(said);
     board_.refreshBalance();
@@ -384,7 +381,7 @@ void BoardWindow::boardNotice(const std::string& message) {
 }
 
 void BoardWindow::balanceChanged(const std::string& amount) {
-    balance_->setText(text("余额：") + fromLocal(amount));
+    balance_->setText(u"余额："_s + fromLocal(amount));
 }
 
 // Says what became of a row (an arrival says so itself), and notes what changes the balance:
@@ -405,7 +402,7 @@ void BoardWindow::noteRowChange(const BoardRow& row) {
             case RowState::Released:
                 balanceWanted_ = true;
                 if (reason.empty()) {
-                    say(text("已释放 %1").arg(number));
+                    say(u"已释放 %1"_s.arg(number));
                     return;
                 }
                 break;
@@ -413,20 +410,20 @@ void BoardWindow::noteRowChange(const BoardRow& row) {
                 balanceWanted_ = true;
                 break;
             case RowState::Blacklisted:
-                say(text("已加黑 %1").arg(number));
+                say(u"已加黑 %1"_s.arg(number));
                 return;
             case RowState::GaveUp:
-                say(text("%1 没有等到短信").arg(number));
+                say(u"%1 没有等到短信"_s.arg(number));
                 return;
             case RowState::Refused:
-                say(text("%1：%2").arg(number, fromLocal(rowStateText(row))));
+                say(u"%1：%2"_s.arg(number, fromLocal(rowStateText(row))));
                 return;
             default:
                 break;
         }
     }
     if ((stateChanged || reasonChanged) && !reason.empty()) {
-        say(text("%1：%2").arg(number, fromLocal(reason)));
+        say(u"%1：%2"_s.arg(number, fromLocal(reason)));
     }
 }
 
@@ -457,16 +454,16 @@ void BoardWindow::keepTicking() {
 void BoardWindow::rent() {
     const std::optional<BoardProject> project = chosenProject();
     if (!project) {
-        say(text("请先选择项目"));
+        say(u"请先选择项目"_s);
         chooser_->setFocus();
         return;
     }
     const int count = count_->value();
     if (!board_.rent(*project, count)) {
-        say(board_.renting() ? text("正在取号，请稍候") : text("现在不能取号"));
+        say(board_.renting() ? u"正在取号，请稍候"_s : u"现在不能取号"_s);
         return;
     }
-    say(text("正在为 %1 取 %2 个号码…").arg(fromLocal(project->title)).arg(count));
+    say(u"正在为 %1 取 %2 个号码…"_s.arg(fromLocal(project->title)).arg(count));
     updateActions();
 }
 
@@ -518,8 +515,8 @@ void BoardWindow::copyNumbers() {
         return;
     }
     if (copy(numbers.join(QLatin1Char('\n')))) {
-        say(numbers.size() == 1 ? text("已复制号码 %1").arg(numbers.first())
-                                : text("已复制 %1 个号码").arg(numbers.size()));
+        say(numbers.size() == 1 ? u"已复制号码 %1"_s.arg(numbers.first())
+                                : u"已复制 %1 个号码"_s.arg(numbers.size()));
     }
 }
 
@@ -534,8 +531,8 @@ void BoardWindow::copyCodes() {
         return;
     }
     if (copy(codes.join(QLatin1Char('\n')))) {
-        say(codes.size() == 1 ? text("已复制验证码 %1").arg(codes.first())
-                              : text("已复制 %1 个验证码").arg(codes.size()));
+        say(codes.size() == 1 ? u"已复制验证码 %1"_s.arg(codes.first())
+                              : u"已复制 %1 个验证码"_s.arg(codes.size()));
     }
 }
 
@@ -548,7 +545,7 @@ bool BoardWindow::copyCode(int row) {
     if (!copy(code)) {
         return false;
     }
-    say(text("已复制验证码 %1").arg(code));
+    say(u"已复制验证码 %1"_s.arg(code));
     return true;
 }
 
@@ -564,7 +561,7 @@ void BoardWindow::releaseSelected() {
         count += board_.release(id) ? 1 : 0;
     }
     if (count > 0) {
-        say(text("正在释放 %1 个号码…").arg(count));
+        say(u"正在释放 %1 个号码…"_s.arg(count));
     }
 }
 
@@ -574,14 +571,14 @@ void BoardWindow::blacklistSelected() {
         count += board_.blacklist(id) ? 1 : 0;
     }
     if (count > 0) {
-        say(text("正在加黑 %1 个号码…").arg(count));
+        say(u"正在加黑 %1 个号码…"_s.arg(count));
     }
 }
 
 void BoardWindow::keepSelected() {
     const std::optional<BoardProject> next = chosenProject();
     if (!next) {
-        say(text("请先在上方选择第二条短信的项目"));
+        say(u"请先在上方选择第二条短信的项目"_s);
         chooser_->setFocus();
         return;
     }
@@ -590,7 +587,7 @@ void BoardWindow::keepSelected() {
         count += board_.keepFor(id, *next) ? 1 : 0;
     }
     if (count > 0) {
-        say(text("%1 个号码保留给 %2，等第二条短信").arg(count).arg(fromLocal(next->title)));
+        say(u"%1 个号码保留给 %2，等第二条短信"_s.arg(count).arg(fromLocal(next->title)));
     }
 }
 
@@ -600,23 +597,23 @@ void BoardWindow::askAgainSelected() {
         count += board_.askAgain(id) ? 1 : 0;
     }
     if (count > 0) {
-        say(text("%1 个号码再次等短信").arg(count));
+        say(u"%1 个号码再次等短信"_s.arg(count));
     }
     keepTicking();
 }
 
 void BoardWindow::releaseBoard() {
     if (board_.releaseAll()) {
-        say(text("正在释放面板上的全部号码…"));
+        say(u"正在释放面板上的全部号码…"_s);
     } else {
-        say(text("面板上没有要释放的号码"));
+        say(u"面板上没有要释放的号码"_s);
     }
 }
 
 void BoardWindow::releaseEverything() {
     releasingEverything_ = true;
     board_.releaseEverything();
-    say(text("正在释放账户的全部号码…"));
+    say(u"正在释放账户的全部号码…"_s);
     updateActions();
 }
 
@@ -663,7 +660,7 @@ bool BoardWindow::copy(const QString& copied) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(copied);
     if (clipboard->text() != copied) {
-        say(text("复制失败"));
+        say(u"复制失败"_s);
         return false;
     }
     return true;

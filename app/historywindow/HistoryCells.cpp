@@ -6,15 +6,13 @@
 
 #include "service/ResultKeywords.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace vorpa {
 namespace {
 
 QString utf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-QString text(const char* literal) {
-    return QString::fromUtf8(literal);
 }
 
 // Why the service refused, in the words of its status messages.
@@ -25,7 +23,7 @@ QString refusal(const std::string& outcome) {
         }
     }
     if (outcome == kOutcomeRefused || outcome.empty()) {
-        return text("被拒绝");
+        return u"被拒绝"_s;
     }
     return utf8(outcome);
 }
@@ -36,33 +34,33 @@ bool succeeded(const HistoryRow& row) {
 
 // "已<done>" when the action succeeded, else "<action>失败：<why>".
 QString result(const HistoryRow& row, const char* done, const QString& action) {
-    return succeeded(row) ? text(done) : action + text("失败：") + refusal(row.outcome);
+    return succeeded(row) ? QString::fromUtf8(done) : action + u"失败："_s + refusal(row.outcome);
 }
 
 // What became of a rented or held number.
 QString numberFate(const HistoryRow& row, const char* waiting, const char* failed) {
     if (row.outcome.empty()) {
-        return row.sms.empty() ? text(waiting) : text("已收到短信");
+        return row.sms.empty() ? QString::fromUtf8(waiting) : u"已收到短信"_s;
     }
     if (row.outcome == kOutcomeReleased) {
-        return text("已释放");
+        return u"已释放"_s;
     }
     if (row.outcome == kOutcomeBlacklisted) {
-        return text("已加黑");
+        return u"已加黑"_s;
     }
     if (row.outcome == kOutcomeHeld) {
-        return text("已留号接第二条");
+        return u"已留号接第二条"_s;
     }
     if (row.outcome == kOutcomeOk) {
-        return row.sms.empty() ? text(waiting) : text("已收到短信");
+        return row.sms.empty() ? QString::fromUtf8(waiting) : u"已收到短信"_s;
     }
-    return text(failed) + refusal(row.outcome);
+    return QString::fromUtf8(failed) + refusal(row.outcome);
 }
 
 }  // namespace
 
 QStringList historyColumnTitles() {
-    return {text("时间"), text("项目"), text("号码"), text("短信"), text("验证码"), text("结果")};
+    return {u"时间"_s, u"项目"_s, u"号码"_s, u"短信"_s, u"验证码"_s, u"结果"_s};
 }
 
 QString historyTime(std::int64_t timeMs) {
@@ -79,24 +77,24 @@ QString historyOutcome(const HistoryRow& row) {
         case HistoryKind::Hold:
             return numberFate(row, "等待第二条短信", "留号失败：");
         case HistoryKind::Login:
-            return text("已登录 ") + utf8(row.account);
+            return u"已登录 "_s + utf8(row.account);
         case HistoryKind::Sms:
             // A code request the service refused (a keyword) is kept with its refusal.
             return succeeded(row) || row.outcome.empty()
-                       ? text("已收到短信")
-                       : text("获取短信失败：") + refusal(row.outcome);
+                       ? u"已收到短信"_s
+                       : u"获取短信失败："_s + refusal(row.outcome);
         case HistoryKind::Release:
-            return result(row, "已释放", text("释放"));
+            return result(row, "已释放", u"释放"_s);
         case HistoryKind::ReleaseAll:
-            return result(row, "已释放全部号码", text("释放全部号码"));
+            return result(row, "已释放全部号码", u"释放全部号码"_s);
         case HistoryKind::Blacklist:
-            return result(row, "已加黑", text("加黑"));
+            return result(row, "已加黑", u"加黑"_s);
         case HistoryKind::ClearBlacklist:
-            return result(row, "已释放黑名单", text("释放黑名单"));
+            return result(row, "已释放黑名单", u"释放黑名单"_s);
         case HistoryKind::Transfer: {
-            const QString what = utf8(row.amount) + text(" 元给 ") + utf8(row.peer);
-            return succeeded(row) ? text("已转帐 ") + what
-                                  : text("转帐 ") + what + text(" 失败：") + refusal(row.outcome);
+            const QString what = utf8(row.amount) + u" 元给 "_s + utf8(row.peer);
+            return succeeded(row) ? u"已转帐 "_s + what
+                                  : u"转帐 "_s + what + u" 失败："_s + refusal(row.outcome);
         }
     }
     return utf8(row.outcome);

@@ -29,12 +29,10 @@
 #include "app/historywindow/HistoryReader.h"
 #include "app/historywindow/HistoryTableModel.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace vorpa {
 namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // Runs `query` on the reader's thread and hands its result to `apply` on this one, unless
 // `receiver` is gone by then.
@@ -58,7 +56,7 @@ constexpr int kDefaultDays = 30;
 HistoryWindow::HistoryWindow(HistoryWindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window), reader_(std::make_unique<HistoryReader>(options.path)) {
     setObjectName(QStringLiteral("窗口_历史记录"));
-    setWindowTitle(text("历史记录 - Vorpa 短信接码"));
+    setWindowTitle(u"历史记录 - Vorpa 短信接码"_s);
     resize(980, 600);
     model_ = new HistoryTableModel(*reader_, this);
     createControls(QString::fromStdString(options.notice));
@@ -99,24 +97,24 @@ void HistoryWindow::createControls(const QString& notice) {
     auto* filters = new QHBoxLayout;
     filterBox_ = new QLineEdit(this);
     filterBox_->setObjectName(QStringLiteral("编辑框_筛选"));
-    filterBox_->setPlaceholderText(text("筛选：号码、项目、验证码或短信内容"));
+    filterBox_->setPlaceholderText(u"筛选：号码、项目、验证码或短信内容"_s);
     filterBox_->setClearButtonEnabled(true);
     filters->addWidget(filterBox_, 3);
 
     projectBox_ = new QComboBox(this);
     projectBox_->setObjectName(QStringLiteral("组合框_项目"));
-    projectBox_->addItem(text("全部项目"), QString());
+    projectBox_->addItem(u"全部项目"_s, QString());
     projectBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     projectBox_->setMinimumContentsLength(10);
     filters->addWidget(projectBox_, 1);
 
-    dateBox_ = new QCheckBox(text("日期"), this);
+    dateBox_ = new QCheckBox(u"日期"_s, this);
     dateBox_->setObjectName(QStringLiteral("选择框_日期"));
     filters->addWidget(dateBox_);
     const QDate today = QDate::currentDate();
     fromDate_ = new QDateEdit(today.addDays(1 - kDefaultDays), this);
     fromDate_->setObjectName(QStringLiteral("日期框_起"));
-    auto* until = new QLabel(text("至"), this);
+    auto* until = new QLabel(u"至"_s, this);
     until->setObjectName(QStringLiteral("标签_至"));
     toDate_ = new QDateEdit(today, this);
     toDate_->setObjectName(QStringLiteral("日期框_止"));
@@ -148,7 +146,7 @@ void HistoryWindow::createControls(const QString& notice) {
     table_->setColumnWidth(int(HistoryColumn::Time),
                            metrics.horizontalAdvance(QStringLiteral("2026-12-31 23:59:59")) + 16);
     table_->setColumnWidth(int(HistoryColumn::Project),
-                           metrics.horizontalAdvance(text("项目名称项目名")));
+                           metrics.horizontalAdvance(u"项目名称项目名"_s));
     table_->setColumnWidth(int(HistoryColumn::Number),
                            metrics.horizontalAdvance(QStringLiteral("13800138000")) + 16);
     table_->setColumnWidth(int(HistoryColumn::Code),
@@ -156,24 +154,23 @@ void HistoryWindow::createControls(const QString& notice) {
     // Wide enough for the usual outcomes; longer ones (a refusal's message) show in full as
     // the cell's tooltip.
     table_->setColumnWidth(int(HistoryColumn::Outcome),
-                           metrics.horizontalAdvance(text("已转帐 100.00 元给 vorpa2")) + 16);
+                           metrics.horizontalAdvance(u"已转帐 100.00 元给 vorpa2"_s) + 16);
     layout->addWidget(table_, 1);
 
     rowMenu_ = new QMenu(this);
     rowMenu_->setObjectName(QStringLiteral("菜单_历史记录"));
-    QAction* copyNumberAction = rowMenu_->addAction(text("复制号码"));
+    QAction* copyNumberAction = rowMenu_->addAction(u"复制号码"_s);
     copyNumberAction->setObjectName(QStringLiteral("菜单项_复制号码"));
-    QAction* copyCodeAction = rowMenu_->addAction(text("复制验证码"));
+    QAction* copyCodeAction = rowMenu_->addAction(u"复制验证码"_s);
     copyCodeAction->setObjectName(QStringLiteral("菜单项_复制验证码"));
-    QAction* copySmsAction = rowMenu_->addAction(text("复制短信"));
+    QAction* copySmsAction = rowMenu_->addAction(u"复制短信"_s);
     copySmsAction->setObjectName(QStringLiteral("菜单项_复制短信"));
     connect(copyNumberAction, &QAction::triggered, this,
             [this] { copyNumber(table_->currentIndex().row()); });
     connect(copyCodeAction, &QAction::triggered, this,
             [this] { copyCode(table_->currentIndex().row()); });
-    connect(copySmsAction, &QAction::triggered, this, [this] {
-        copyCell(table_->currentIndex().row(), int(HistoryColumn::Sms), text("短信"));
-    });
+    connect(copySmsAction, &QAction::triggered, this,
+            [this] { copyCell(table_->currentIndex().row(), int(HistoryColumn::Sms), u"短信"_s); });
 
     auto* footerRow = new QHBoxLayout;
     footer_ = new QLabel(this);
@@ -185,7 +182,7 @@ void HistoryWindow::createControls(const QString& notice) {
     message_->setObjectName(QStringLiteral("标签_提示"));
     message_->setTextFormat(Qt::PlainText);
     footerRow->addWidget(message_);
-    exportButton_ = new QPushButton(text("导出 CSV…"), this);
+    exportButton_ = new QPushButton(u"导出 CSV…"_s, this);
     exportButton_->setObjectName(QStringLiteral("按钮_导出"));
     footerRow->addWidget(exportButton_);
     layout->addLayout(footerRow);
@@ -355,21 +352,21 @@ bool HistoryWindow::copyCell(int row, int column, const QString& what) {
     }
     const QString value = historyCell(*shown, static_cast<HistoryColumn>(column));
     if (value.isEmpty()) {
-        say(text("这一行没有") + what);
+        say(u"这一行没有"_s + what);
         return false;
     }
     QGuiApplication::clipboard()->setText(value);
-    say(text("已复制") + what +
+    say(u"已复制"_s + what +
         (column == int(HistoryColumn::Sms) ? QString() : QLatin1Char(' ') + value));
     return true;
 }
 
 bool HistoryWindow::copyNumber(int row) {
-    return copyCell(row, int(HistoryColumn::Number), text("号码"));
+    return copyCell(row, int(HistoryColumn::Number), u"号码"_s);
 }
 
 bool HistoryWindow::copyCode(int row) {
-    return copyCell(row, int(HistoryColumn::Code), text("验证码"));
+    return copyCell(row, int(HistoryColumn::Code), u"验证码"_s);
 }
 
 void HistoryWindow::copyCurrentCell() {
@@ -379,7 +376,7 @@ void HistoryWindow::copyCurrentCell() {
             copyCode(current.row());
             break;
         case HistoryColumn::Sms:
-            copyCell(current.row(), current.column(), text("短信"));
+            copyCell(current.row(), current.column(), u"短信"_s);
             break;
         default:
             // The number is what a row is about; a row without one offers its code.
@@ -399,7 +396,7 @@ void HistoryWindow::onDoubleClicked(const QModelIndex& index) {
             copyNumber(index.row());
             break;
         case HistoryColumn::Sms:
-            copyCell(index.row(), index.column(), text("短信"));
+            copyCell(index.row(), index.column(), u"短信"_s);
             break;
         default:
             break;
@@ -422,11 +419,11 @@ void HistoryWindow::showContextMenu(const QPoint& at) {
 
 void HistoryWindow::chooseExportFile() {
     auto* dialog = new QFileDialog(
-        this, text("导出 CSV"),
-        QDir::home().filePath(text("历史记录-") +
+        this, u"导出 CSV"_s,
+        QDir::home().filePath(u"历史记录-"_s +
                               QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
                               QStringLiteral(".csv")),
-        text("CSV 文件 (*.csv)"));
+        u"CSV 文件 (*.csv)"_s);
     dialog->setObjectName(QStringLiteral("对话框_导出"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("csv"));
@@ -437,7 +434,7 @@ void HistoryWindow::chooseExportFile() {
 
 void HistoryWindow::exportTo(const QString& path) {
     exportButton_->setEnabled(false);
-    say(text("正在导出…"));
+    say(u"正在导出…"_s);
     readInBackground(
         *reader_, this,
         [filter = model_->filter(), path](HistoryStore* store) {
@@ -445,10 +442,9 @@ void HistoryWindow::exportTo(const QString& path) {
         },
         [this, path](CsvExport result) {
             exportButton_->setEnabled(true);
-            say(result.ok ? text("已导出 %1 条记录到 %2")
-                                .arg(result.rows)
+            say(result.ok ? u"已导出 %1 条记录到 %2"_s.arg(result.rows)
                                 .arg(QDir::toNativeSeparators(path))
-                          : text("导出失败：") + result.error);
+                          : u"导出失败："_s + result.error);
             Q_EMIT exportFinished(result.ok);
         });
 }

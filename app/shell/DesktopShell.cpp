@@ -14,12 +14,10 @@
 
 #include "app/widgets/BringForward.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace vorpa {
 namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 struct MenuEntry {
     const char* name;     // the action's objectName
@@ -61,7 +59,7 @@ QIcon drawnIcon() {
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(picture.rect(), Qt::AlignCenter, text("码"));
+    painter.drawText(picture.rect(), Qt::AlignCenter, u"码"_s);
     painter.end();
     return QIcon(picture);
 }
@@ -73,7 +71,7 @@ DesktopShell::DesktopShell(QWidget& mainWindow, HistoryWindowOptions history)
     createMenu();
     for (const ShortcutEntry& entry : kShortcuts) {
         auto* shortcut = new QShortcut(QKeySequence(entry.keys), &main_);
-        shortcut->setObjectName(text(entry.name));
+        shortcut->setObjectName(QString::fromUtf8(entry.name));
         shortcut->setContext(Qt::WindowShortcut);
         const ShellRequest request = entry.request;
         connect(shortcut, &QShortcut::activated, this, [this, request] { show(request); });
@@ -91,13 +89,13 @@ void DesktopShell::createMenu() {
     menu_ = std::make_unique<QMenu>();
     menu_->setObjectName(QStringLiteral("菜单_托盘"));
     for (const MenuEntry& entry : kMenuEntries) {
-        QAction* action = menu_->addAction(text(entry.caption));
-        action->setObjectName(text(entry.name));
+        QAction* action = menu_->addAction(QString::fromUtf8(entry.caption));
+        action->setObjectName(QString::fromUtf8(entry.name));
         const ShellRequest request = entry.request;
         connect(action, &QAction::triggered, this, [this, request] { show(request); });
     }
     menu_->addSeparator();
-    QAction* quitAction = menu_->addAction(text("退出"));
+    QAction* quitAction = menu_->addAction(u"退出"_s);
     quitAction->setObjectName(QStringLiteral("菜单项_退出"));
     connect(quitAction, &QAction::triggered, this, &DesktopShell::quit);
 }
@@ -112,7 +110,7 @@ void DesktopShell::showTrayIcon() {
     }
     tray_ = new QSystemTrayIcon(icon, this);
     tray_->setObjectName(QStringLiteral("托盘图标"));
-    tray_->setToolTip(text("Vorpa 短信接码"));
+    tray_->setToolTip(u"Vorpa 短信接码"_s);
     tray_->setContextMenu(menu_.get());
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
