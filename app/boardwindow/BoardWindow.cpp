@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QGuiApplication>
@@ -24,6 +23,7 @@
 
 #include "app/boardwindow/BoardTableModel.h"
 #include "app/widgets/BringForward.h"
+#include "app/widgets/Clipboard.h"
 #include "app/widgets/DesktopNotifier.h"
 #include "app/widgets/LocalText.h"
 #include "app/widgets/ProjectChooser.h"
@@ -657,9 +657,7 @@ void BoardWindow::updateActions() {
 }
 
 bool BoardWindow::copy(const QString& copied) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setText(copied);
-    if (clipboard->text() != copied) {
+    if (!putOnClipboard(copied)) {
         say(u"复制失败"_s);
         return false;
     }

@@ -1,7 +1,6 @@
 #include "app/historywindow/HistoryWindow.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
@@ -28,6 +27,7 @@
 #include "app/historywindow/HistoryFooter.h"
 #include "app/historywindow/HistoryReader.h"
 #include "app/historywindow/HistoryTableModel.h"
+#include "app/widgets/Clipboard.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -355,7 +355,10 @@ bool HistoryWindow::copyCell(int row, int column, const QString& what) {
         say(u"这一行没有"_s + what);
         return false;
     }
-    QGuiApplication::clipboard()->setText(value);
+    if (!putOnClipboard(value)) {
+        say(u"复制失败"_s);
+        return false;
+    }
     say(u"已复制"_s + what +
         (column == int(HistoryColumn::Sms) ? QString() : QLatin1Char(' ') + value));
     return true;

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -28,6 +27,7 @@
 #include "app/mainwindow/PressableLabel.h"
 #include "app/mainwindow/WindowLayout.h"
 #include "app/widgets/CaptionFit.h"
+#include "app/widgets/Clipboard.h"
 #include "app/widgets/DesktopNotifier.h"
 #include "app/widgets/GroupBoxStyle.h"
 #include "app/widgets/LocalText.h"
@@ -478,12 +478,7 @@ void QtMainWindow::showMessage(std::string_view text) {
 }
 
 bool QtMainWindow::copyToClipboard(std::string_view text) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!open_ || clipboard == nullptr) {
-        return false;
-    }
-    clipboard->setText(fromLocal(text));
-    return true;
+    return open_ && putOnClipboard(fromLocal(text));
 }
 
 void QtMainWindow::announceSms(std::string_view sms, std::string_view code) {

@@ -1,6 +1,5 @@
 #include "app/widgets/DesktopNotifier.h"
 
-#include <QClipboard>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -9,6 +8,8 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <utility>
+
+#include "app/widgets/Clipboard.h"
 
 namespace vorpa {
 namespace {
@@ -151,9 +152,8 @@ void DesktopNotifier::onActionInvoked(uint id, const QString& actionKey) {
         return;  // another program's notice
     }
     if (actionKey == kCopyAction && !notice->second.isEmpty()) {
-        if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-            clipboard->setText(notice->second);
-        }
+        // A notice has nowhere to say that the copy failed.
+        putOnClipboard(notice->second);
     } else if (actionKey == kDefaultAction && activate_) {
         activate_();
     }

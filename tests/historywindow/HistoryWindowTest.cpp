@@ -30,6 +30,7 @@
 #include "app/historywindow/HistoryWindow.h"
 #include "app/program/ForwardingRecorder.h"
 #include "history/HistoryStore.h"
+#include "tests/support/ClipboardTakenOver.h"
 
 using namespace vorpa;
 
@@ -292,6 +293,12 @@ void HistoryWindowTest::copiesNumberAndCode() {
     QVERIFY(!f.window->copyCode(0));
     QCOMPARE(clipboard->text(), QStringLiteral("before"));
     QCOMPARE(message->text(), q("这一行没有验证码"));
+
+    // A clipboard that does not keep the number: no word of having copied it.
+    const testing::ClipboardTakenOver takenOver;
+    QVERIFY(!f.window->copyNumber(1));
+    QCOMPARE(clipboard->text(), takenOver.kept());
+    QCOMPARE(message->text(), q("复制失败"));
 }
 
 void HistoryWindowTest::exportsTheFilteredRowsAsCsv() {

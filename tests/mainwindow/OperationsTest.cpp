@@ -22,6 +22,7 @@
 #include "app/widgets/AfterFirstPaint.h"
 #include "tests/mainwindow/OperationsTest.h"
 #include "tests/mainwindow/WindowTestSupport.h"
+#include "tests/support/ClipboardTakenOver.h"
 #include "tests/support/ProjectRows.h"
 #include "util/Encoding.h"
 
@@ -463,6 +464,11 @@ void OperationsTest::copyToClipboard() {
     QtMainWindow window;
     QVERIFY(window.copyToClipboard(gbk("13800138000 号")));
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("13800138000 号"));
+
+    // A clipboard that does not keep the text: the copy has failed.
+    const testing::ClipboardTakenOver takenOver;
+    QVERIFY(!window.copyToClipboard(gbk("13900139000")));
+    QCOMPARE(QGuiApplication::clipboard()->text(), takenOver.kept());
 }
 
 void OperationsTest::processPendingEventsDispatches() {
