@@ -27,6 +27,7 @@
 #include "app/widgets/DesktopNotifier.h"
 #include "app/widgets/LocalText.h"
 #include "app/widgets/ProjectChooser.h"
+#include "app/widgets/RowTable.h"
 #include "app/widgets/TextRowsModel.h"
 #include "board/BoardTexts.h"
 
@@ -95,46 +96,46 @@ QWidget* BoardWindow::createBoardPage() {
     page->setObjectName(QStringLiteral("页面_面板"));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(createRentRow(page));
+    layout->addWidget(createTable(page), 1);
+    createRowActions();
+    layout->addLayout(createActionRow(page));
 
-    auto* top = new QHBoxLayout;
+    message_ = new QLabel(page);
+    message_->setObjectName(QStringLiteral("标签_消息"));
+    message_->setTextFormat(Qt::PlainText);
+    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(message_);
+
+    createRowMenu();
+    return page;
+}
+
+// The project, the count, 取号 and the balance.
+QLayout* BoardWindow::createRentRow(QWidget* page) {
+    auto* row = new QHBoxLayout;
     auto* projectLabel = new QLabel(u"项目"_s, page);
     projectLabel->setObjectName(QStringLiteral("标签_项目"));
-    top->addWidget(projectLabel);
-    // The main window's list itself: the same projects under the same titles, no copy. The
-    // chooser only reads it.
-    chooser_ = new ProjectChooser(0, page);
-    chooser_->setObjectName(QStringLiteral("组合框_项目"));
-    chooser_->setModel(projects_.data());
-    chooser_->setModelColumn(kProjectTitleColumn);
-    chooser_->setCurrentIndex(-1);
-    chooser_->setMinimumContentsLength(16);
-    chooser_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    chooser_->lineEdit()->setPlaceholderText(u"选择或输入项目名"_s);
+    row->addWidget(projectLabel);
+    chooser_ = createProjectChooser(page);
     projectLabel->setBuddy(chooser_);
-    // Typing part of a title offers the projects that contain it.
-    auto* completer = new QCompleter(projects_.data(), chooser_);
-    completer->setCompletionColumn(kProjectTitleColumn);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setCompletionMode(QCompleter::PopupCompletion);
-    chooser_->setCompleter(completer);
-    top->addWidget(chooser_, 1);
+    row->addWidget(chooser_, 1);
 
     auto* countLabel = new QLabel(u"数量"_s, page);
     countLabel->setObjectName(QStringLiteral("标签_数量"));
-    top->addWidget(countLabel);
+    row->addWidget(countLabel);
     count_ = new QSpinBox(page);
     count_->setObjectName(QStringLiteral("数值框_数量"));
     count_->setRange(1, kBoardMaxRental);
     count_->setValue(1);
     countLabel->setBuddy(count_);
-    top->addWidget(count_);
+    row->addWidget(count_);
 
     rentButton_ = new QPushButton(u"取号"_s, page);
     rentButton_->setObjectName(QStringLiteral("按钮_取号"));
     rentButton_->setToolTip(u"为所选项目取号（Ctrl+N）"_s);
     connect(rentButton_, &QPushButton::clicked, this, &BoardWindow::rent);
-    top->addWidget(rentButton_);
+    row->addWidget(rentButton_);
     auto* rentKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), page);
     rentKey->setObjectName(QStringLiteral("快捷键_取号"));
     connect(rentKey, &QShortcut::activated, this, [this] {
@@ -146,26 +147,44 @@ QWidget* BoardWindow::createBoardPage() {
     connect(count_->findChild<QLineEdit*>(), &QLineEdit::returnPressed, rentButton_,
             &QPushButton::click);
 
-    top->addSpacing(16);
+    row->addSpacing(16);
     balance_ = new QLabel(u"余额：—"_s, page);
     balance_->setObjectName(QStringLiteral("标签_余额"));
     balance_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    top->addWidget(balance_);
-    layout->addLayout(top);
+    row->addWidget(balance_);
+    return row;
+}
 
+// The main window's list itself: the same projects under the same titles, no copy. The chooser
+// only reads it.
+ProjectChooser* BoardWindow::createProjectChooser(QWidget* page) {
+    auto* chooser = new ProjectChooser(0, page);
+    chooser->setObjectName(QStringLiteral("组合框_项目"));
+    chooser->setModel(projects_.data());
+    chooser->setModelColumn(kProjectTitleColumn);
+    chooser->setCurrentIndex(-1);
+    chooser->setMinimumContentsLength(16);
+    chooser->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    chooser->lineEdit()->setPlaceholderText(u"选择或输入项目名"_s);
+    // Typing part of a title offers the projects that contain it.
+    auto* completer = new QCompleter(projects_.data(), chooser);
+    completer->setCompletionColumn(kProjectTitleColumn);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    chooser->setCompleter(completer);
+    return chooser;
+}
+
+QTableView* BoardWindow::createTable(QWidget* page) {
     table_ = new QTableView(page);
     table_->setObjectName(QStringLiteral("表格_号码"));
     table_->setModel(model_);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // One line of text a row: twenty fit without scrolling.
+    setUpRowTable(*table_);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setWordWrap(false);
-    table_->setTabKeyNavigation(false);
     table_->setAlternatingRowColors(true);
-    table_->verticalHeader()->setVisible(false);
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    // One line of text a row, as a list of numbers reads best; twenty fit without scrolling.
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
     table_->horizontalHeader()->setHighlightSections(false);
     table_->horizontalHeader()->setStretchLastSection(false);
     table_->setColumnWidth(BoardTableModel::kNumber, 120);
@@ -173,13 +192,16 @@ QWidget* BoardWindow::createBoardPage() {
     table_->setColumnWidth(BoardTableModel::kState, 230);
     table_->setColumnWidth(BoardTableModel::kCode, 90);
     table_->horizontalHeader()->setSectionResizeMode(BoardTableModel::kSms, QHeaderView::Stretch);
-    table_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table_, &QWidget::customContextMenuRequested, this, &BoardWindow::showContextMenu);
     connect(table_, &QAbstractItemView::clicked, this, &BoardWindow::onClicked);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { updateActions(); });
-    layout->addWidget(table_, 1);
+    return table_;
+}
 
+// What can be done to the selected rows: the same actions behind the buttons, the menu and the
+// keys.
+void BoardWindow::createRowActions() {
     copyNumber_ = addRowAction("复制号码", "复制号码", QKeySequence(Qt::CTRL | Qt::Key_C),
                                &BoardWindow::copyNumbers);
     copyCode_ =
@@ -195,41 +217,40 @@ QWidget* BoardWindow::createBoardPage() {
                              &BoardWindow::askAgainSelected);
     keep_->setToolTip(u"保留号码，接上方所选项目的第二条短信（Ctrl+K）"_s);
     askAgain_->setToolTip(u"再等一条短信（Ctrl+R）"_s);
+}
 
-    auto* actions = new QHBoxLayout;
+// The row actions as buttons, then what acts on the whole board.
+QLayout* BoardWindow::createActionRow(QWidget* page) {
+    auto* row = new QHBoxLayout;
     for (auto [action, name] : {std::pair{copyNumber_, "按钮_复制号码"},
                                 {copyCode_, "按钮_复制验证码"},
                                 {release_, "按钮_释放"},
                                 {blacklist_, "按钮_加黑"},
                                 {keep_, "按钮_接第二条"},
                                 {askAgain_, "按钮_再次获取"}}) {
-        actions->addWidget(buttonFor(action, name, page));
+        row->addWidget(buttonFor(action, name, page));
     }
-    actions->addStretch(1);
+    row->addStretch(1);
     removeFinished_ = new QPushButton(u"清除已结束"_s, page);
     removeFinished_->setObjectName(QStringLiteral("按钮_清除已结束"));
     removeFinished_->setToolTip(u"从表中去掉不再占用号码的行"_s);
     connect(removeFinished_, &QPushButton::clicked, this, &BoardWindow::removeFinished);
-    actions->addWidget(removeFinished_);
+    row->addWidget(removeFinished_);
     releaseBoard_ = new QPushButton(u"全部释放"_s, page);
     releaseBoard_->setObjectName(QStringLiteral("按钮_全部释放"));
     releaseBoard_->setToolTip(u"释放本面板上的全部号码"_s);
     connect(releaseBoard_, &QPushButton::clicked, this, &BoardWindow::releaseBoard);
-    actions->addWidget(releaseBoard_);
+    row->addWidget(releaseBoard_);
     releaseEverything_ = new QPushButton(u"释放账户全部号码"_s, page);
     releaseEverything_->setObjectName(QStringLiteral("按钮_释放账户全部号码"));
     releaseEverything_->setToolTip(
         u"让服务释放本账户的全部号码，包括主窗口和其他程序的号码，并清空面板"_s);
     connect(releaseEverything_, &QPushButton::clicked, this, &BoardWindow::releaseEverything);
-    actions->addWidget(releaseEverything_);
-    layout->addLayout(actions);
+    row->addWidget(releaseEverything_);
+    return row;
+}
 
-    message_ = new QLabel(page);
-    message_->setObjectName(QStringLiteral("标签_消息"));
-    message_->setTextFormat(Qt::PlainText);
-    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(message_);
-
+void BoardWindow::createRowMenu() {
     rowMenu_ = new QMenu(this);
     rowMenu_->setObjectName(QStringLiteral("菜单_号码"));
     rowMenu_->addActions({copyNumber_, copyCode_});
@@ -237,7 +258,6 @@ QWidget* BoardWindow::createBoardPage() {
     rowMenu_->addActions({release_, blacklist_});
     rowMenu_->addSeparator();
     rowMenu_->addActions({keep_, askAgain_});
-    return page;
 }
 
 QAction* BoardWindow::addRowAction(const char* name, const char* caption, const QKeySequence& keys,

@@ -25,6 +25,7 @@
 
 class QAction;
 class QLabel;
+class QLayout;
 class QMenu;
 class QPushButton;
 class QSpinBox;
@@ -89,6 +90,12 @@ class BoardWindow : public QWidget, private BoardListener {
 
     void createControls();
     QWidget* createBoardPage();
+    QLayout* createRentRow(QWidget* page);
+    ProjectChooser* createProjectChooser(QWidget* page);
+    QTableView* createTable(QWidget* page);
+    void createRowActions();
+    QLayout* createActionRow(QWidget* page);
+    void createRowMenu();
     QAction* addRowAction(const char* name, const char* caption, const QKeySequence& keys,
                           void (BoardWindow::*run)());
     QPushButton* buttonFor(QAction* action, const char* name, QWidget* parent);

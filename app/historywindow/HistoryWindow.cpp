@@ -28,6 +28,7 @@
 #include "app/historywindow/HistoryReader.h"
 #include "app/historywindow/HistoryTableModel.h"
 #include "app/widgets/Clipboard.h"
+#include "app/widgets/RowTable.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -86,14 +87,26 @@ HistoryWindow::~HistoryWindow() {
 
 void HistoryWindow::createControls(const QString& notice) {
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(createNotice(notice));
+    layout->addLayout(createFilterRow());
+    layout->addWidget(createTable(), 1);
+    createRowMenu();
+    layout->addLayout(createFooterRow());
+    connectFilters();
+    connectTable();
+}
 
+QLabel* HistoryWindow::createNotice(const QString& notice) {
     auto* noticeLabel = new QLabel(notice, this);
     noticeLabel->setObjectName(QStringLiteral("标签_说明"));
     noticeLabel->setTextFormat(Qt::PlainText);
     noticeLabel->setWordWrap(true);
     noticeLabel->setVisible(!notice.isEmpty());
-    layout->addWidget(noticeLabel);
+    return noticeLabel;
+}
 
+// The filter text, the project and the dates.
+QLayout* HistoryWindow::createFilterRow() {
     auto* filters = new QHBoxLayout;
     filterBox_ = new QLineEdit(this);
     filterBox_->setObjectName(QStringLiteral("编辑框_筛选"));
@@ -126,19 +139,15 @@ void HistoryWindow::createControls(const QString& notice) {
     filters->addWidget(fromDate_);
     filters->addWidget(until);
     filters->addWidget(toDate_);
-    layout->addLayout(filters);
+    return filters;
+}
 
+QTableView* HistoryWindow::createTable() {
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("表格_历史记录"));
     table_->setModel(model_);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    setUpRowTable(*table_);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setWordWrap(false);
-    table_->setTabKeyNavigation(false);
-    table_->setContextMenuPolicy(Qt::CustomContextMenu);
-    table_->verticalHeader()->hide();
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
     QHeaderView* header = table_->horizontalHeader();
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionResizeMode(int(HistoryColumn::Sms), QHeaderView::Stretch);
@@ -155,8 +164,10 @@ void HistoryWindow::createControls(const QString& notice) {
     // the cell's tooltip.
     table_->setColumnWidth(int(HistoryColumn::Outcome),
                            metrics.horizontalAdvance(u"已转帐 100.00 元给 vorpa2"_s) + 16);
-    layout->addWidget(table_, 1);
+    return table_;
+}
 
+void HistoryWindow::createRowMenu() {
     rowMenu_ = new QMenu(this);
     rowMenu_->setObjectName(QStringLiteral("菜单_历史记录"));
     QAction* copyNumberAction = rowMenu_->addAction(u"复制号码"_s);
@@ -171,7 +182,10 @@ void HistoryWindow::createControls(const QString& notice) {
             [this] { copyCode(table_->currentIndex().row()); });
     connect(copySmsAction, &QAction::triggered, this,
             [this] { copyCell(table_->currentIndex().row(), int(HistoryColumn::Sms), u"短信"_s); });
+}
 
+// The totals, the last message and the export.
+QLayout* HistoryWindow::createFooterRow() {
     auto* footerRow = new QHBoxLayout;
     footer_ = new QLabel(this);
     footer_->setObjectName(QStringLiteral("标签_合计"));
@@ -184,9 +198,13 @@ void HistoryWindow::createControls(const QString& notice) {
     footerRow->addWidget(message_);
     exportButton_ = new QPushButton(u"导出 CSV…"_s, this);
     exportButton_->setObjectName(QStringLiteral("按钮_导出"));
+    connect(exportButton_, &QPushButton::clicked, this, &HistoryWindow::chooseExportFile);
     footerRow->addWidget(exportButton_);
-    layout->addLayout(footerRow);
+    return footerRow;
+}
 
+// A change of the filter reads the rows again; typing waits for a pause first.
+void HistoryWindow::connectFilters() {
     connect(filterBox_, &QLineEdit::textChanged, this, [this] { typingPause_->start(); });
     connect(filterBox_, &QLineEdit::returnPressed, this, [this] {
         typingPause_->stop();
@@ -208,12 +226,15 @@ void HistoryWindow::createControls(const QString& notice) {
             applyFilter();
         }
     });
+}
+
+// The context menu, a double click and Ctrl+C copy from the table.
+void HistoryWindow::connectTable() {
     connect(table_, &QWidget::customContextMenuRequested, this, &HistoryWindow::showContextMenu);
     connect(table_, &QAbstractItemView::doubleClicked, this, &HistoryWindow::onDoubleClicked);
     auto* copy = new QShortcut(QKeySequence::Copy, table_);
     copy->setContext(Qt::WidgetShortcut);
     connect(copy, &QShortcut::activated, this, &HistoryWindow::copyCurrentCell);
-    connect(exportButton_, &QPushButton::clicked, this, &HistoryWindow::chooseExportFile);
 }
 
 HistoryFilter HistoryWindow::currentFilter() const {

@@ -19,6 +19,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -75,6 +76,13 @@ class HistoryWindow : public QWidget {
 
   private:
     void createControls(const QString& notice);
+    QLabel* createNotice(const QString& notice);
+    QLayout* createFilterRow();
+    QTableView* createTable();
+    void createRowMenu();
+    QLayout* createFooterRow();
+    void connectFilters();
+    void connectTable();
     void applyFilter();
     void refreshAll();
     void readTotals();

@@ -5,8 +5,8 @@
 // and the history window, and what a second start of the client asks for. The main window itself is
 // left exactly as it is: the shortcut is a QShortcut on it, no control.
 //
-// A further window joins by a ShellRequest, a menu entry in trayMenuEntries() and a
-// shortcut in the shortcut table of the .cpp.
+// A further window joins by a ShellRequest, an entry in the menu table (kMenuEntries) and one
+// in the shortcut table (kShortcuts) of the .cpp.
 
 #include <QObject>
 #include <QPointer>
