@@ -1,6 +1,6 @@
-// Start-up and shutdown of the client: the command line, the program-wide state with its two
-// service clients, the main window, the event loop, and the release of the state once the
-// window is gone.
+// Start-up and shutdown of the client: the command line, the program-wide state with its
+// service clients, the main window and the windows around it, the event loop, and the release of
+// the state once the window is gone.
 
 #include <QApplication>
 #include <QIcon>
@@ -11,16 +11,17 @@
 #include <optional>
 #include <utility>
 
+#include "app/boardwindow/BoardWindow.h"
 #include "app/events/EventTable.h"
+#include "app/mainwindow/QtMainWindow.h"
+#include "app/program/ForwardingRecorder.h"
 #include "app/program/ProgramBoard.h"
+#include "app/program/QtExchangeWaiter.h"
+#include "app/shell/DesktopShell.h"
+#include "app/shell/SingleInstance.h"
 #include "app/startup/StartOptions.h"
 #include "app/startup/Version.h"
-#include "app/window/AfterFirstPaint.h"
-#include "app/window/BoardWindow.h"
-#include "app/window/DesktopShell.h"
-#include "app/window/ForwardingRecorder.h"
-#include "app/window/QtMainWindow.h"
-#include "app/window/SingleInstance.h"
+#include "app/widgets/AfterFirstPaint.h"
 #include "board/BoardSettings.h"
 #include "history/HistorySettings.h"
 #include "history/HistoryStore.h"
@@ -52,15 +53,122 @@ vorpa::HistoryWindowOptions historyWindowOptions(const vorpa::HistoryStore* stor
     return {opened.path, vorpa::historyOpenMessage(opened)};
 }
 
+// The start as this command line asks for it. Decided before QApplication exists, so that
+// --help, --version and a refused address need no display.
+vorpa::StartPlan planThisStart(int argc, char* argv[]) {
+    return vorpa::planStart(std::vector<std::string>(argv, argv + argc),
+                            {vorpa::processEnvironment(), vorpa::executableFolder(),
+                             std::string(vorpa::ServiceEndpoint::defaultBaseUrl())});
+}
+
+// The window a start asks for: of this client, or of the one already running.
+vorpa::ShellRequest askedWindow(const vorpa::StartPlan& plan) {
+    return plan.openBoard     ? vorpa::ShellRequest::ShowBoard
+           : plan.openHistory ? vorpa::ShellRequest::ShowHistory
+                              : vorpa::ShellRequest::ShowMain;
+}
+
+// The program-wide settings: the start plan's, with the code polling's pause and the notice
+// switch. Nothing is sent before the user asks for it.
+vorpa::AppSettings programSettings(vorpa::AppSettings settings) {
+    settings.pollWaitMs = vorpa::kCodePollWaitMs;
+    return settings;
+}
+
+// The main window, or null once the user has been told that it could not be made.
+std::unique_ptr<vorpa::QtMainWindow> makeMainWindow() {
+    try {
+        return std::make_unique<vorpa::QtMainWindow>();
+    } catch (const std::exception&) {
+        showStartFailure();
+        return nullptr;
+    }
+}
+
+// What runs around the main window, wired as the parts work together: its control events run
+// the operations, its requests (and the number board's) go through the exchange waiter, the
+// number board, and the desktop shell with the tray menu, the history window and the board
+// window. Made in this order and gone in the reverse, before the window and the state.
+class WiredClient {
+  public:
+    WiredClient(vorpa::AppState& state, vorpa::QtMainWindow& window, vorpa::HistoryStore* history,
+                const vorpa::BoardSettings& boardSettings)
+        : state_(state),
+          window_(window),
+          history_(history),
+          waiter_(window),
+          board_(state, boardSettings),
+          shell_(window, historyWindowOptions(history)) {
+        window.setEventHandler([&state, &window](vorpa::ControlId id, vorpa::ControlEvent event) {
+            vorpa::dispatchEvent(state, window, id, event);
+        });
+        // Requests run off the UI thread while the window waits for them, alive.
+        state.setExchangeWaiter(&waiter_);
+        // What this client records shows in an open history window at once.
+        if (history != nullptr) {
+            recorder_.emplace(*history, [this] { shell_.historyRecorded(); });
+            state.setHistory(&*recorder_);
+        }
+        shell_.setBoardMaker([this] {
+            return std::make_unique<vorpa::BoardWindow>(board_, window_.projectModel());
+        });
+    }
+
+    vorpa::DesktopShell& shell() { return shell_; }
+
+    // Shows the main window, and the windows the start asks for besides.
+    void show(const vorpa::StartPlan& plan) {
+        // The icon is looked up in the desktop's icon themes, a walk through many folders: the
+        // window is shown first and the icon follows within moments.
+        vorpa::afterFirstPaint(window_, [this] {
+            QApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(vorpa::kAppId)));
+            shell_.showTrayIcon();
+        });
+        // What the history found at start (a damaged file moved aside, say) is told once.
+        if (const std::string notice = state_.history().takeNotice(false); !notice.empty()) {
+            vorpa::showStatus(window_, notice);
+        }
+        window_.show();
+        if (plan.openHistory) {
+            shell_.showHistory();
+        }
+        if (plan.openBoard) {
+            shell_.showBoard();
+        }
+    }
+
+    // After the event loop: the last requests go out, then the state lets go of what it was
+    // lent.
+    void finish() {
+        // A board closed with the program releases its waiting numbers: those requests go out
+        // before the connection does.
+        board_.finish(kBoardFinishMs);
+        state_.setHistory(history_);
+        // Exchanges started from the event loop end before the clients they use go.
+        waiter_.endExchanges();
+        state_.setExchangeWaiter(nullptr);
+        state_.releaseGlobals();
+        state_.setHistory(nullptr);
+    }
+
+  private:
+    vorpa::AppState& state_;
+    vorpa::QtMainWindow& window_;
+    vorpa::HistoryStore* history_;
+    vorpa::QtExchangeWaiter waiter_;
+    // The number board (Ctrl+B, the tray menu, --board): many numbers at once on the main
+    // window's login and project list. Its window is made when first shown; the board is idle
+    // until it rents.
+    vorpa::ProgramBoard board_;
+    // The tray menu, Ctrl+H and the history window around the main window.
+    vorpa::DesktopShell shell_;
+    std::optional<vorpa::ForwardingRecorder> recorder_;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // Decided before QApplication exists, so that --help, --version and a refused address
-    // need no display.
-    vorpa::StartPlan plan =
-        vorpa::planStart(std::vector<std::string>(argv, argv + argc),
-                         {vorpa::processEnvironment(), vorpa::executableFolder(),
-                          std::string(vorpa::ServiceEndpoint::defaultBaseUrl())});
+    vorpa::StartPlan plan = planThisStart(argc, argv);
     if (plan.exitStatus) {
         std::cout << plan.standardOutput << std::flush;
         std::cerr << plan.standardError << std::flush;
@@ -75,84 +183,30 @@ int main(int argc, char* argv[]) {
     // A client already running with the same service address and settings file shows its
     // window instead, and this start ends here.
     vorpa::SingleInstance instance(QString::fromStdString(plan.instanceName));
-    const vorpa::ShellRequest asked = plan.openBoard     ? vorpa::ShellRequest::ShowBoard
-                                      : plan.openHistory ? vorpa::ShellRequest::ShowHistory
-                                                         : vorpa::ShellRequest::ShowMain;
-    if (instance.start(asked) == vorpa::SingleInstance::Role::HandedOver) {
+    if (instance.start(askedWindow(plan)) == vorpa::SingleInstance::Role::HandedOver) {
         return 0;
     }
 
-    // Creates projectListClient, then actionClient. Nothing is sent before the user asks for
-    // it; pz.ini was read once, by planStart (plan.fileSettings), except the default project,
-    // which is read at login.
-    vorpa::AppSettings settings = std::move(plan.settings);
-    settings.pollWaitMs = vorpa::kCodePollWaitMs;
-    vorpa::AppState state(std::move(settings));
+    // Creates projectListClient, actionClient and the board's client. Nothing is sent before the
+    // user asks for it; pz.ini was read once, by planStart (plan.fileSettings), except the
+    // default project, which is read at login.
+    vorpa::AppState state(programSettings(std::move(plan.settings)));
     // The history ([历史] of pz.ini): opened now, its file made by the first record; pruned of
     // rows past their keeping here, once.
     const std::unique_ptr<vorpa::HistoryStore> history =
         vorpa::openHistoryStore(plan.history, vorpa::processEnvironment());
     state.setHistory(history.get());
 
-    std::unique_ptr<vorpa::QtMainWindow> window;
-    try {
-        window = std::make_unique<vorpa::QtMainWindow>();
-    } catch (const std::exception&) {
-        showStartFailure();
+    const std::unique_ptr<vorpa::QtMainWindow> window = makeMainWindow();
+    if (!window) {
         return 1;
     }
-    window->setEventHandler([&state, &window](vorpa::ControlId id, vorpa::ControlEvent event) {
-        vorpa::dispatchEvent(state, *window, id, event);
-    });
-    // Requests run off the UI thread while the window waits for them, alive.
-    state.setExchangeWaiter(window.get());
-
-    // The number board (Ctrl+B, the tray menu, --board): many numbers at once on the main
-    // window's login and project list. Its window is made when first shown; the board is idle
-    // until it rents.
-    vorpa::ProgramBoard board(state, vorpa::readBoardSettings(plan.fileSettings));
-
-    // The tray menu, Ctrl+H and the history window around the main window; what this client
-    // records shows in an open history window at once.
-    vorpa::DesktopShell shell(*window, historyWindowOptions(history.get()));
-    std::optional<vorpa::ForwardingRecorder> recorder;
-    if (history) {
-        recorder.emplace(*history, [&shell] { shell.historyRecorded(); });
-        state.setHistory(&*recorder);
-    }
-    shell.setBoardMaker([&board, &window] {
-        return std::make_unique<vorpa::BoardWindow>(board, window->projectModel());
-    });
-    instance.setHandler([&shell](vorpa::ShellRequest request) { shell.show(request); });
-
-    // The icon is looked up in the desktop's icon themes, a walk through many folders: the
-    // window is shown first and the icon follows within moments.
-    vorpa::afterFirstPaint(*window, [&shell] {
-        QApplication::setWindowIcon(QIcon::fromTheme(QString::fromUtf8(vorpa::kAppId)));
-        shell.showTrayIcon();
-    });
-    // What the history found at start (a damaged file moved aside, say) is told once.
-    if (const std::string notice = state.history().takeNotice(false); !notice.empty()) {
-        vorpa::showStatus(*window, notice);
-    }
-    window->show();
-    if (plan.openHistory) {
-        shell.showHistory();
-    }
-    if (plan.openBoard) {
-        shell.showBoard();
-    }
+    WiredClient client(state, *window, history.get(), vorpa::readBoardSettings(plan.fileSettings));
+    instance.setHandler([&client](vorpa::ShellRequest request) { client.shell().show(request); });
+    client.show(plan);
 
     app.exec();
     instance.setHandler({});
-    // A board closed with the program releases its waiting numbers: those requests go out
-    // before the connection does.
-    board.finish(kBoardFinishMs);
-    state.setHistory(history.get());
-    // Exchanges started from the event loop end before the clients they use go.
-    window->endExchanges();
-    state.setExchangeWaiter(nullptr);
-    state.releaseGlobals();
-    state.setHistory(nullptr);
+    client.finish();
     return 0;
 }

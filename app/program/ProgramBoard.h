@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/window/BoardControl.h"
-#include "app/window/QtBoardDriver.h"
+#include "app/boardwindow/BoardControl.h"
+#include "app/program/QtBoardDriver.h"
 #include "board/NumberBoard.h"
 #include "board/ServiceBoardChannel.h"
 #include "state/AppState.h"

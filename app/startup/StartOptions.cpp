@@ -11,6 +11,8 @@
 #include "service/ServiceAddress.h"
 #include "util/SettingsTable.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace vorpa {
 namespace {
 
@@ -26,29 +28,25 @@ constexpr const char* kToolkitOptionsWithValue[] = {
 };
 constexpr const char* kToolkitFlags[] = {"reverse", "widgetcount"};
 
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 struct Options {
-    QCommandLineOption help{{text("h"), text("help")}, text("Show this help and exit.")};
-    QCommandLineOption version{{text("v"), text("version")}, text("Show the version and exit.")};
+    QCommandLineOption help{{u"h"_s, u"help"_s}, u"Show this help and exit."_s};
+    QCommandLineOption version{{u"v"_s, u"version"_s}, u"Show the version and exit."_s};
     QCommandLineOption serviceUrl{
-        text("service-url"),
-        text("The service's base URL, http://HOST[:PORT] or https://HOST[:PORT], optionally "
-             "with a path. Overrides VORPA_SERVICE_URL and pz.ini."),
-        text("URL")};
+        u"service-url"_s,
+        u"The service's base URL, http://HOST[:PORT] or https://HOST[:PORT], optionally "
+        "with a path. Overrides VORPA_SERVICE_URL and pz.ini."_s,
+        u"URL"_s};
     QCommandLineOption settings{
-        text("settings"),
-        text("Use FILE as the settings file instead of pz.ini in its usual place."), text("FILE")};
+        u"settings"_s, u"Use FILE as the settings file instead of pz.ini in its usual place."_s,
+        u"FILE"_s};
     QCommandLineOption history{
-        text("history"),
-        text("Open the history window as well (in the running client, when one runs with the "
-             "same service address and settings file).")};
+        u"history"_s,
+        u"Open the history window as well (in the running client, when one runs with the "
+        "same service address and settings file)."_s};
     QCommandLineOption board{
-        text("board"),
-        text("Open the number board as well, to rent several numbers at once (in the running "
-             "client, when one runs with the same service address and settings file).")};
+        u"board"_s,
+        u"Open the number board as well, to rent several numbers at once (in the running "
+        "client, when one runs with the same service address and settings file)."_s};
 };
 
 void addOptions(QCommandLineParser& parser, const Options& options) {
@@ -60,12 +58,12 @@ void addOptions(QCommandLineParser& parser, const Options& options) {
     parser.addOption(options.history);
     parser.addOption(options.board);
     for (const char* name : kToolkitOptionsWithValue) {
-        QCommandLineOption option(text(name), QString(), text("value"));
+        QCommandLineOption option(QString::fromUtf8(name), QString(), u"value"_s);
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
     }
     for (const char* name : kToolkitFlags) {
-        QCommandLineOption option(text(name));
+        QCommandLineOption option(QString::fromUtf8(name));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
     }
@@ -180,7 +178,7 @@ StartPlan planStart(const std::vector<std::string>& arguments, const StartContex
         list.append(QString::fromLocal8Bit(argument.data(), qsizetype(argument.size())));
     }
     if (list.isEmpty()) {
-        list.append(text(kProgram));
+        list.append(QString::fromUtf8(kProgram));
     }
     QCommandLineParser parser;
     const Options options;

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "actions/NumberActions.h"
-#include "app/window/BoardTableModel.h"
+#include "app/boardwindow/BoardTableModel.h"
 #include "bench/exchange/GapMeter.h"
 #include "bench/sim/SimProcess.h"
 #include "numbers/CodePolling.h"

@@ -18,7 +18,7 @@
 #include <ctime>
 #include <string>
 
-#include "app/window/QtMainWindow.h"
+#include "app/mainwindow/QtMainWindow.h"
 #include "numbers/ResponsiveWait.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "actions/AccountActions.h"
-#include "app/window/QtMainWindow.h"
+#include "app/mainwindow/QtMainWindow.h"
 #include "bench/projects/BareScan.h"
 #include "bench/projects/ProjectReplyGenerator.h"
 #include "projects/ApplySelectedProject.h"

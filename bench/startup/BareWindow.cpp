@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "app/window/QtMainWindow.h"
+#include "app/mainwindow/QtMainWindow.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

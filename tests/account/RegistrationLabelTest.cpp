@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/events/EventTable.h"
-#include "app/window/QtMainWindow.h"
+#include "app/mainwindow/QtMainWindow.h"
 #include "service/CookieStore.h"
 #include "service/ServiceClient.h"
 #include "sim/SimServer.h"

@@ -25,9 +25,10 @@
 #include <memory>
 #include <string>
 
-#include "app/window/BoardTableModel.h"
+#include "app/boardwindow/BoardTableModel.h"
 #include "seam/ControlId.h"
 #include "sim/SimServer.h"
+#include "tests/support/ClipboardTakenOver.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "tests/support/WiredBoard.h"
@@ -318,6 +319,12 @@ void BoardWindowTest::copyPutsTheCodeOnTheClipboard() {
                                    QStringLiteral("-"), q("菜单项_释放 Del"),
                                    q("菜单项_加黑 Shift+Del"), QStringLiteral("-"),
                                    q("菜单项_接第二条 Ctrl+K"), q("菜单项_再次获取 Ctrl+R")}));
+
+    // A clipboard that does not keep the code: the board says so.
+    const testing::ClipboardTakenOver takenOver;
+    QVERIFY(!s.window().copyCode(0));
+    QCOMPARE(clipboard->text(), takenOver.kept());
+    QCOMPARE(s.window().message(), q("复制失败"));
 }
 
 void BoardWindowTest::noticeIsSentOncePerArrival() {

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "account/Login.h"
-#include "app/window/DesktopNotifier.h"
-#include "app/window/LocalText.h"
+#include "app/widgets/DesktopNotifier.h"
+#include "app/widgets/LocalText.h"
 #include "numbers/SmsArrival.h"
 #include "sim/SimServer.h"
 #include "tests/support/TestSettings.h"

@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "app/events/EventTable.h"
-#include "app/window/QtMainWindow.h"
+#include "app/mainwindow/QtMainWindow.h"
 #include "sim/SimServer.h"
+#include "tests/mainwindow/WindowTestSupport.h"
 #include "tests/projects/ProjectReplies.h"
 #include "tests/support/MessageBoxCloser.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "tests/support/WiredProgram.h"
-#include "tests/window/WindowTestSupport.h"
 #include "util/Encoding.h"
 
 using namespace vorpa;

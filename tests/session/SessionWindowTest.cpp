@@ -30,7 +30,7 @@
 
 #include "account/Login.h"
 #include "app/events/EventTable.h"
-#include "app/window/QtMainWindow.h"
+#include "app/mainwindow/QtMainWindow.h"
 #include "sim/SimServer.h"
 #include "state/AppState.h"
 #include "tests/support/MessageBoxCloser.h"

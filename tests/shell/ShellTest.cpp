@@ -12,8 +12,8 @@
 #include <QTest>
 #include <memory>
 
-#include "app/window/DesktopShell.h"
-#include "app/window/QtMainWindow.h"
+#include "app/mainwindow/QtMainWindow.h"
+#include "app/shell/DesktopShell.h"
 #include "tests/support/IdleBoard.h"
 
 using namespace vorpa;

@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/mainwindow/QtMainWindow.h"
+#include "app/shell/DesktopShell.h"
+#include "app/shell/SingleInstance.h"
 #include "app/startup/StartOptions.h"
-#include "app/window/DesktopShell.h"
-#include "app/window/QtMainWindow.h"
-#include "app/window/SingleInstance.h"
 #include "tests/notice/PrivateBus.h"
 #include "tests/support/IdleBoard.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/window/BoardControl.h"
+#include "app/boardwindow/BoardControl.h"
 
 namespace vorpa::testing {
 

@@ -3,7 +3,7 @@
 // The program with its number board as main() puts them together, for tests and benchmarks of
 // the board window: the main window and its state (WiredProgram), the board on that state, and
 // the board window over the main window's project list. Header-only: include it from programs
-// that link the window, the program library and the operations.
+// that link the main window, the program library and the operations.
 
 #include <QComboBox>
 #include <QSpinBox>
@@ -14,9 +14,9 @@
 
 #include "account/Login.h"
 #include "actions/AccountActions.h"
+#include "app/boardwindow/BoardWindow.h"
 #include "app/program/ProgramBoard.h"
-#include "app/window/BoardWindow.h"
-#include "app/window/LocalText.h"
+#include "app/widgets/LocalText.h"
 #include "projects/ProjectList.h"
 #include "protocol/ProjectListReply.h"
 #include "tests/support/WiredProgram.h"

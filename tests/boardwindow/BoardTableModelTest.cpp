@@ -1,0 +1,199 @@
+// The board window's table model: what each column says, the elapsed time that runs while a
+// row waits and stops when it does not, which rows stand out, and the views told of each
+// change, on rows and a clock of the test's own.
+
+#include "tests/boardwindow/BoardTableModelTest.h"
+
+#include <QFont>
+#include <QSignalSpy>
+#include <QTest>
+#include <vector>
+
+#include "app/boardwindow/BoardTableModel.h"
+#include "tests/support/IdleBoard.h"
+#include "tests/support/TestText.h"
+
+using namespace vorpa;
+using vorpa::testing::gbk;
+
+namespace {
+
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+constexpr std::int64_t kStart = 1'700'000'000'000;
+
+// A board whose rows and clock the test sets; it takes no action.
+class ScriptedBoard : public vorpa::testing::IdleBoard {
+  public:
+    ScriptedBoard() {
+        loggedIn_ = true;
+        now = kStart;
+    }
+
+    BoardRow& add(const char* number) {
+        BoardRow row;
+        row.id = nextId++;
+        row.project = {"1003", gbk("淘宝"), "0.40"};
+        row.number = number;
+        row.account = gbk("小明");
+        row.rentedAtMs = now;
+        row.held = !row.number.empty();
+        list.push_back(row);
+        return list.back();
+    }
+
+    RowId nextId = 1;
+};
+
+QString cell(const BoardTableModel& model, int row, int column, int role = Qt::DisplayRole) {
+    return model.index(row, column).data(role).toString();
+}
+
+}  // namespace
+
+void BoardTableModelTest::elapsedText_data() {
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nothing yet") << qint64(0) << QStringLiteral("0:00");
+    QTest::newRow("under a second") << qint64(999) << QStringLiteral("0:00");
+    QTest::newRow("seconds") << qint64(42'000) << QStringLiteral("0:42");
+    QTest::newRow("minutes") << qint64(725'000) << QStringLiteral("12:05");
+    QTest::newRow("an hour and more") << qint64(3'753'000) << QStringLiteral("1:02:33");
+}
+
+void BoardTableModelTest::elapsedText() {
+    QFETCH(qint64, ms);
+    QFETCH(QString, shown);
+    QCOMPARE(BoardTableModel::elapsedText(ms), shown);
+}
+
+void BoardTableModelTest::waitingRowCountsAndTicks() {
+    ScriptedBoard board;
+    BoardTableModel model(board, nullptr);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.tick());
+
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    board.add("13800000001").requests = 3;
+    model.rowAdded(0);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(cell(model, 0, BoardTableModel::kNumber), q("13800000001"));
+    QCOMPARE(cell(model, 0, BoardTableModel::kProject), q("淘宝"));
+    QCOMPARE(cell(model, 0, BoardTableModel::kProject, Qt::ToolTipRole), q("项目 1003"));
+    QCOMPARE(cell(model, 0, BoardTableModel::kNumber, Qt::ToolTipRole), q("账号 小明"));
+
+    board.now += 5'000;
+    QCOMPARE(cell(model, 0, BoardTableModel::kState), q("等待短信 3/37  0:05"));
+    // A tick repaints the state column of the waiting rows, nothing else.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    board.now += 1'000;
+    QVERIFY(model.tick());
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex(), model.index(0, BoardTableModel::kState));
+    QCOMPARE(changed.first().at(1).toModelIndex(), model.index(0, BoardTableModel::kState));
+    QCOMPARE(cell(model, 0, BoardTableModel::kState), q("等待短信 3/37  0:06"));
+}
+
+void BoardTableModelTest::timeStopsWhenTheRowStopsWaiting() {
+    ScriptedBoard board;
+    BoardTableModel model(board, nullptr);
+    board.add("13800000001");
+    model.rowAdded(0);
+    board.now += 7'000;
+    board.list[0].state = RowState::GaveUp;
+    model.rowChanged(0);
+    board.now += 60'000;
+    QCOMPARE(cell(model, 0, BoardTableModel::kState), q("已放弃  0:07"));
+    QVERIFY(!model.tick());  // nothing waits: nothing to repaint
+
+    // Asked again, the time runs on from the rental.
+    board.list[0].state = RowState::Waiting;
+    model.rowChanged(0);
+    QCOMPARE(cell(model, 0, BoardTableModel::kState), q("等待短信 0/37  1:07"));
+    QVERIFY(model.tick());
+}
+
+void BoardTableModelTest::arrivedRowStandsOut() {
+    ScriptedBoard board;
+    BoardTableModel model(board, nullptr);
+    board.add("13800000001");
+    board.add("13800000002");
+    model.rowAdded(0);
+    model.rowAdded(1);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    board.now += 12'000;
+    BoardRow& row = board.list[1];
+    row.state = RowState::Arrived;
+    row.held = false;
+    row.sms = gbk("【淘宝网】验证码4821，\r\n您正在注册成为淘宝用户");
+    row.code = "4821";
+    model.rowChanged(1);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex(), model.index(1, 0));
+    QCOMPARE(changed.first().at(1).toModelIndex(), model.index(1, BoardTableModel::kCode));
+
+    QCOMPARE(cell(model, 1, BoardTableModel::kState), q("短信已到  0:12"));
+    QCOMPARE(cell(model, 1, BoardTableModel::kCode), q("4821"));
+    // One line in the table, the whole SMS in its tooltip.
+    QCOMPARE(cell(model, 1, BoardTableModel::kSms),
+             q("【淘宝网】验证码4821， 您正在注册成为淘宝用户"));
+    QCOMPARE(cell(model, 1, BoardTableModel::kSms, Qt::ToolTipRole),
+             q("【淘宝网】验证码4821，\r\n您正在注册成为淘宝用户"));
+    for (int column = 0; column < BoardTableModel::kColumnCount; ++column) {
+        QVERIFY(model.index(1, column).data(Qt::BackgroundRole).isValid());
+        QVERIFY(!model.index(0, column).data(Qt::BackgroundRole).isValid());
+    }
+    QVERIFY(model.index(1, BoardTableModel::kCode).data(Qt::FontRole).value<QFont>().bold());
+}
+
+void BoardTableModelTest::reasonAndRefusalAreShown() {
+    ScriptedBoard board;
+    BoardTableModel model(board, nullptr);
+    BoardRow& waiting = board.add("13800000001");
+    waiting.requests = 2;
+    waiting.failure = gbk("无法连接服务 127.0.0.1:9");
+    BoardRow& refused = board.add("");
+    refused.state = RowState::Refused;
+    refused.refusal = "max_count_disable";
+    model.rowsReset();
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(cell(model, 0, BoardTableModel::kState),
+             q("等待短信 2/37  0:00（无法连接服务 127.0.0.1:9）"));
+    QCOMPARE(cell(model, 0, BoardTableModel::kState, Qt::ToolTipRole),
+             q("无法连接服务 127.0.0.1:9"));
+    // A refused rental has no number and no time, and is greyed out.
+    QCOMPARE(cell(model, 1, BoardTableModel::kNumber), QString());
+    QCOMPARE(cell(model, 1, BoardTableModel::kState), q("已经达到了可以获取手机号的最大数量"));
+    QVERIFY(model.index(1, 0).data(Qt::ForegroundRole).isValid());
+    QVERIFY(!model.index(0, 0).data(Qt::ForegroundRole).isValid());
+}
+
+void BoardTableModelTest::resetKeepsTheTimesOfTheRowsThatStay() {
+    ScriptedBoard board;
+    BoardTableModel model(board, nullptr);
+    board.add("13800000001");
+    board.add("13800000002");
+    model.rowAdded(0);
+    model.rowAdded(1);
+    board.now += 3'000;
+    board.list[1].state = RowState::Released;
+    board.list[1].held = false;
+    model.rowChanged(1);
+    board.list[0].state = RowState::Released;
+    board.list[0].held = false;
+    model.rowChanged(0);
+    board.now += 9'000;
+
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    board.list.erase(board.list.begin());
+    model.rowsReset();
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(cell(model, 0, BoardTableModel::kNumber), q("13800000002"));
+    QCOMPARE(cell(model, 0, BoardTableModel::kState), q("已释放  0:03"));
+}
+
+QTEST_MAIN(BoardTableModelTest)
