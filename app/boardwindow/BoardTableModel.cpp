@@ -10,6 +10,7 @@
 
 #include "app/boardwindow/BoardControl.h"
 #include "app/widgets/LocalText.h"
+#include "app/widgets/PlainToolTip.h"
 #include "board/BoardTexts.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -88,6 +89,26 @@ QVariant BoardTableModel::headerData(int section, Qt::Orientation orientation, i
     }
 }
 
+// A cell's tooltip as text, before it is made plain.
+static QString toolTipText(const BoardRow& row, int column) {
+    switch (column) {
+        // Rows rented before a login with another account stay with the one that rented them.
+        case BoardTableModel::kNumber:
+            return row.account.empty() ? QString() : u"账号 %1"_s.arg(fromLocal(row.account));
+        case BoardTableModel::kProject:
+            return u"项目 %1"_s.arg(fromLocal(row.project.id)) +
+                   (row.holdFor ? u"，保留给项目 %1"_s.arg(fromLocal(row.holdFor->id)) : QString());
+        case BoardTableModel::kState:
+            return fromLocal(rowReason(row));
+        case BoardTableModel::kSms:
+            return fromLocal(row.sms);
+        case BoardTableModel::kCode:
+            return row.code.empty() ? QString() : u"单击复制验证码"_s;
+        default:
+            return {};
+    }
+}
+
 QVariant BoardTableModel::data(const QModelIndex& index, int role) const {
     const BoardRow* row = index.isValid() ? boardRow(index.row()) : nullptr;
     if (row == nullptr) {
@@ -110,29 +131,11 @@ QVariant BoardTableModel::data(const QModelIndex& index, int role) const {
                 default:
                     return {};
             }
-        case Qt::ToolTipRole:
-            switch (column) {
-                // Rows rented before a login with another account stay with the one that
-                // rented them.
-                case kNumber:
-                    return row->account.empty()
-                               ? QVariant()
-                               : QVariant(u"账号 %1"_s.arg(fromLocal(row->account)));
-                case kProject:
-                    return u"项目 %1"_s.arg(fromLocal(row->project.id)) +
-                           (row->holdFor ? u"，保留给项目 %1"_s.arg(fromLocal(row->holdFor->id))
-                                         : QString());
-                case kState: {
-                    const std::string reason = rowReason(*row);
-                    return reason.empty() ? QVariant() : QVariant(fromLocal(reason));
-                }
-                case kSms:
-                    return row->sms.empty() ? QVariant() : QVariant(fromLocal(row->sms));
-                case kCode:
-                    return row->code.empty() ? QVariant() : QVariant(u"单击复制验证码"_s);
-                default:
-                    return {};
-            }
+        case Qt::ToolTipRole: {
+            // Every part may come from the service or an SMS: shown as written, never as HTML.
+            const QString tip = plainToolTip(toolTipText(*row, column));
+            return tip.isEmpty() ? QVariant() : QVariant(tip);
+        }
         case Qt::FontRole:
             if (column == kCode || (column == kNumber && hasArrived(*row))) {
                 QFont font;

@@ -6,11 +6,13 @@
 
 #include <QFont>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <vector>
 
 #include "app/boardwindow/BoardTableModel.h"
 #include "tests/support/IdleBoard.h"
+#include "tests/support/ShownToolTip.h"
 #include "tests/support/TestText.h"
 
 using namespace vorpa;
@@ -23,6 +25,11 @@ QString q(const char* utf8) {
 }
 
 constexpr std::int64_t kStart = 1'700'000'000'000;
+
+// An SMS written to pass for a large red code of its own and to load a local image.
+constexpr const char* kHostileSms =
+    "<table bgcolor=red><tr><td><font size=7>验证码 999999</font><img src=/tmp/x.png></td></tr>"
+    "</table>";
 
 // A board whose rows and clock the test sets; it takes no action.
 class ScriptedBoard : public vorpa::testing::IdleBoard {
@@ -49,6 +56,11 @@ class ScriptedBoard : public vorpa::testing::IdleBoard {
 
 QString cell(const BoardTableModel& model, int row, int column, int role = Qt::DisplayRole) {
     return model.index(row, column).data(role).toString();
+}
+
+// The characters a cell's tooltip shows.
+QString tipShown(const BoardTableModel& model, int row, int column) {
+    return vorpa::testing::laidOut(cell(model, row, column, Qt::ToolTipRole)).text;
 }
 
 }  // namespace
@@ -82,8 +94,8 @@ void BoardTableModelTest::waitingRowCountsAndTicks() {
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(cell(model, 0, BoardTableModel::kNumber), q("13800000001"));
     QCOMPARE(cell(model, 0, BoardTableModel::kProject), q("淘宝"));
-    QCOMPARE(cell(model, 0, BoardTableModel::kProject, Qt::ToolTipRole), q("项目 1003"));
-    QCOMPARE(cell(model, 0, BoardTableModel::kNumber, Qt::ToolTipRole), q("账号 小明"));
+    QCOMPARE(tipShown(model, 0, BoardTableModel::kProject), q("项目 1003"));
+    QCOMPARE(tipShown(model, 0, BoardTableModel::kNumber), q("账号 小明"));
 
     board.now += 5'000;
     QCOMPARE(cell(model, 0, BoardTableModel::kState), q("等待短信 3/37  0:05"));
@@ -140,8 +152,8 @@ void BoardTableModelTest::arrivedRowStandsOut() {
     // One line in the table, the whole SMS in its tooltip.
     QCOMPARE(cell(model, 1, BoardTableModel::kSms),
              q("【淘宝网】验证码4821， 您正在注册成为淘宝用户"));
-    QCOMPARE(cell(model, 1, BoardTableModel::kSms, Qt::ToolTipRole),
-             q("【淘宝网】验证码4821，\r\n您正在注册成为淘宝用户"));
+    QCOMPARE(tipShown(model, 1, BoardTableModel::kSms),
+             q("【淘宝网】验证码4821，\n您正在注册成为淘宝用户"));
     for (int column = 0; column < BoardTableModel::kColumnCount; ++column) {
         QVERIFY(model.index(1, column).data(Qt::BackgroundRole).isValid());
         QVERIFY(!model.index(0, column).data(Qt::BackgroundRole).isValid());
@@ -162,8 +174,7 @@ void BoardTableModelTest::reasonAndRefusalAreShown() {
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(cell(model, 0, BoardTableModel::kState),
              q("等待短信 2/37  0:00（无法连接服务 127.0.0.1:9）"));
-    QCOMPARE(cell(model, 0, BoardTableModel::kState, Qt::ToolTipRole),
-             q("无法连接服务 127.0.0.1:9"));
+    QCOMPARE(tipShown(model, 0, BoardTableModel::kState), q("无法连接服务 127.0.0.1:9"));
     // A refused rental has no number and no time, and is greyed out.
     QCOMPARE(cell(model, 1, BoardTableModel::kNumber), QString());
     QCOMPARE(cell(model, 1, BoardTableModel::kState), q("已经达到了可以获取手机号的最大数量"));
@@ -194,6 +205,45 @@ void BoardTableModelTest::resetKeepsTheTimesOfTheRowsThatStay() {
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(cell(model, 0, BoardTableModel::kNumber), q("13800000002"));
     QCOMPARE(cell(model, 0, BoardTableModel::kState), q("已释放  0:03"));
+}
+
+// Whoever sends an SMS to a rented number writes its text, and the service writes the project
+// and the reasons: each tooltip shows them as the characters they are, never laid out as HTML.
+void BoardTableModelTest::hostileTextShowsAsWritten_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("shown");
+    const QString sms = q(kHostileSms);
+    QTest::newRow("sms") << int(BoardTableModel::kSms) << sms;
+    QTest::newRow("project") << int(BoardTableModel::kProject)
+                             << q("项目 <img src=/tmp/x.png>，保留给项目 <b>1005</b>");
+    QTest::newRow("reason") << int(BoardTableModel::kState)
+                            << q("<font color=red size=7>余额不足</font>");
+    QTest::newRow("account") << int(BoardTableModel::kNumber) << q("账号 <i>小明</i>");
+}
+
+void BoardTableModelTest::hostileTextShowsAsWritten() {
+    QFETCH(int, column);
+    QFETCH(QString, shown);
+    ScriptedBoard board;
+    BoardRow& row = board.add("13800000001");
+    row.project.id = "<img src=/tmp/x.png>";
+    row.holdFor = BoardProject{"<b>1005</b>", gbk("京东"), "0.40"};
+    row.account = gbk("<i>小明</i>");
+    row.failure = gbk("<font color=red size=7>余额不足</font>");
+    row.sms = gbk(kHostileSms);
+    row.code = "999999";
+    BoardTableModel model(board, nullptr);
+    model.rowsReset();
+    QTableView view;
+    view.setModel(&model);
+    view.resize(900, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const vorpa::testing::ShownToolTip tip =
+        vorpa::testing::shownToolTip(view, model.index(0, column));
+    QCOMPARE(tip.text, shown);
+    QVERIFY2(!tip.rich, "the text laid nothing out");
 }
 
 QTEST_MAIN(BoardTableModelTest)

@@ -14,4 +14,6 @@ class BoardTableModelTest : public QObject {
     void arrivedRowStandsOut();
     void reasonAndRefusalAreShown();
     void resetKeepsTheTimesOfTheRowsThatStay();
+    void hostileTextShowsAsWritten_data();
+    void hostileTextShowsAsWritten();
 };
