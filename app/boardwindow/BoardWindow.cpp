@@ -150,6 +150,7 @@ QLayout* BoardWindow::createRentRow(QWidget* page) {
     row->addSpacing(16);
     balance_ = new QLabel(u"余额：—"_s, page);
     balance_->setObjectName(QStringLiteral("标签_余额"));
+    balance_->setTextFormat(Qt::PlainText);  // the service's text, never laid out as HTML
     balance_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(balance_);
     return row;

@@ -7,6 +7,7 @@
 
 #include "app/historywindow/HistoryCells.h"
 #include "app/historywindow/HistoryReader.h"
+#include "app/widgets/PlainToolTip.h"
 
 namespace vorpa {
 
@@ -39,13 +40,15 @@ QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
             }
             return text;
         }
+        // The SMS, the project and the outcome came from outside: shown as written, never as HTML.
         case Qt::ToolTipRole:
             if (column == HistoryColumn::Project && !row->projectId.empty()) {
-                return historyCell(*row, column) + QStringLiteral(" (ID ") +
-                       QString::fromStdString(row->projectId) + QLatin1Char(')');
+                return plainToolTip(historyCell(*row, column) + QStringLiteral(" (ID ") +
+                                    QString::fromStdString(row->projectId) + QLatin1Char(')'));
             }
             if (column == HistoryColumn::Sms || column == HistoryColumn::Outcome) {
-                return historyCell(*row, column);
+                const QString tip = plainToolTip(historyCell(*row, column));
+                return tip.isEmpty() ? QVariant() : QVariant(tip);
             }
             return {};
         default:

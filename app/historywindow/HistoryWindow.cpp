@@ -28,6 +28,7 @@
 #include "app/historywindow/HistoryReader.h"
 #include "app/historywindow/HistoryTableModel.h"
 #include "app/widgets/Clipboard.h"
+#include "app/widgets/PlainToolTip.h"
 #include "app/widgets/RowTable.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -329,7 +330,7 @@ void HistoryWindow::readTotals() {
             }
             const HistoryFooterText footer = historyFooter(totals.rows, totals.projects);
             footer_->setText(footer.line);
-            footer_->setToolTip(footer.details);
+            footer_->setToolTip(plainToolTip(footer.details));  // project titles as written
             Q_EMIT totalsShown();
         });
 }

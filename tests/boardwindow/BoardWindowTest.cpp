@@ -29,6 +29,7 @@
 #include "seam/ControlId.h"
 #include "sim/SimServer.h"
 #include "tests/support/ClipboardTakenOver.h"
+#include "tests/support/ShownToolTip.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/TestText.h"
 #include "tests/support/WiredBoard.h"
@@ -218,6 +219,12 @@ void BoardWindowTest::beforeLoginItSaysSoAndOffersNothing() {
     QCOMPARE(pages->currentWidget()->objectName(), q("页面_面板"));
     QVERIFY(s.control<QTableView>("表格_号码")->isVisible());
     QTRY_COMPARE(s.balanceShown(), q("余额：100.00"));
+
+    // The balance is the service's text between its markers; the label shows any text as written.
+    auto* balanceLabel = s.control<QLabel>("标签_余额");
+    const QString hostile = q("余额：<font size=7 color=red>999999</font>");
+    balanceLabel->setText(hostile);
+    QCOMPARE(vorpa::testing::shownLabel(*balanceLabel).text, hostile);
 }
 
 void BoardWindowTest::codesArriveInTheirRows() {

@@ -32,6 +32,7 @@
 #include "app/program/ForwardingRecorder.h"
 #include "history/HistoryStore.h"
 #include "tests/support/ClipboardTakenOver.h"
+#include "tests/support/ShownToolTip.h"
 
 using namespace vorpa;
 
@@ -492,7 +493,43 @@ void HistoryWindowTest::footerKeepsEveryDecimalOfThePrices() {
     QTRY_VERIFY(!footer->text().isEmpty());
     QCOMPARE(footer->text(), q("共 3 条记录；租用 3 个号码，花费 1.747 元：淘宝 2 个，1.247 "
                                "元；微信注册 1 个，0.50 元"));
-    QCOMPARE(footer->toolTip(), q("淘宝 2 个，1.247 元\n微信注册 1 个，0.50 元"));
+    QCOMPARE(vorpa::testing::shownToolTip(*footer).text,
+             q("淘宝 2 个，1.247 元\n微信注册 1 个，0.50 元"));
+}
+
+// The SMS is whatever its sender wrote and the project title whatever the service sent: the
+// tooltips of their cells and of the totals show those characters, never an HTML layout.
+void HistoryWindowTest::hostileTextShowsAsWritten() {
+    Fixture& f = *fixture;
+    const std::string title = "<b><font color=red>微信注册</font></b>";
+    const std::string text =
+        "<table bgcolor=red><tr><td><font size=7>验证码 999999</font><img "
+        "src=/tmp/x.png></td></tr></table>";
+    f.store->record(rental(kStartMs, numberOf(1), "<img src=/tmp/x.png>", title));
+    f.store->record(sms(kStartMs + 1000, numberOf(1), text, "999999"));
+    f.open();
+    QVERIFY(f.settled());
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+
+    struct Case {
+        HistoryColumn column;
+        QString shown;
+    };
+    const Case cases[] = {
+        {HistoryColumn::Sms, QString::fromStdString(text)},
+        {HistoryColumn::Project, QString::fromStdString(title + " (ID <img src=/tmp/x.png>)")},
+    };
+    for (const Case& c : cases) {
+        const vorpa::testing::ShownToolTip tip =
+            vorpa::testing::shownToolTip(*f.table(), f.model().index(0, int(c.column)));
+        QCOMPARE(tip.text, c.shown);
+        QVERIFY2(!tip.rich, "the text laid nothing out");
+    }
+    auto* footer = f.window->findChild<QLabel*>(q("标签_合计"));
+    QTRY_VERIFY(!footer->text().isEmpty());
+    const vorpa::testing::ShownToolTip totals = vorpa::testing::shownToolTip(*footer);
+    QCOMPARE(totals.text, QString::fromStdString(title) + q(" 1 个，0.50 元"));
+    QVERIFY2(!totals.rich, "the totals laid nothing out");
 }
 
 void HistoryWindowTest::forgottenHistoryEmptiesTheTable() {

@@ -23,6 +23,7 @@ class HistoryWindowTest : public QObject {
     void footerSumsRentalsPerProject();
     void footerKeepsEveryDecimalOfThePrices();
     void forgottenHistoryEmptiesTheTable();
+    void hostileTextShowsAsWritten();
     void cells_data();
     void cells();
 };

@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -59,6 +60,16 @@ inline QString toolTipAt(QWidget* widget, QPoint at) {
 inline ShownToolTip shownToolTip(QAbstractItemView& view, const QModelIndex& cell) {
     view.scrollTo(cell);
     return laidOut(toolTipAt(view.viewport(), view.visualRect(cell).center()));
+}
+
+// What a label shows: its text as it is when it is plain, laid out when the label takes it as rich
+// text (Qt::RichText, or Qt::AutoText and text that looks like HTML).
+inline ShownToolTip shownLabel(const QLabel& label) {
+    const Qt::TextFormat format = label.textFormat();
+    if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(label.text()))) {
+        return laidOut(label.text());
+    }
+    return {label.text(), false};
 }
 
 inline ShownToolTip shownToolTip(QWidget& widget) {
