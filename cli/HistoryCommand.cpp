@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cli/JsonText.h"
 #include "cli/TerminalText.h"
 #include "history/CsvText.h"
 #include "history/HistorySettings.h"
@@ -273,8 +274,7 @@ int historyCommand(Output& out, const Invocation& inv, HistorySettings settings,
             if (inv.csv) {
                 write(csvRow(row));
             } else if (inv.json) {
-                writeLine(
-                    jsonOf(row).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                writeLine(jsonText(jsonOf(row)));
             } else {
                 writeLine(plainLine(row));
             }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cli/JsonText.h"
 #include "cli/TerminalText.h"
 #include "service/ResultKeywords.h"
 
@@ -79,7 +80,7 @@ void Output::error(std::string_view utf8) {
 void Output::record(const nlohmann::json& object) {
     if (json_) {
         endProgress();
-        writeLine(stdout, object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        writeLine(stdout, jsonText(object));
     }
 }
 
@@ -115,7 +116,7 @@ int Output::finish(int exitCode) {
         object_["exit"] = exitCode;
         // Texts from the service are converted to UTF-8 already; anything else that is not
         // (a path from the environment) is shown with replacement characters, not refused.
-        writeLine(stdout, object_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        writeLine(stdout, jsonText(object_));
     }
     return exitCode;
 }

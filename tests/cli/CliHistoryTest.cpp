@@ -227,6 +227,39 @@ TEST_F(CliHistoryTest, ServiceTextCannotActOnTheTerminal) {
     EXPECT_EQ(jsonRows(r.out).at(0)["sms"], "code 1234\x1b]52;c;ZXZpbA==\x07\nnext, \"line\"");
 }
 
+// U+009B is a CSI to some terminals: JSON lines carry every C1 control as an escape, which any
+// JSON reader turns back into the character.
+TEST_F(CliHistoryTest, JsonEscapesC1Controls) {
+    const std::string sms =
+        "code \xc2\x9b"
+        "31m4821 \xc2\x80\xc2\x9f \xc2\xa0"
+        "end";
+    {
+        auto store = HistoryStore::open(historyFile(), {.keepDays = 0});
+        HistoryEvent rental;
+        rental.kind = HistoryKind::Rental;
+        rental.number = "13800000001";
+        rental.projectId = "1001";
+        ASSERT_TRUE(store->record(rental));
+        HistoryEvent arrived = rental;
+        arrived.kind = HistoryKind::Sms;
+        arrived.sms = sms;
+        arrived.code = "4821";
+        ASSERT_TRUE(store->record(arrived));
+    }
+    const CliResult r = run({"history", "--json"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    for (unsigned char c = 0x80; c <= 0x9F; ++c) {
+        EXPECT_EQ(r.out.find(std::string{'\xc2', static_cast<char>(c)}), std::string::npos)
+            << r.out;
+    }
+    EXPECT_NE(r.out.find("code \\u009b31m4821 \\u0080\\u009f \xc2\xa0"
+                         "end"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(jsonRows(r.out).at(0)["sms"], sms);
+}
+
 // An SMS is text any sender chooses, and a hostile reply chooses the number: no CSV cell may
 // start the way a spreadsheet formula does.
 TEST_F(CliHistoryTest, CsvCellsNeverStartAFormula) {
