@@ -390,6 +390,31 @@ void HistoryWindowTest::exportIsTheUsersAlone() {
              2);
 }
 
+// The SMS and the number are whatever a sender or a hostile reply chose: the export starts no
+// field the way a spreadsheet formula does, as vorpa-cli's CSV does not.
+void HistoryWindowTest::exportGuardsEveryFormula() {
+    Fixture& f = *fixture;
+    const std::string number = "=cmd|' /C calc'!A0";
+    const std::string texts[] = {"+cmd|' /C calc'!A0", "-2+3+cmd|' /C calc'!A0",
+                                 "@SUM(1+1)*cmd|' /C calc'!A0", "\t=1+1"};
+    f.store->record(rental(kStartMs, number));
+    std::int64_t at = kStartMs;
+    for (const std::string& text : texts) {
+        f.store->record(rental(at += kMinuteMs, numberOf(1)));
+        f.store->record(sms(at + 1000, numberOf(1), text, "1234"));
+    }
+    const QString path = f.folder.filePath(QStringLiteral("formulas.csv"));
+    const CsvExport written = exportHistoryCsv(f.store.get(), {}, path);
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    for (const std::string& field : {number, texts[0], texts[1], texts[2], texts[3]}) {
+        QVERIFY2(!bytes.contains(QByteArray::fromStdString("," + field)), field.c_str());
+        QVERIFY2(bytes.contains(QByteArray::fromStdString(",'" + field + ",")), field.c_str());
+    }
+}
+
 void HistoryWindowTest::exportToAFolderThatIsNotThereSaysSo() {
     Fixture& f = *fixture;
     f.rentals(1);

@@ -16,6 +16,7 @@ class HistoryWindowTest : public QObject {
     void copiesNumberAndCode();
     void exportsTheFilteredRowsAsCsv();
     void exportIsTheUsersAlone();
+    void exportGuardsEveryFormula();
     void exportToAFolderThatIsNotThereSaysSo();
     void ownRecordsAppearAtOnce();
     void forwardingRecorderPassesEverythingOn();
