@@ -7,6 +7,7 @@
 #include "projects/ProjectList.h"
 #include "util/Encoding.h"
 #include "util/RegexMatcher.h"
+#include "util/SecretMemory.h"
 
 namespace vorpa {
 
@@ -14,12 +15,19 @@ void onLoginClicked(AppState& state, MainWindow& window) {
     RegexMatcher matcher;  // serves this one run of the handler
     const std::string userId = window.editText(ControlId::编辑框_用户名);
     // A password changed on its way out ("?" for what GBK lacks) would be a different one.
-    const std::optional<std::string> password = window.exactEditText(ControlId::编辑框_密码);
+    std::optional<std::string> password = window.exactEditText(ControlId::编辑框_密码);
     if (!password) {
         window.showMessage(utf8ToLocal(kPasswordNotLocalMessage));
         return;
     }
-    if (login(state, userId, *password)) {
+    if (const PasswordFault fault = localPasswordFault(*password); fault != PasswordFault::None) {
+        wipe(*password);
+        window.showMessage(utf8ToLocal(passwordFaultMessage(fault)));
+        return;
+    }
+    const bool accepted = login(state, userId, *password);
+    wipe(*password);
+    if (accepted) {
         loadProjectList(state, window, matcher);
         window.showMessage(utf8ToLocal("登陆成功"));
     } else {

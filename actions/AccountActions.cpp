@@ -8,12 +8,20 @@
 #include "protocol/ProjectListReply.h"
 #include "protocol/ReplyRecords.h"
 #include "util/Encoding.h"
+#include "util/SecretMemory.h"
 
 namespace vorpa {
 
 bool login(AppState& state, std::string_view userId, std::string_view password) {
-    const ServiceReply reply = state.request(ClientName::Action, loginBody(userId, password),
-                                             ReplyKeeping::AsLastResponse);
+    std::string body = loginBody(userId, password);
+    return sendLogin(state, userId, body);
+}
+
+bool sendLogin(AppState& state, std::string_view userId, std::string& body) {
+    keepOutOfCoreDumps();
+    const ServiceReply reply =
+        state.request(ClientName::Action, body, ReplyKeeping::AsLastResponse);
+    wipe(body);
     std::optional<LoginState> accepted = acceptedLogin(reply, userId);
     if (!accepted) {
         return false;

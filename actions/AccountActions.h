@@ -15,6 +15,9 @@ namespace vorpa {
 // state then holds the new user id and token, and the history the login. A refusal leaves the
 // login state unchanged.
 bool login(AppState& state, std::string_view userId, std::string_view password);
+// The sending half of login, on a body made by loginBody: marks the process not dumpable before
+// it goes out and wipes `body` (its whole buffer) once it has.
+bool sendLogin(AppState& state, std::string_view userId, std::string& body);
 
 // getUserInfo: the balance between the reply's first "<strong>" and the next "</strong>" (any
 // letter case), in GBK; empty when the markers are missing.

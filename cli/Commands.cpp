@@ -11,6 +11,7 @@
 #include "service/ResultKeywordSearch.h"
 #include "util/Encoding.h"
 #include "util/RegexMatcher.h"
+#include "util/SecretMemory.h"
 #include "util/Text.h"
 #include "util/VerificationCode.h"
 
@@ -40,6 +41,8 @@ int login(CommandContext& c) {
     const std::string prompt = c.out.language() == Language::English
                                    ? "Password for " + visibleText(userId) + ": "
                                    : "密码: ";
+    // From here the process holds a password: no core dump may carry it.
+    keepOutOfCoreDumps();
     PasswordInput input = readPassword(c.environment, c.interrupt, prompt);
     if (input.interrupted) {
         c.out.status(Message::Interrupted);
@@ -51,9 +54,9 @@ int login(CommandContext& c) {
     }
     std::string password = local(*input.password);
     const bool accepted = vorpa::login(c.state, local(userId), password);
-    // The password leaves memory as soon as it has gone out.
-    std::fill(password.begin(), password.end(), '\0');
-    std::fill(input.password->begin(), input.password->end(), '\0');
+    // The password leaves the program's buffers as soon as it has gone out.
+    wipe(password);
+    wipe(*input.password);
 
     if (const int status = exchangeStatus(c); status != kExitOk) {
         return status;

@@ -5,11 +5,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
-#include "util/Encoding.h"
-#include "util/Utf8Check.h"
+#include "util/SecretMemory.h"
 
 namespace vorpa::cli {
 namespace {
@@ -23,6 +21,7 @@ enum class LineEnd { Line, EndOfInput, Interrupted, Error };
 // Reads up to a line feed (not kept) or the end of input, one byte at a time so that nothing
 // after the line is taken from a shared standard input. Watches for Ctrl+C meanwhile.
 LineEnd readLine(int fd, const Interrupt& interrupt, std::string& line) {
+    line.reserve(kMaxLineBytes);
     while (line.size() < kMaxLineBytes) {
         pollfd watch[2] = {{fd, POLLIN, 0}, {interrupt.fd(), POLLIN, 0}};
         if (poll(watch, 2, -1) < 0 && errno != EINTR) {
@@ -64,9 +63,11 @@ PasswordInput fromStandardInput(const Interrupt& interrupt) {
     std::string line;
     switch (readLine(STDIN_FILENO, interrupt, line)) {
         case LineEnd::Interrupted:
+            wipe(line);
             input.interrupted = true;
             return input;
         case LineEnd::Error:
+            wipe(line);
             input.problem = "cannot read the password from standard input";
             return input;
         case LineEnd::EndOfInput:
@@ -90,7 +91,7 @@ PasswordInput checked(PasswordInput input, std::string_view source) {
     if (input.password) {
         input.problem = passwordProblem(*input.password, source);
         if (!input.problem.empty()) {
-            std::fill(input.password->begin(), input.password->end(), '\0');
+            wipe(*input.password);
             input.password.reset();
         }
     }
@@ -121,9 +122,11 @@ PasswordInput fromTerminal(const Interrupt& interrupt, std::string_view prompt) 
         tcsetattr(tty, TCSAFLUSH, &saved);
     }
     if (end == LineEnd::Interrupted) {
+        wipe(line);
         [[maybe_unused]] const ssize_t newline = write(tty, "\n", 1);
         input.interrupted = true;
     } else if (end == LineEnd::Error) {
+        wipe(line);
         input.problem = "cannot read the password from the terminal";
     } else {
         dropCarriageReturn(line);
@@ -136,30 +139,7 @@ PasswordInput fromTerminal(const Interrupt& interrupt, std::string_view prompt) 
 }  // namespace
 
 std::string passwordProblem(std::string_view utf8, std::string_view source) {
-    const std::string from = " " + std::string(source);
-    if (utf8.empty()) {
-        return "the password" + from + " is empty";
-    }
-    if (utf8.size() > kMaxPasswordBytes) {
-        return "the password" + from + " is longer than " + std::to_string(kMaxPasswordBytes) +
-               " bytes";
-    }
-    if (utf8.find('\0') != std::string_view::npos) {
-        return "the password" + from + " holds a NUL byte";
-    }
-    if (!isNulFreeUtf8(utf8)) {
-        return "the password" + from + " is not UTF-8 text";
-    }
-    bool replaced = false;
-    CodePageConverter toLocal(CodePageConverter::Direction::Utf8ToLocal);
-    std::string local = toLocal.convert(utf8, &replaced);
-    std::fill(local.begin(), local.end(), '\0');
-    if (replaced) {
-        return "the password" + from +
-               " holds a character that GBK cannot hold; the service reads GBK, so it would "
-               "arrive changed";
-    }
-    return {};
+    return passwordFaultText(passwordFault(utf8), source);
 }
 
 PasswordInput readPassword(const EnvironmentLookup& environment, const Interrupt& interrupt,

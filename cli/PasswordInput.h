@@ -11,19 +11,17 @@
 #include <string_view>
 
 #include "cli/Interrupt.h"
+#include "protocol/PasswordRule.h"
 #include "util/SettingsLocation.h"
 
 namespace vorpa::cli {
 
 inline constexpr std::string_view kPasswordVariable = "VORPA_PASSWORD";
 
-// The longest password taken, from any source, in bytes of UTF-8; --help states it.
-inline constexpr std::size_t kMaxPasswordBytes = 256;
-
-// Why `utf8` cannot be sent as the password unchanged: empty, longer than kMaxPasswordBytes, not
-// UTF-8, holding a NUL, or holding a character GBK (what the service reads) cannot hold. Empty
-// when it can. `source` says where it came from ("on standard input"). The password itself never
-// appears in the text.
+// Why `utf8` cannot be sent as the password unchanged, by the rule the window follows too
+// (protocol/PasswordRule.h): empty, longer than kMaxPasswordBytes, not UTF-8, holding a NUL, or
+// holding a character GBK (what the service reads) cannot hold. Empty when it can. `source` says
+// where it came from ("on standard input"). The password itself never appears in the text.
 std::string passwordProblem(std::string_view utf8, std::string_view source);
 
 struct PasswordInput {
@@ -33,7 +31,8 @@ struct PasswordInput {
 };
 
 // `prompt` is shown on the terminal only. A password that breaks the rules of passwordProblem
-// comes back as a problem, never as a password.
+// comes back as a problem, never as a password. The line read is the password's one buffer (it
+// never grows, so no copy is left behind in freed memory); the caller wipes it once it is sent.
 PasswordInput readPassword(const EnvironmentLookup& environment, const Interrupt& interrupt,
                            std::string_view prompt);
 

@@ -1,12 +1,16 @@
 #include "protocol/LoginReply.h"
 
+#include <utility>
+
 #include "service/FormBody.h"
 #include "util/Text.h"
 
 namespace vorpa {
 
 std::string loginBody(std::string_view userId, std::string_view password) {
-    return FormBody("loginIn").field("uid", userId).field("pwd", password).text();
+    FormBody body("loginIn");
+    body.field("uid", userId).field("pwd", password);
+    return std::move(body).take();  // the one buffer that holds the password
 }
 
 std::optional<LoginState> acceptedLogin(const ServiceReply& reply, std::string_view userId) {

@@ -11,6 +11,7 @@
 
 namespace vorpa {
 
+// The body holds the password in its one buffer, never copied on the way; the sender wipes it.
 std::string loginBody(std::string_view userId, std::string_view password);
 
 // The login a reply accepts for `userId`: the user ID before its first "|", and as the token the

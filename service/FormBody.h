@@ -19,6 +19,8 @@ class FormBody {
     FormBody& field(std::string_view name, std::string_view value);
 
     const std::string& text() const { return text_; }
+    // The body itself, buffer and all, without a copy (for a body that holds a secret).
+    std::string take() &&;
 
   private:
     std::string text_;

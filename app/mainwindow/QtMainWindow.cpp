@@ -34,6 +34,7 @@
 #include "app/widgets/ProjectChooser.h"
 #include "app/widgets/TextRowsModel.h"
 #include "seam/WindowRules.h"
+#include "util/SecretMemory.h"
 
 namespace vorpa {
 namespace {
@@ -71,6 +72,13 @@ QLineEdit* createLineEdit(bool password, QWidget* parent) {
     if (password) {
         edit->setEchoMode(QLineEdit::Password);
         edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
+        // From the first character typed the process holds a password, and keeps it for the
+        // next login: from then on it stays out of core dumps, for the rest of its life.
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [](const QString& text) {
+            if (!text.isEmpty()) {
+                keepOutOfCoreDumps();
+            }
+        });
     }
     return edit;
 }

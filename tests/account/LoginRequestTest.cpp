@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Typed, LoginRequestTest,
                                            TypedCase{"UserIdAddsField", "vorpa&uid=admin", "pw"},
                                            TypedCase{"BlanksAndSigns", " vorpa ", "100% + a=b"},
                                            TypedCase{"Gbk", "\xD6\xD0\xCE\xC4", "\xB0\x7C"},
-                                           TypedCase{"Empty", "", ""}),
+                                           TypedCase{"EmptyUserId", "", "pw"}),
                          vorpa::testing::NameField());
 
 using LoginBodyTest = LoginFixture;
@@ -92,10 +92,11 @@ TEST_F(LoginBodyTest, PasswordTypedInCharactersGbkHoldsIsSentInGbk) {
               (std::pair<std::string, std::string>{"pwd", utf8ToLocal("caf\xC3\xA9密码")}));
 }
 
-TEST_F(LoginBodyTest, EmptyValuesAreSentEmpty) {
+// The password rule stops an empty password; an empty user ID is the service's to judge.
+TEST_F(LoginBodyTest, EmptyUserIdIsSentEmpty) {
     answerLoginWith({"login_error"});
-    clickLogin("", "");
-    EXPECT_EQ(loginBodies(), std::vector<std::string>{body::loginIn("", "")});
+    clickLogin("", "pw");
+    EXPECT_EQ(loginBodies(), std::vector<std::string>{body::loginIn("", "pw")});
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include "tests/mainwindow/InputTest.h"
+
+#include <sys/prctl.h>
 #include "tests/mainwindow/WindowTestSupport.h"
 
 using namespace vorpa;
@@ -69,6 +71,20 @@ void InputTest::buttonsRaiseClicked() {
     QCOMPARE(log.events, QStringList());
     QVERIFY(window->isChecked(选择框_接第二条));
     QVERIFY(window->isChecked(选择框_自动复制手机号));
+}
+
+// From the first character typed into the password box the process holds a password it keeps
+// for the next login: no core dump may carry it, whatever happens later to the box.
+void InputTest::typedPasswordKeepsTheProcessOutOfCoreDumps() {
+    const auto window = showActiveWindow();
+    QVERIFY(window);
+    QCOMPARE(prctl(PR_SET_DUMPABLE, 1, 0, 0, 0), 0);  // as the process started
+    QTest::keyClicks(find(*window, 编辑框_用户名), QStringLiteral("vorpa"));
+    QCOMPARE(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1);
+    QTest::keyClicks(find(*window, 编辑框_密码), QStringLiteral("s"));
+    QCOMPARE(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+    find<QLineEdit>(*window, 编辑框_密码)->clear();
+    QCOMPARE(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
 }
 
 void InputTest::chooserReportsEachUserChoice() {

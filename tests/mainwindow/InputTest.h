@@ -22,6 +22,7 @@ class InputTest : public QObject {
 
   private Q_SLOTS:
     void buttonsRaiseClicked();
+    void typedPasswordKeepsTheProcessOutOfCoreDumps();
     void chooserReportsEachUserChoice();
     void chooserKeyboardChoice();
     void chooserIgnoresProgramAndTyping();
