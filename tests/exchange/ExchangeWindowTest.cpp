@@ -165,6 +165,7 @@ void ExchangeWindowTest::closingDuringALongReplyEndsAtOnce() {
         program->window->close();
         return true;
     });
+    program->window->setEditText(编辑框_密码, "pw");  // an empty one is not sent
     QTimer::singleShot(0, [&] {
         QTest::mouseClick(button(*program->window, 按钮_登陆), Qt::LeftButton);
         // The handler has returned: the window is gone, the loop ends.
@@ -285,6 +286,7 @@ void ExchangeWindowTest::failedLoginSaysWhyAfterItsMessageBox() {
     program.window->setStatusText(1, gbk("上一个消息"));
     MessageBoxCloser boxes;
 
+    program.window->setEditText(编辑框_密码, "pw");  // an empty one is not sent
     QTest::mouseClick(button(*program.window, 按钮_登陆), Qt::LeftButton);
 
     QCOMPARE(boxes.texts(), QStringList{QString::fromUtf8("登陆失败")});
