@@ -16,7 +16,10 @@ void ServiceBoardChannel::send(std::string body, std::function<void(ServiceReply
         state_, ClientName::Board, std::move(body),
         // The reply may come after the channel has gone: nothing of it is used then.
         [&state = state_, told = told_, stopsBefore, done = std::move(done)](ServiceReply reply) {
-            const bool stopped = state.keptLogin.stops() != stopsBefore;
+            // Renewing stopped on this request, or had stopped before a later one lapsed: the
+            // user hears why the row was refused after its own message.
+            const bool stopped = state.keptLogin.stops() != stopsBefore ||
+                                 (state.keptLogin.stopped() && answersNotLogin(reply));
             const RenewalStop why = state.keptLogin.lastStop();
             done(std::move(reply));
             if (stopped) {

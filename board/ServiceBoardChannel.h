@@ -21,7 +21,7 @@ class ServiceBoardChannel : public BoardChannel {
     void send(std::string body, std::function<void(ServiceReply)> done) override;
 
     // Told, after the reply has been handed over, when renewing a lapsed login stopped on a
-    // request of this channel.
+    // request of this channel, or a request lapsed once renewing had stopped.
     void setRenewalStopped(std::function<void(RenewalStop)> told) { told_ = std::move(told); }
 
   private:
