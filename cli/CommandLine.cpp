@@ -157,8 +157,15 @@ void defineCommands(CLI::App& app, CommandTable& table, Invocation& inv) {
                     " bytes of UTF-8 without NUL, each character one\n"
                     "that GBK holds (the service reads GBK): else exit 2, nothing sent");
     argument(*login, inv, "USER", "the user id")->required();
+    login->add_flag("--remember", inv.remember,
+                    "keep the password in the desktop's keyring (Secret Service),\n"
+                    "never in a file: a later command whose login has lapsed\n"
+                    "(not_login) logs in again from it, once");
 
-    command(app, table, Command::Logout, "logout", "forget the login (removes the session file)");
+    CLI::App* logout = command(app, table, Command::Logout, "logout",
+                               "forget the login (removes the session file)");
+    logout->add_flag("--forget-password", inv.forgetPassword,
+                     "also remove the password login --remember kept in the keyring");
     command(app, table, Command::Projects, "projects",
             "list the projects, one per line: ID, a tab, the title");
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,11 @@ class LapsingService {
         const std::lock_guard lock(mutex_);
         lapses_ = count;
         lapseNext();
+    }
+    // The tokens of these logins (the first is 1) lapse on their first code request.
+    void lapseLogins(std::set<int> logins) {
+        const std::lock_guard lock(mutex_);
+        lapsingLogins_ = std::move(logins);
     }
     // From now on logins need `password`.
     void changePassword(std::string password) {
@@ -98,6 +104,7 @@ class LapsingService {
             }
             token_ = "tok" + std::to_string(++logins_);
             lapseNext();
+            lapseThis_ = lapseThis_ || lapsingLogins_.count(logins_) > 0;
             return std::string(kAccount) + "|" + token_;
         }
         if (action == "getAllProjectToBind") {
@@ -140,6 +147,7 @@ class LapsingService {
     std::string token_;
     int logins_ = 0;
     int lapses_ = 0;
+    std::set<int> lapsingLogins_;
     bool lapseThis_ = false;
     int rented_ = 0;
     std::map<std::string, int> asked_;
