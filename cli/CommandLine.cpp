@@ -161,7 +161,6 @@ void defineCommands(CLI::App& app, CommandTable& table, Invocation& inv) {
                     "keep the password in the desktop's keyring (Secret Service),\n"
                     "never in a file: a later command whose login has lapsed\n"
                     "(not_login) logs in again from it, once");
-
     CLI::App* logout = command(app, table, Command::Logout, "logout",
                                "forget the login (removes the session file)");
     logout->add_flag("--forget-password", inv.forgetPassword,

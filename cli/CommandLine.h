@@ -57,11 +57,12 @@ struct Invocation {
     int tries = 0;  // 0: the desktop's count
     bool releaseOnAbort = false;
     bool codeOnly = false;
-    std::optional<int> count;     // rent --count: how many numbers at once
-    bool all = false;             // wait --all: every number of the session
-    bool allMine = false;         // release --all-mine
-    bool remember = false;        // login --remember: the password into the keyring
-    bool forgetPassword = false;  // logout --forget-password
+    std::optional<int> count;  // rent --count: how many numbers at once
+    bool all = false;          // wait --all: every number of the session
+    bool allMine = false;      // release --all-mine
+    // login --remember: the password into the keyring; logout --forget-password: out of it.
+    bool remember = false;
+    bool forgetPassword = false;
     // history: its filters and output.
     std::optional<std::string> number;
     std::optional<std::string> since;
