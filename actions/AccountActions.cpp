@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "actions/LoginRenewal.h"
+
 #include "protocol/AccountReply.h"
 #include "protocol/LoginReply.h"
 #include "protocol/ProjectListReply.h"
@@ -14,7 +16,12 @@ namespace vorpa {
 
 bool login(AppState& state, std::string_view userId, std::string_view password) {
     std::string body = loginBody(userId, password);
-    return sendLogin(state, userId, body);
+    if (!sendLogin(state, userId, body)) {
+        return false;
+    }
+    // Typed by the user and accepted: what renews this login when it lapses.
+    state.keptLogin.keep(userId, password);
+    return true;
 }
 
 bool sendLogin(AppState& state, std::string_view userId, std::string& body) {
@@ -22,6 +29,10 @@ bool sendLogin(AppState& state, std::string_view userId, std::string& body) {
     const ServiceReply reply =
         state.request(ClientName::Action, body, ReplyKeeping::AsLastResponse);
     wipe(body);
+    return takeLoginReply(state, reply, userId);
+}
+
+bool takeLoginReply(AppState& state, const ServiceReply& reply, std::string_view userId) {
     std::optional<LoginState> accepted = acceptedLogin(reply, userId);
     if (!accepted) {
         return false;
@@ -35,23 +46,23 @@ bool sendLogin(AppState& state, std::string_view userId, std::string& body) {
 }
 
 std::string requestBalance(AppState& state) {
-    return balanceInReply(state
-                              .request(ClientName::Action, balanceRequestBody(state.login()),
-                                       ReplyKeeping::AsLastResponse)
+    return balanceInReply(requestRenewingLogin(state, ClientName::Action,
+                                               balanceRequestBody(state.login()),
+                                               ReplyKeeping::AsLastResponse)
                               .text);
 }
 
 bool requestDownlineCheck(AppState& state, std::string_view account) {
-    return isYesReply(state
-                          .request(ClientName::Action, downlineCheckBody(state.login(), account),
-                                   ReplyKeeping::AsLastResponse)
+    return isYesReply(requestRenewingLogin(state, ClientName::Action,
+                                           downlineCheckBody(state.login(), account),
+                                           ReplyKeeping::AsLastResponse)
                           .text);
 }
 
 bool requestTransfer(AppState& state, std::string_view amount, std::string_view account) {
-    const ServiceReply reply =
-        state.request(ClientName::Action, transferBody(state.login(), amount, account),
-                      ReplyKeeping::AsLastResponse);
+    const ServiceReply reply = requestRenewingLogin(state, ClientName::Action,
+                                                    transferBody(state.login(), amount, account),
+                                                    ReplyKeeping::AsLastResponse);
     const bool transferred = isYesReply(reply.text);
     if (std::optional<HistoryEvent> event = outcomeRecord(HistoryKind::Transfer, reply, transferred,
                                                           {.account = state.login().userId})) {
@@ -63,7 +74,9 @@ bool requestTransfer(AppState& state, std::string_view amount, std::string_view 
 }
 
 std::string requestProjectList(AppState& state) {
-    return state.request(ClientName::ProjectList, projectListBody(), ReplyKeeping::ToItself).text;
+    return requestRenewingLogin(state, ClientName::ProjectList, projectListBody(),
+                                ReplyKeeping::ToItself)
+        .text;
 }
 
 }  // namespace vorpa

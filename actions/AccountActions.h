@@ -13,11 +13,15 @@ namespace vorpa {
 
 // Sends loginIn with the typed values. True when the service accepted the login; the login
 // state then holds the new user id and token, and the history the login. A refusal leaves the
-// login state unchanged.
+// login state unchanged. An accepted login's account and password are kept in memory
+// (AppState::keptLogin) to renew it when it lapses.
 bool login(AppState& state, std::string_view userId, std::string_view password);
 // The sending half of login, on a body made by loginBody: marks the process not dumpable before
 // it goes out and wipes `body` (its whole buffer) once it has.
 bool sendLogin(AppState& state, std::string_view userId, std::string& body);
+// The reply to loginIn for `userId`, read as login reads it: when accepted, the login state and
+// the history take it (true).
+bool takeLoginReply(AppState& state, const ServiceReply& reply, std::string_view userId);
 
 // getUserInfo: the balance between the reply's first "<strong>" and the next "</strong>" (any
 // letter case), in GBK; empty when the markers are missing.

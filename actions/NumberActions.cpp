@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "actions/LoginRenewal.h"
+
 #include "protocol/ReleaseReply.h"
 #include "protocol/RentalReply.h"
 #include "protocol/ReplyNumber.h"
@@ -28,8 +30,8 @@ RecordSubject currentNumberSubject(const AppState& state) {
 std::string requestNumber(AppState& state, std::string_view projectId,
                           std::string_view projectTitle) {
     const ServiceReply reply =
-        state.request(ClientName::Action, numberRequestBody(state.login(), projectId),
-                      ReplyKeeping::AsLastResponse);
+        requestRenewingLogin(state, ClientName::Action, numberRequestBody(state.login(), projectId),
+                             ReplyKeeping::AsLastResponse);
     std::optional<std::string> number = rentedNumberIn(reply.text);
     const RecordSubject subject{.account = state.login().userId,
                                 .projectId = projectId,
@@ -45,9 +47,9 @@ std::string requestNumber(AppState& state, std::string_view projectId,
 }
 
 std::string requestReceivingList(AppState& state, std::string_view projectId) {
-    return state
-        .request(ClientName::Action, receivingListBody(state.login(), projectId),
-                 ReplyKeeping::AsLastResponse)
+    return requestRenewingLogin(state, ClientName::Action,
+                                receivingListBody(state.login(), projectId),
+                                ReplyKeeping::AsLastResponse)
         .text;
 }
 
@@ -55,7 +57,8 @@ std::string requestCode(AppState& state, AfterCode after, std::string_view proje
     const std::string body =
         codeRequestBody(state.login(), state.currentNumber(), after, projectId);
     // The code reply stays with the polling; lastResponse is not involved.
-    ServiceReply reply = state.request(ClientName::Action, body, ReplyKeeping::ToItself);
+    ServiceReply reply =
+        requestRenewingLogin(state, ClientName::Action, body, ReplyKeeping::ToItself);
     const bool hold = after == AfterCode::Hold;
     RecordSubject subject = currentNumberSubject(state);
     if (hold) {
@@ -68,8 +71,8 @@ std::string requestCode(AppState& state, AfterCode after, std::string_view proje
 }
 
 bool requestReleaseAll(AppState& state) {
-    const ServiceReply reply = state.request(ClientName::Action, releaseAllBody(state.login()),
-                                             ReplyKeeping::AsLastResponse);
+    const ServiceReply reply = requestRenewingLogin(
+        state, ClientName::Action, releaseAllBody(state.login()), ReplyKeeping::AsLastResponse);
     const bool released = isReleasedReply(reply.text);
     record(state, outcomeRecord(HistoryKind::ReleaseAll, reply, released,
                                 {.account = state.login().userId}));
@@ -77,9 +80,9 @@ bool requestReleaseAll(AppState& state) {
 }
 
 bool requestRelease(AppState& state) {
-    const ServiceReply reply =
-        state.request(ClientName::Action, releaseBody(state.login(), state.currentNumber()),
-                      ReplyKeeping::AsLastResponse);
+    const ServiceReply reply = requestRenewingLogin(
+        state, ClientName::Action, releaseBody(state.login(), state.currentNumber()),
+        ReplyKeeping::AsLastResponse);
     const bool released = isReleasedReply(reply.text);
     record(state,
            outcomeRecord(HistoryKind::Release, reply, released, currentNumberSubject(state)));
@@ -87,8 +90,8 @@ bool requestRelease(AppState& state) {
 }
 
 std::int32_t requestBlacklist(AppState& state, std::string_view projectId) {
-    const ServiceReply reply = state.request(
-        ClientName::Action, blacklistBody(state.login(), projectId, state.currentNumber()),
+    const ServiceReply reply = requestRenewingLogin(
+        state, ClientName::Action, blacklistBody(state.login(), projectId, state.currentNumber()),
         ReplyKeeping::AsLastResponse);
     const std::int32_t added = readReplyNumber(reply.text);
     RecordSubject subject = currentNumberSubject(state);
@@ -98,9 +101,9 @@ std::int32_t requestBlacklist(AppState& state, std::string_view projectId) {
 }
 
 std::int32_t requestClearBlacklist(AppState& state, std::string_view projectId) {
-    const ServiceReply reply =
-        state.request(ClientName::Action, clearBlacklistBody(state.login(), projectId),
-                      ReplyKeeping::AsLastResponse);
+    const ServiceReply reply = requestRenewingLogin(state, ClientName::Action,
+                                                    clearBlacklistBody(state.login(), projectId),
+                                                    ReplyKeeping::AsLastResponse);
     const std::int32_t cleared = readReplyNumber(reply.text);
     record(state, outcomeRecord(HistoryKind::ClearBlacklist, reply, cleared > 0,
                                 {.account = state.login().userId, .projectId = projectId}));

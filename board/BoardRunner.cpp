@@ -2,10 +2,13 @@
 
 #include <chrono>
 
+#include "actions/LoginRenewal.h"
+
 namespace vorpa {
 
 void BlockingBoardChannel::send(std::string body, std::function<void(ServiceReply)> done) {
-    ServiceReply reply = state_.request(ClientName::Board, body, ReplyKeeping::ToItself);
+    ServiceReply reply =
+        requestRenewingLogin(state_, ClientName::Board, std::move(body), ReplyKeeping::ToItself);
     if (reply.failure.failed() && reply.failure.kind != ExchangeFailure::Kind::Aborted) {
         lastFailure_ = reply.failure;
     }

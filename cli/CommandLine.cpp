@@ -155,10 +155,18 @@ void defineCommands(CLI::App& app, CommandTable& table, Invocation& inv) {
                 "It must be 1 to " +
                     std::to_string(kMaxPasswordBytes) +
                     " bytes of UTF-8 without NUL, each character one\n"
-                    "that GBK holds (the service reads GBK): else exit 2, nothing sent");
+                    "that GBK holds (the service reads GBK): else exit 2, nothing sent.\n"
+                    "--remember keeps it in the desktop's keyring (Secret Service),\n"
+                    "never in a file: a later command whose login has lapsed\n"
+                    "(not_login) logs in again from it, once");
     argument(*login, inv, "USER", "the user id")->required();
-
-    command(app, table, Command::Logout, "logout", "forget the login (removes the session file)");
+    login->add_flag("--remember", inv.remember, "keep the password in the desktop's keyring");
+    CLI::App* logout = command(app, table, Command::Logout, "logout",
+                               "forget the login (removes the session file);\n"
+                               "--forget-password also removes the password that\n"
+                               "login --remember kept in the keyring");
+    logout->add_flag("--forget-password", inv.forgetPassword,
+                     "also remove the password login --remember kept in the keyring");
     command(app, table, Command::Projects, "projects",
             "list the projects, one per line: ID, a tab, the title");
 

@@ -60,6 +60,9 @@ struct Invocation {
     std::optional<int> count;  // rent --count: how many numbers at once
     bool all = false;          // wait --all: every number of the session
     bool allMine = false;      // release --all-mine
+    // login --remember: the password into the keyring; logout --forget-password: out of it.
+    bool remember = false;
+    bool forgetPassword = false;
     // history: its filters and output.
     std::optional<std::string> number;
     std::optional<std::string> since;

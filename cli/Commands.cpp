@@ -5,6 +5,7 @@
 #include "actions/AccountActions.h"
 #include "actions/NumberActions.h"
 #include "cli/PasswordInput.h"
+#include "cli/RememberedLogin.h"
 #include "cli/TerminalText.h"
 #include "protocol/CodeReply.h"
 #include "protocol/ProjectListReply.h"
@@ -54,6 +55,9 @@ int login(CommandContext& c) {
     }
     std::string password = local(*input.password);
     const bool accepted = vorpa::login(c.state, local(userId), password);
+    if (accepted && c.invocation.remember) {
+        rememberLogin(c.out, c.state.endpoint().baseUrl(), userId, *input.password);
+    }
     // The password leaves the program's buffers as soon as it has gone out.
     wipe(password);
     wipe(*input.password);

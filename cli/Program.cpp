@@ -7,12 +7,14 @@
 
 #include "cli/Commands.h"
 #include "cli/HistoryCommand.h"
+#include "cli/RememberedLogin.h"
 #include "cli/SessionFile.h"
 #include "cli/TerminalText.h"
 #include "history/HistorySettings.h"
 #include "protocol/CodeReply.h"
 #include "service/ServiceAddress.h"
 #include "state/AppState.h"
+#include "util/Encoding.h"
 #include "util/SettingsLocation.h"
 #include "util/SettingsSnapshot.h"
 
@@ -68,6 +70,18 @@ int logout(Output& out, const std::string& sessionPath) {
     return out.finish(kExitOk);
 }
 
+// logout --forget-password: the password kept for the session's account and service, or,
+// without a readable session, those of every account at `service`.
+void forgetPasswordOf(Output& out, const std::string& sessionPath, const std::string& service) {
+    const LoadedSession loaded = loadSession(sessionPath);
+    if (loaded.session && !loaded.session->service.empty()) {
+        forgetRememberedLogin(out, loaded.session->service,
+                              localToUtf8(loaded.session->login.userId));
+        return;
+    }
+    forgetRememberedLogin(out, service, {});
+}
+
 }  // namespace
 
 int runProgram(const std::vector<std::string>& arguments) {
@@ -98,7 +112,7 @@ int runProgram(const std::vector<std::string>& arguments) {
     if (sessionPath.empty()) {
         return usageError(out, "no place for the session file: set HOME or XDG_STATE_HOME");
     }
-    if (*inv.command == Command::Logout) {
+    if (*inv.command == Command::Logout && !inv.forgetPassword) {
         return logout(out, sessionPath);
     }
     if (const std::string problem = settingsFileProblem(settings); !problem.empty()) {
@@ -121,6 +135,11 @@ int runProgram(const std::vector<std::string>& arguments) {
     if (const std::string problem = serviceUrlProblem(address.url); !problem.empty()) {
         return usageError(out, "the service address \"" + address.url + "\" from " +
                                    address.source + " " + problem);
+    }
+
+    if (*inv.command == Command::Logout) {
+        forgetPasswordOf(out, sessionPath, ServiceEndpoint(address.url).baseUrl());
+        return logout(out, sessionPath);
     }
 
     Session session;
@@ -159,6 +178,9 @@ int runProgram(const std::vector<std::string>& arguments) {
     InterruptibleWaiter waiter(interrupt);
     state.setExchangeWaiter(&waiter);
     state.acceptLogin(session.login);
+    if (*inv.command != Command::Login) {
+        renewFromKeyring(state, session);
+    }
     state.setCurrentNumber(session.number);
     state.cookies().addCookieLines(session.cookies);
     const std::vector<std::string> cookiesBefore = state.cookies().cookieLines();
@@ -168,6 +190,7 @@ int runProgram(const std::vector<std::string>& arguments) {
     CommandContext context{state, out, inv, interrupt, environment, session};
     int status = runCommand(context);
     reportHistory(out, state, history.get());
+    const bool renewed = *inv.command != Command::Login && takeRenewedLogin(out, state, session);
 
     // Written back when there is a login to keep and something of it changed: the number, or
     // a cookie the service set.
@@ -175,7 +198,8 @@ int runProgram(const std::vector<std::string>& arguments) {
     const std::vector<std::string> cookiesAfter = state.cookies().cookieLines();
     const bool changed = *inv.command == Command::Login
                              ? status == kExitOk
-                             : session.number != numberBefore || session.numbers != numbersBefore ||
+                             : renewed || session.number != numberBefore ||
+                                   session.numbers != numbersBefore ||
                                    cookiesAfter != cookiesBefore;
     state.setExchangeWaiter(nullptr);
     if (loggedIn && changed) {

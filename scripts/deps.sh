@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-format
     clang libclang-rt-14-dev
-    dbus
+    dbus libsecret-1-dev gnome-keyring
     fonts-arphic-uming
     fonts-wqy-microhei fonts-noto-cjk fonts-dejavu-core
     qt6-wayland

@@ -22,6 +22,7 @@ AppState::AppState(AppSettings settings)
 }
 
 void AppState::setExchangeWaiter(ExchangeWaiter* waiter) {
+    waiter_ = waiter;
     for (ServiceClient* client :
          {projectListClient_.get(), actionClient_.get(), boardClient_.get()}) {
         if (client != nullptr) {
@@ -100,6 +101,7 @@ void AppState::releaseGlobals() {
     currentNumber_.clear();
     announcedNumber.clear();
     announcedSms.clear();
+    keptLogin.forget();
 }
 
 }  // namespace vorpa

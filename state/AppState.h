@@ -16,6 +16,7 @@
 #include "service/ServiceClient.h"
 #include "service/ServiceEndpoint.h"
 #include "state/HistoryRecording.h"
+#include "state/KeptLogin.h"
 #include "state/ProjectPrices.h"
 #include "util/SettingsTable.h"
 
@@ -80,6 +81,8 @@ class AppState {
     // Exchanges on both clients are waited for through `waiter` from now on (null: in the
     // sending call).
     void setExchangeWaiter(ExchangeWaiter* waiter);
+    // The waiter set last, or null.
+    ExchangeWaiter* exchangeWaiter() const { return waiter_; }
 
     // The one way a request reaches the service: posts `body` to the action endpoint on the
     // named client and returns the reply; with AsLastResponse the reply also replaces
@@ -129,6 +132,8 @@ class AppState {
     // many pollings end with it.
     std::string announcedNumber;
     std::string announcedSms;
+    // What renews a lapsed login: the account and password of this run's last login.
+    KeptLogin keptLogin;
 
   private:
     ServiceClient* client(ClientName name) const;
@@ -137,6 +142,7 @@ class AppState {
     std::string lastResponse_;
     LoginState login_;
     std::string currentNumber_;
+    ExchangeWaiter* waiter_ = nullptr;
     NoHistory noHistory_;
     HistoryRecorder* history_ = &noHistory_;
     CountingRecorder historyOutlet_{history_, unsavedHistory};

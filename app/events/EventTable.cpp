@@ -4,6 +4,7 @@
 #include "account/Login.h"
 #include "app/events/FailedExchangeReport.h"
 #include "app/events/HistoryReport.h"
+#include "app/events/LoginRenewalReport.h"
 #include "numbers/CodePolling.h"
 #include "numbers/NumberRelease.h"
 #include "numbers/NumberRental.h"
@@ -39,7 +40,9 @@ bool dispatchEvent(AppState& state, MainWindow& window, ControlId control, Contr
     for (const auto& binding : eventTable()) {
         if (binding.control == control && binding.event == event) {
             const StatusBeforeEvent before = noteStatusBeforeEvent(state, window);
+            const unsigned long renewalStops = state.keptLogin.stops();
             binding.operation(state, window);
+            reportLoginRenewal(state, window, renewalStops);
             reportFailedExchange(state, window, before);
             reportHistory(state, window, before);
             return true;

@@ -4,11 +4,21 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "actions/LoginRenewal.h"
+#include "util/Encoding.h"
+
 namespace vorpa {
 
 ProgramBoard::ProgramBoard(AppState& state, BoardSettings settings)
     : state_(state), channel_(state), board_(state, channel_, driver_, settings) {
     driver_.setWake([this] { board_.wake(); });
+    channel_.setRenewalStopped(
+        [listener = std::weak_ptr<BoardListener*>(listener_)](RenewalStop why) {
+            const auto alive = listener.lock();
+            if (alive && *alive != nullptr) {
+                (*alive)->boardNotice(utf8ToLocal(renewalStopMessage(why)));
+            }
+        });
 }
 
 bool ProgramBoard::loggedIn() const {

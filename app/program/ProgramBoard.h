@@ -6,6 +6,7 @@
 // [号码面板].
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "app/boardwindow/BoardControl.h"
@@ -26,7 +27,10 @@ class ProgramBoard : public BoardControl {
     bool announceSms() const override { return state_.announceSms(); }
     std::int64_t wallMs() const override { return driver_.wallMs(); }
 
-    void setListener(BoardListener* listener) override { board_.setListener(listener); }
+    void setListener(BoardListener* listener) override {
+        *listener_ = listener;
+        board_.setListener(listener);
+    }
     const std::vector<BoardRow>& rows() const override { return board_.rows(); }
     bool renting() const override { return board_.renting(); }
     bool idle() const override { return board_.idle(); }
@@ -57,6 +61,9 @@ class ProgramBoard : public BoardControl {
     AppState& state_;
     QtBoardDriver driver_;
     ServiceBoardChannel channel_;
+    // Who hears the board, for the channel's word that renewing a lapsed login stopped; a
+    // reply that comes after the board has gone finds it expired.
+    std::shared_ptr<BoardListener*> listener_ = std::make_shared<BoardListener*>(nullptr);
     NumberBoard board_;
 };
 

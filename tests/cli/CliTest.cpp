@@ -527,7 +527,8 @@ TEST(CliHelp, ListsEachCommandWithItsArgumentsAndOptions) {
     const CliResult r = runCli({"help"}, scratch.environment("http://127.0.0.1:1"));
     EXPECT_EQ(r.exitStatus, 0);
     for (const char* line :
-         {"\n  login USER           log in;",
+         {"\n  login USER [--remember]\n                       log in;",
+          "\n  logout [--forget-password]\n                       forget the login",
           "\n  wait [--hold NEXT_PID] [--tries N] [--release-on-abort] [--code] [--all]\n",
           "\n  rent --project ID [--count N]\n", "\n  release [NUMBER] [--all-mine]\n",
           "\n  blacklist [NUMBER] --project ID\n", "\n  transfer --to ACCOUNT --amount AMOUNT\n",
