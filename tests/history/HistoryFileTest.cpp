@@ -16,6 +16,7 @@
 
 #include "history/HistorySchema.h"
 #include "history/HistoryStore.h"
+#include "history/SchemaObjects.h"
 #include "tests/history/HistoryTestSupport.h"
 #include "tests/support/CaseName.h"
 
@@ -335,6 +336,18 @@ TEST_P(HistoryForeignObjectTest, MovesTheFileAsideUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(Objects, HistoryForeignObjectTest,
                          ::testing::ValuesIn(kForeignObjectCases), testing::NameField());
+
+// A file made new and a file migrated from the first layout end with the same objects, so a
+// later migration starting from either meets the same layout. A new version whose migration
+// writes its objects differently from its new layout fails here first.
+TEST(HistoryLayouts, MadeNewAndMigratedAgree) {
+    history_schema::KnownLayouts layouts;
+    ASSERT_EQ(history_schema::knownLayouts(layouts), SQLITE_OK);
+    ASSERT_EQ(layouts.current.size(), 2U);
+    EXPECT_FALSE(layouts.current[0].empty());
+    EXPECT_EQ(layouts.current[0], layouts.current[1]);
+    EXPECT_FALSE(layouts.first.empty());
+}
 
 TEST_F(HistoryFileTest, AnEmptyFileIsANewHistory) {
     fs::create_directories(folder());
