@@ -7,20 +7,20 @@
 namespace vorpa {
 
 void BlockingBoardChannel::send(std::string body, std::function<void(ServiceReply)> done) {
+    waiting_.emplace_back(std::move(body), std::move(done));
+}
+
+bool BlockingBoardChannel::deliver() {
+    if (waiting_.empty()) {
+        return false;
+    }
+    auto [body, done] = std::move(waiting_.front());
+    waiting_.pop_front();
     ServiceReply reply =
         requestRenewingLogin(state_, ClientName::Board, std::move(body), ReplyKeeping::ToItself);
     if (reply.failure.failed() && reply.failure.kind != ExchangeFailure::Kind::Aborted) {
         lastFailure_ = reply.failure;
     }
-    ready_.emplace_back(std::move(done), std::move(reply));
-}
-
-bool BlockingBoardChannel::deliver() {
-    if (ready_.empty()) {
-        return false;
-    }
-    auto [done, reply] = std::move(ready_.front());
-    ready_.pop_front();
     done(std::move(reply));
     return true;
 }
@@ -41,11 +41,12 @@ bool runBoard(NumberBoard& board, BlockingBoardChannel& channel, SleepingBoardDr
               const std::function<bool()>& finished,
               const std::function<bool(long long milliseconds)>& pause) {
     while (true) {
-        // A reply may lead to the next request, whose reply is then ready too.
-        while (channel.deliver()) {
-        }
         if (finished()) {
             return true;
+        }
+        // A reply may lead to the next request, made on the next turn.
+        if (channel.deliver()) {
+            continue;
         }
         const std::optional<std::int64_t> at = driver.armed();
         if (!at) {

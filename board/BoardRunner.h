@@ -1,10 +1,13 @@
 #pragma once
 
 // Running the number board from a thread without an event loop (the command line, a
-// benchmark): each request is made at once on the board's client through AppState::request
-// (the state's waiter decides how it is waited for), its reply handed to the board as soon as
-// the request returns, and the thread sleeps until the next request falls due. The same
-// schedule as in the desktop, one request at a time, over the same kept-alive connection.
+// benchmark): each request the board hands over is made on the board's client through
+// AppState::request (the state's waiter decides how it is waited for) when the runner asks for
+// it, its reply handed to the board as soon as the request returns, and the thread sleeps until
+// the next request falls due. The same schedule as in the desktop, one request at a time, over
+// the same kept-alive connection. The runner looks at its end condition before every request,
+// so that a failed exchange ends a command before another request goes out, however long
+// each exchange took.
 
 #include <cstdint>
 #include <deque>
@@ -23,10 +26,11 @@ class BlockingBoardChannel : public BoardChannel {
   public:
     explicit BlockingBoardChannel(AppState& state) : state_(state) {}
 
-    // Makes the request now; the reply waits for deliver().
+    // Keeps the request for deliver(); nothing is sent yet.
     void send(std::string body, std::function<void(ServiceReply)> done) override;
 
-    // Hands the oldest reply made to the board; false when there is none.
+    // Makes the oldest request kept and hands its reply to the board (which may hand over the
+    // next one); false when none is waiting.
     bool deliver();
 
     // The last request that got no answer (an aborted one aside), if any.
@@ -35,7 +39,7 @@ class BlockingBoardChannel : public BoardChannel {
   private:
     AppState& state_;
     std::optional<ExchangeFailure> lastFailure_;
-    std::deque<std::pair<std::function<void(ServiceReply)>, ServiceReply>> ready_;
+    std::deque<std::pair<std::string, std::function<void(ServiceReply)>>> waiting_;
 };
 
 // The steady and system clocks, and the time the board asked to be woken at.
@@ -53,7 +57,8 @@ class SleepingBoardDriver : public BoardDriver {
 };
 
 // Runs `board` until `finished()` holds or nothing more is to come (true), or until `pause`,
-// given the milliseconds to sleep, returns false (an interrupt: false).
+// given the milliseconds to sleep, returns false (an interrupt: false). `finished()` is asked
+// before each request.
 bool runBoard(NumberBoard& board, BlockingBoardChannel& channel, SleepingBoardDriver& driver,
               const std::function<bool()>& finished,
               const std::function<bool(long long milliseconds)>& pause);

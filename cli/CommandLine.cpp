@@ -188,7 +188,9 @@ void defineCommands(CLI::App& app, CommandTable& table, Invocation& inv) {
                              "--release-on-abort releases the number when Ctrl+C stops it.\n"
                              "--all asks for every number rented since the login and not\n"
                              "released, each on its own 5-s schedule, one request at a time,\n"
-                             "and prints NUMBER, CODE and SMS (tab-separated) as each arrives");
+                             "and prints NUMBER, CODE and SMS (tab-separated) as each arrives.\n"
+                             "A request without an answer ends the wait (status 3), with or\n"
+                             "without --all, and releases nothing");
     textOption(*wait, "--hold", inv.holdProject, "NEXT_PID", "the project of the second SMS");
     wait->add_option_function<std::string>(
             "--tries", [&inv](const std::string& value) { setTries(inv, value); },

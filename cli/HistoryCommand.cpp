@@ -228,7 +228,7 @@ std::optional<std::int64_t> parseHistoryDate(std::string_view text, bool endOfDa
 }
 
 int historyCommand(Output& out, const Invocation& inv, HistorySettings settings,
-                   const EnvironmentLookup& environment) {
+                   const EnvironmentLookup& environment, const Interrupt& interrupt) {
     HistoryFilter filter;
     filter.projectId = inv.project.value_or("");
     filter.number = inv.number.value_or("");
@@ -250,7 +250,8 @@ int historyCommand(Output& out, const Invocation& inv, HistorySettings settings,
 
     // Reading and forgetting work whether recording is on or not.
     settings.save = true;
-    const std::unique_ptr<HistoryStore> store = openHistoryStore(settings, environment);
+    const std::unique_ptr<HistoryStore> store =
+        openHistoryStore(settings, environment, [&interrupt] { return interrupt.raised(); });
     const bool english = inv.language == Language::English;
     if (const std::string notice = store->takeNotice(english); !notice.empty()) {
         out.note("history", notice);
@@ -267,7 +268,7 @@ int historyCommand(Output& out, const Invocation& inv, HistorySettings settings,
     }
     long long left = inv.limit > 0 ? inv.limit : -1;
     HistoryCursor cursor;
-    for (bool more = true; more && left != 0;) {
+    for (bool more = true; more && left != 0 && !interrupt.raised();) {
         const int want = left > 0 && left < kPageRows ? static_cast<int>(left) : kPageRows;
         const HistoryPage page = store->page(filter, cursor, want);
         for (const HistoryRow& row : page.rows) {
@@ -286,6 +287,11 @@ int historyCommand(Output& out, const Invocation& inv, HistorySettings settings,
         cursor = page.next;
     }
     std::fflush(stdout);
+    if (interrupt.raised()) {
+        out.status(Message::Interrupted);
+        out.field("interrupted", true);
+        return kExitInterrupted;
+    }
     if (inv.json) {
         out.rowsPrinted();
     }

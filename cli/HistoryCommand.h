@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/CommandLine.h"
+#include "cli/Interrupt.h"
 #include "cli/Output.h"
 #include "history/HistorySettings.h"
 #include "util/XdgDirs.h"
@@ -21,8 +22,8 @@ namespace vorpa::cli {
 std::optional<std::int64_t> parseHistoryDate(std::string_view text, bool endOfDay);
 
 // Runs `history` on the history of this user, kept as pz.ini's [历史] says (`settings`); the
-// exit status.
+// exit status. A signal (`interrupt`) ends a statement that runs on, and the command.
 int historyCommand(Output& out, const Invocation& inv, HistorySettings settings,
-                   const EnvironmentLookup& environment);
+                   const EnvironmentLookup& environment, const Interrupt& interrupt);
 
 }  // namespace vorpa::cli

@@ -120,9 +120,12 @@ int runProgram(const std::vector<std::string>& arguments) {
     }
     // pz.ini is read once, here.
     const SettingsSnapshot fileSettings = SettingsSnapshot::read(settings);
+    // From here on Ctrl+C and SIGTERM end what runs, a statement of the history too.
+    Interrupt interrupt;
     if (*inv.command == Command::History) {
         // Local: needs neither the service, a login nor the session file.
-        return out.finish(historyCommand(out, inv, readHistorySettings(fileSettings), environment));
+        return out.finish(
+            historyCommand(out, inv, readHistorySettings(fileSettings), environment, interrupt));
     }
     if (const std::string problem = sessionFolderProblem(sessionPath); !problem.empty()) {
         return usageError(out, problem);
@@ -170,9 +173,8 @@ int runProgram(const std::vector<std::string>& arguments) {
     // Every command records into the history as the desktop's buttons do, unless it is off.
     HistorySettings historySettings = readHistorySettings(fileSettings);
     historySettings.save = historySettings.save && !inv.noHistory;
-    const std::unique_ptr<HistoryStore> history = openHistoryStore(historySettings, environment);
-
-    Interrupt interrupt;
+    const std::unique_ptr<HistoryStore> history =
+        openHistoryStore(historySettings, environment, [&interrupt] { return interrupt.raised(); });
     AppState state(std::move(appSettings));
     state.setHistory(history.get());
     InterruptibleWaiter waiter(interrupt);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "history/SchemaObjects.h"
+
 namespace vorpa::history_schema {
 
 const std::string_view kVersion1 = R"sql(
@@ -134,7 +136,24 @@ int inspect(sqlite::Connection& db, FileFacts& facts) {
     return SQLITE_OK;
 }
 
-int prepare(sqlite::Connection& db) {
+namespace {
+
+// Whether the objects of the file just migrated, inside its transaction, are a current layout.
+int checkMigrated(sqlite::Connection& db) {
+    KnownLayouts layouts;
+    int rc = knownLayouts(layouts);
+    std::int64_t version = 0;
+    SchemaObjects objects;
+    if (rc == SQLITE_OK) {
+        rc = readObjects(db, version, objects);
+    }
+    if (rc == SQLITE_OK && !layouts.isCurrent(objects)) {
+        rc = SQLITE_NOTADB;
+    }
+    return rc;
+}
+
+int prepareLayout(sqlite::Connection& db, bool checkMigration) {
     int rc = db.exec("BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) {
         return rc;
@@ -147,6 +166,9 @@ int prepare(sqlite::Connection& db) {
             rc = db.exec(version2());
         } else if (facts.kind == FileKind::History && facts.version < kCurrentVersion) {
             rc = migrate(db, facts.version);
+            if (rc == SQLITE_OK && checkMigration) {
+                rc = checkMigrated(db);
+            }
         } else {
             // Foreign, newer or current: nothing to do here.
             db.exec("ROLLBACK");
@@ -163,6 +185,16 @@ int prepare(sqlite::Connection& db) {
         db.exec("ROLLBACK");
     }
     return rc;
+}
+
+}  // namespace
+
+int prepare(sqlite::Connection& db) {
+    return prepareLayout(db, true);
+}
+
+int layOut(sqlite::Connection& db) {
+    return prepareLayout(db, false);
 }
 
 std::int64_t kindCode(HistoryKind kind) {

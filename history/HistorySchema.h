@@ -39,8 +39,12 @@ struct FileFacts {
 int inspect(sqlite::Connection& db, FileFacts& facts);
 
 // Makes the current layout in an empty file, or migrates an older one to it, in one immediate
-// transaction (another process doing the same waits, then finds the work done).
+// transaction (another process doing the same waits, then finds the work done). A migrated
+// file whose objects are then not exactly a current layout of this build (SchemaObjects.h) is
+// left as it was, and SQLITE_NOTADB says it is not a history.
 int prepare(sqlite::Connection& db);
+// prepare without that look: how the known layouts themselves are made.
+int layOut(sqlite::Connection& db);
 
 // The number kept in the file for each kind; stable across versions.
 std::int64_t kindCode(HistoryKind kind);

@@ -1,5 +1,7 @@
 #include "history/HistorySettings.h"
 
+#include <utility>
+
 namespace vorpa {
 
 HistorySettings readHistorySettings(const SettingsSnapshot& settings) {
@@ -8,11 +10,14 @@ HistorySettings readHistorySettings(const SettingsSnapshot& settings) {
 }
 
 std::unique_ptr<HistoryStore> openHistoryStore(const HistorySettings& settings,
-                                               const EnvironmentLookup& environment) {
+                                               const EnvironmentLookup& environment,
+                                               std::function<bool()> stopRequested) {
     if (!settings.save) {
         return nullptr;
     }
-    return HistoryStore::open(historyFilePath(environment), {.keepDays = settings.keepDays});
+    return HistoryStore::open(
+        historyFilePath(environment),
+        {.keepDays = settings.keepDays, .stopRequested = std::move(stopRequested)});
 }
 
 }  // namespace vorpa

@@ -7,6 +7,7 @@
 //   保存=0        recording off (a missing key or any other value: on)
 //   保留天数=N    rows older than N days are deleted at start-up; default 90, 0 keeps all
 
+#include <functional>
 #include <memory>
 
 #include "history/HistoryStore.h"
@@ -26,8 +27,10 @@ struct HistorySettings {
 HistorySettings readHistorySettings(const SettingsSnapshot& settings);
 
 // The store of $XDG_DATA_HOME/vorpa-sms/history.db, opened with the settings' keeping; null when
-// recording is off.
+// recording is off. `stopRequested` ends a statement of the store at once when it says so (a
+// signal to the command line).
 std::unique_ptr<HistoryStore> openHistoryStore(const HistorySettings& settings,
-                                               const EnvironmentLookup& environment);
+                                               const EnvironmentLookup& environment,
+                                               std::function<bool()> stopRequested = nullptr);
 
 }  // namespace vorpa

@@ -12,6 +12,7 @@
 #include "history/HistoryPrice.h"
 #include "history/HistorySchema.h"
 #include "history/HistoryStoreImpl.h"
+#include "history/SchemaObjects.h"
 #include "util/ParentFolder.h"
 
 namespace vorpa {
@@ -442,9 +443,28 @@ void HistoryStore::Impl::moveAside() {
     result.brokenPath = broken;
 }
 
+// A file holding a trigger, a view or a table or index this program does not make is another
+// program's (or was made to act on ours): it is moved aside before any statement of ours can
+// set it off.
+int HistoryStore::Impl::checkOwnObjects(schema::FileFacts& facts) {
+    schema::KnownLayouts layouts;
+    int rc = schema::knownLayouts(layouts);
+    std::int64_t version = 0;
+    schema::SchemaObjects objects;
+    if (rc == SQLITE_OK) {
+        rc = schema::readObjects(db, version, objects);
+    }
+    if (rc == SQLITE_OK && !schema::ownObjects(layouts, version, objects)) {
+        facts.kind = schema::FileKind::Foreign;
+    }
+    return rc;
+}
+
 bool HistoryStore::Impl::openExisting(bool readOnlyFile) {
     const int flags = (readOnlyFile ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    db.setGuard({.stopRequested = options.stopRequested,
+                 .limit = std::chrono::milliseconds(options.statementLimitMs)});
     int rc = db.open(path, flags);
     if (rc != SQLITE_OK) {
         result.state = HistoryOpenState::Unavailable;
@@ -463,6 +483,9 @@ bool HistoryStore::Impl::openFile() {
         }
         schema::FileFacts facts;
         int rc = schema::inspect(db, facts);
+        if (rc == SQLITE_OK && facts.kind == schema::FileKind::History) {
+            rc = checkOwnObjects(facts);
+        }
         if (rc == SQLITE_OK && facts.kind == schema::FileKind::History &&
             facts.version > schema::kCurrentVersion) {
             // A newer build's file: read it as it is, never change or downgrade it.

@@ -11,6 +11,7 @@
 // that fails says so through its result, and the action that recorded goes on.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,6 +139,12 @@ struct HistoryStoreOptions {
     int keepDays = 90;
     // The clock in ms since the Unix epoch (tests fix it); null: the system clock.
     std::int64_t (*clockMs)() = nullptr;
+    // Asked while a statement runs: true ends it, and the call that ran it fails (a signal to
+    // the command line, a window ending its reading thread). Null: never.
+    std::function<bool()> stopRequested = nullptr;
+    // The longest one statement may run before it is ended and its call fails (a minute, as
+    // sqlite::kStatementLimit: far beyond any query of a real history).
+    long long statementLimitMs = 60'000;
 };
 
 class HistoryStore final : public HistoryRecorder {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "history/HistorySchema.h"
 #include "history/HistoryStore.h"
 #include "history/Sqlite.h"
 
@@ -50,6 +51,8 @@ struct HistoryStore::Impl {
     void setUnavailable(const PrivacyCheck& check);
 
   private:
+    // Marks `facts` Foreign when the file holds an object the program does not make.
+    int checkOwnObjects(history_schema::FileFacts& facts);
     bool moveAsideAndMakeNew();
     bool openFile();
     bool openExisting(bool readOnlyFile);

@@ -4,22 +4,50 @@
 
 namespace vorpa::sqlite {
 
+namespace {
+
+// How many virtual machine steps SQLite takes between two looks of the guard: a few
+// microseconds of work, so a stop is seen at once and the look costs nothing noticeable.
+constexpr int kStepsBetweenLooks = 1000;
+
+int onProgress(void* context) {
+    const auto* watch = static_cast<const Connection::Watch*>(context);
+    if (watch->guard.stopRequested && watch->guard.stopRequested()) {
+        return 1;
+    }
+    return std::chrono::steady_clock::now() > watch->due ? 1 : 0;
+}
+
+}  // namespace
+
 Connection::~Connection() {
     close();
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), watch_(std::move(other.watch_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
         close();
         db_ = std::exchange(other.db_, nullptr);
+        watch_ = std::move(other.watch_);
     }
     return *this;
 }
 
+void Connection::setGuard(StatementGuard guard) {
+    if (!watch_) {
+        watch_ = std::make_unique<Watch>();
+    }
+    watch_->guard = std::move(guard);
+}
+
 int Connection::open(const std::string& path, int flags) {
     close();
+    if (!watch_) {
+        watch_ = std::make_unique<Watch>();
+    }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -28,6 +56,8 @@ int Connection::open(const std::string& path, int flags) {
         return rc;
     }
     sqlite3_extended_result_codes(db, 1);
+    // Every statement of this connection is watched, whoever prepared it.
+    sqlite3_progress_handler(db, kStepsBetweenLooks, &onProgress, watch_.get());
     db_ = db;
     return rc;
 }
@@ -45,6 +75,7 @@ int Connection::exec(std::string_view sql) {
         return SQLITE_MISUSE;
     }
     const std::string text(sql);
+    watch_->restart();
     return sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr);
 }
 
@@ -65,12 +96,14 @@ Statement::~Statement() {
 
 Statement::Statement(Statement&& other) noexcept
     : stmt_(std::exchange(other.stmt_, nullptr)),
+      watch_(std::exchange(other.watch_, nullptr)),
       unknownParameter_(std::exchange(other.unknownParameter_, false)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
         sqlite3_finalize(stmt_);
         stmt_ = std::exchange(other.stmt_, nullptr);
+        watch_ = std::exchange(other.watch_, nullptr);
         unknownParameter_ = std::exchange(other.unknownParameter_, false);
     }
     return *this;
@@ -83,6 +116,7 @@ int Statement::prepare(const Connection& connection, std::string_view sql, bool 
     if (!connection.isOpen()) {
         return SQLITE_MISUSE;
     }
+    watch_ = connection.watch_.get();
     return sqlite3_prepare_v3(connection.handle(), sql.data(), static_cast<int>(sql.size()),
                               persistent ? SQLITE_PREPARE_PERSISTENT : 0, &stmt_, nullptr);
 }
@@ -121,7 +155,13 @@ int Statement::step() {
     if (stmt_ == nullptr) {
         return SQLITE_MISUSE;
     }
-    return unknownParameter_ ? SQLITE_RANGE : sqlite3_step(stmt_);
+    if (unknownParameter_) {
+        return SQLITE_RANGE;
+    }
+    if (watch_ != nullptr) {
+        watch_->restart();
+    }
+    return sqlite3_step(stmt_);
 }
 
 void Statement::reset() {

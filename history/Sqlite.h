@@ -6,13 +6,29 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace vorpa::sqlite {
 
 class Statement;
+
+// The longest one statement may run by default: far beyond any query of a real history, short
+// enough that a file built to make a statement run on for ever cannot hold a thread for long.
+inline constexpr std::chrono::milliseconds kStatementLimit{60'000};
+
+// What ends a running statement early (it then fails with SQLITE_INTERRUPT): a stop asked for
+// from outside (a signal to the command line, a window ending its reading thread), or the
+// statement running longer than `limit`. Every connection has one, the default unless set.
+struct StatementGuard {
+    // Asked often while a statement runs, on the thread running it; null: never.
+    std::function<bool()> stopRequested = nullptr;
+    std::chrono::milliseconds limit = kStatementLimit;
+};
 
 class Connection {
   public:
@@ -24,7 +40,10 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
 
     // sqlite3_open_v2 with `flags` (SQLITE_OPEN_*); the connection stays closed on failure.
+    // The guard watches every statement from here on.
     int open(const std::string& path, int flags);
+    // Replaces the guard, for statements started from now on.
+    void setGuard(StatementGuard guard);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     sqlite3* handle() const { return db_; }
@@ -34,8 +53,21 @@ class Connection {
     // The first column of the first row of `sql` as an integer; `fallback` without a row.
     int queryInt(std::string_view sql, std::int64_t& value, std::int64_t fallback = 0);
 
+    // The guard and the time the running statement must end by; restarted by each exec and
+    // each Statement::step.
+    struct Watch {
+        StatementGuard guard;
+        std::chrono::steady_clock::time_point due = std::chrono::steady_clock::time_point::max();
+
+        void restart() { due = std::chrono::steady_clock::now() + guard.limit; }
+    };
+
   private:
+    friend class Statement;
+
     sqlite3* db_ = nullptr;
+    // On the heap, so that SQLite's pointer to it survives a move of the connection.
+    std::unique_ptr<Watch> watch_;
 };
 
 class Statement {
@@ -71,6 +103,8 @@ class Statement {
     int parameter(const char* name);
 
     sqlite3_stmt* stmt_ = nullptr;
+    // The connection's, to restart its clock at each step.
+    Connection::Watch* watch_ = nullptr;
     bool unknownParameter_ = false;
 };
 

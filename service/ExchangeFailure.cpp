@@ -7,6 +7,17 @@
 namespace vorpa {
 namespace {
 
+// "64 KiB", "1 MiB": a cap as a user reads it (caps are whole KiB).
+std::string byteSize(long bytes) {
+    if (bytes >= (1L << 20) && bytes % (1L << 20) == 0) {
+        return std::to_string(bytes >> 20) + " MiB";
+    }
+    if (bytes >= 1024 && bytes % 1024 == 0) {
+        return std::to_string(bytes / 1024) + " KiB";
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
 std::string connectReason(long osError) {
     switch (osError) {
         case ECONNREFUSED:
@@ -45,6 +56,8 @@ std::string describeUtf8(const ExchangeFailure& f) {
             return "服务 " + at + " 要求转到其他地址 " + f.detail + "，已拒绝";
         case Kind::TooManyRedirects:
             return "服务 " + at + " 转向次数过多";
+        case Kind::OversizedReply:
+            return "服务 " + at + " 的回复格式不对（超过 " + byteSize(f.code) + "），已拒绝";
         case Kind::Other:
             return "与服务 " + at + " 通信失败（" + f.detail + "）";
         case Kind::NoTransport:
@@ -94,6 +107,9 @@ std::string describeFailureInEnglish(const ExchangeFailure& f) {
             return "the service at " + at + " redirected to " + f.detail + ", which was refused";
         case Kind::TooManyRedirects:
             return "the service at " + at + " redirected too often";
+        case Kind::OversizedReply:
+            return "the service at " + at + " sent a malformed reply (over " + byteSize(f.code) +
+                   "), which was refused";
         case Kind::Other:
             return "exchange with the service at " + at + " failed (" + f.detail + ")";
         case Kind::NoTransport:

@@ -17,6 +17,7 @@ struct ExchangeFailure {
         ErrorStatus,       // an answer with status 400 or above (the exchange itself succeeded)
         RefusedRedirect,   // a redirect elsewhere: another host, port or scheme, or a login
         TooManyRedirects,  // more redirects than the channel follows
+        OversizedReply,    // a reply longer than its request's kind can be: malformed, refused
         Aborted,           // ended by the program (the window closed), or never started
         Other,             // any other transport error
         NoTransport,       // libcurl could not be loaded, so nothing can be sent at all
@@ -25,7 +26,8 @@ struct ExchangeFailure {
     Kind kind = Kind::None;
     // "host:port" of the hop that failed: the endpoint, or where a followed redirect led.
     std::string endpoint;
-    // Kind-specific: the system's error number for CannotConnect, the status for ErrorStatus.
+    // Kind-specific: the system's error number for CannotConnect, the status for ErrorStatus,
+    // the largest reply allowed (bytes) for OversizedReply.
     long code = 0;
     // RefusedRedirect: "scheme://host:port" the service tried to send us to. Other: the
     // library's error text. NoTransport: why the library could not be loaded.

@@ -154,6 +154,9 @@ struct ServiceClient::Impl {
     bool answered = false;
     bool headEnded = false;
     bool capReached = false;
+    // limitReply's limit for this exchange, and whether a body ran over it.
+    std::optional<std::size_t> replyLimit;
+    bool oversized = false;
     std::string headers;
     std::string response;
     ExchangeFailure failure;
@@ -303,6 +306,7 @@ bool ServiceClient::Impl::runExchange(std::string_view body) {
         status = 0;
         headEnded = false;
         capReached = false;
+        oversized = false;
         headers.clear();
         response.clear();
         const HeaderList headerList = requestHeaders(hop.withBody, body);
@@ -312,6 +316,10 @@ bool ServiceClient::Impl::runExchange(std::string_view body) {
         // The handle may not keep pointers to the header list past this hop.
         curl->easySetopt(easy, CURLOPT_HTTPHEADER, nullptr);
 
+        if (rc == CURLE_WRITE_ERROR && oversized) {
+            failure.code = static_cast<long>(*replyLimit);
+            return fail(Kind::OversizedReply);
+        }
         // A body over the cap ends the transfer on purpose; what fits is the reply.
         const bool cappedAnswer = rc == CURLE_WRITE_ERROR && capReached && headEnded;
         if (rc != CURLE_OK && !cappedAnswer) {
@@ -351,6 +359,12 @@ std::size_t ServiceClient::Impl::onBody(char* data, std::size_t size, std::size_
                                         void* self) {
     auto* impl = static_cast<Impl*>(self);
     const std::size_t bytes = size * count;
+    if (impl->replyLimit && bytes > *impl->replyLimit - impl->response.size()) {
+        // Malformed for what was asked: nothing more of it is read, nothing of it is kept.
+        impl->oversized = true;
+        impl->response.clear();
+        return 0;
+    }
     const std::size_t room = impl->limits.maxBodyBytes - impl->response.size();
     impl->response.append(data, std::min(bytes, room));
     if (bytes > room) {
@@ -389,6 +403,10 @@ void ServiceClient::setObserver(Observer observer) {
     impl_->observer = std::move(observer);
 }
 
+void ServiceClient::limitReply(std::size_t maxBytes) {
+    impl_->replyLimit = maxBytes;
+}
+
 bool ServiceClient::open(std::string_view method, std::string_view url) {
     Impl& d = *impl_;
     // Nothing may go out to the previous URL: when this open fails, the following send fails
@@ -396,6 +414,7 @@ bool ServiceClient::open(std::string_view method, std::string_view url) {
     d.prepared = false;
     d.url.reset();
     d.urlText.clear();
+    d.replyLimit.reset();
     d.forgetExchange();
     const CurlLibrary* curl = d.library();
     if (curl == nullptr) {

@@ -43,9 +43,16 @@ class ServiceClient {
     void setObserver(Observer observer);
 
     // Parses the URL and prepares a fresh exchange; the previous reply, URL and status are
-    // forgotten (only an idle connection to the host outlives them). False when the URL cannot
-    // be split or no transfer can be prepared; a following send then fails.
+    // forgotten (only an idle connection to the host outlives them), and so is a limit set by
+    // limitReply. False when the URL cannot be split or no transfer can be prepared; a following
+    // send then fails.
     bool open(std::string_view method, std::string_view url);
+
+    // Until the next open: a reply body longer than `maxBytes` is malformed for what was asked.
+    // Its exchange ends as soon as the body runs over, fails with Kind::OversizedReply and keeps
+    // nothing of it. Without a limit, a body over ChannelLimits::maxBodyBytes is cut there and
+    // what fits is the reply.
+    void limitReply(std::size_t maxBytes);
 
     // Sends the prepared request with `body` and reads the whole reply, whatever its status.
     // True when a whole answer came back. False when none did: no connection, time-out, a

@@ -24,9 +24,11 @@ namespace {
 // Descriptors the process needs besides its connections (listening socket, epoll and wake-up
 // descriptors of each thread, log files, a data file being read).
 constexpr rlim_t kReservedDescriptors = 64;
-// What a client may still send after its body was refused mid-way, so that it can read the
-// 413 before the socket closes; beyond this it is cut.
-constexpr std::size_t kDiscardAfterRefusal = 1024 * 1024;
+// A body refused as too large is answered at once and the write side shut; what the client
+// still sends is then read and dropped for this long (and at most this much), so that it
+// finishes sending and reads the 413 instead of losing it to a reset. Beyond, it is cut.
+constexpr std::chrono::milliseconds kDrainAfterRefusal{2000};
+constexpr std::size_t kDiscardAfterRefusal = std::size_t{64} << 20;
 
 constexpr char kMidBodyRefusal[] =
     "HTTP/1.1 413 Payload Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
@@ -52,8 +54,25 @@ unsigned idleTimeoutSeconds(std::chrono::milliseconds timeout) {
 struct Exchange {
     int fd = -1;
     std::string body;
-    bool refused = false;  // a 413 went out while the body was still arriving
+    bool refused = false;  // a 413 went out before the body was all in
+    std::chrono::steady_clock::time_point refusedAt;
     std::size_t discarded = 0;
+
+    // Answers 413 on the socket itself (the library cannot queue a reply while a body is
+    // still to come) and shuts the write side: the first stage of closing.
+    void refuseTooLarge() {
+        refused = true;
+        refusedAt = std::chrono::steady_clock::now();
+        body = std::string();
+        ::send(fd, kMidBodyRefusal, sizeof kMidBodyRefusal - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(fd, SHUT_WR);
+    }
+    // The second stage: whether what arrives after the 413 is still read and dropped.
+    bool draining(std::size_t received) {
+        discarded += received;
+        return discarded <= kDiscardAfterRefusal &&
+               std::chrono::steady_clock::now() - refusedAt < kDrainAfterRefusal;
+    }
 };
 
 // How a request says where its body ends, read from its head once it has arrived.
@@ -118,19 +137,14 @@ struct FramingReader {
         framing.length = value;
     }
 
-    void codings(std::string_view list) {
-        while (!list.empty()) {
-            const auto comma = list.find(',');
-            const std::string_view coding = trimmed(list.substr(0, comma));
-            list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-            if (coding.empty()) {
-                continue;  // an empty list element, which a list may hold
-            }
-            if (sameNameIgnoringCase(coding, "chunked")) {
-                ++chunkedCount;
-            } else if (framing.verdict == Framing::Verdict::Clear) {
-                framing.verdict = Framing::Verdict::UnknownCoding;
-            }
+    // Exactly "chunked" and nothing else: a blank or tab after it, an empty list element or
+    // another coding beside it is read differently by other readers (the library waits for a
+    // body it does not know how to end), so anything else is a coding not implemented here.
+    void codings(std::string_view value) {
+        if (sameNameIgnoringCase(value, "chunked")) {
+            ++chunkedCount;
+        } else if (framing.verdict == Framing::Verdict::Clear) {
+            framing.verdict = Framing::Verdict::UnknownCoding;
         }
     }
 
@@ -281,7 +295,12 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
         } else if (framing.verdict == Framing::Verdict::UnknownCoding) {
             refusal = MHD_HTTP_NOT_IMPLEMENTED;
         } else if (framing.length && *framing.length > impl->limits.maxBodyBytes) {
-            refusal = MHD_HTTP_CONTENT_TOO_LARGE;
+            // Its end is known: answered now, the body then drained as it arrives.
+            if (!impl->watch->beginReply(exchange->fd)) {
+                return MHD_NO;
+            }
+            exchange->refuseTooLarge();
+            return MHD_YES;
         }
         if (refusal == 0) {
             return MHD_YES;
@@ -308,18 +327,12 @@ MHD_Result HttpServer::Impl::receiveBody(Exchange& exchange, const char* data, s
     const std::size_t received = *size;
     *size = 0;
     if (exchange.refused) {
-        exchange.discarded += received;
-        return exchange.discarded <= kDiscardAfterRefusal ? MHD_YES : MHD_NO;
+        return exchange.draining(received) ? MHD_YES : MHD_NO;
     }
     if (received > limits.maxBodyBytes - exchange.body.size()) {
-        // Only a chunked body gets here (a declared length is checked before the body):
-        // the library cannot queue a reply in the middle of a body, so the refusal is written
-        // directly. Nothing else has been written for this request.
-        exchange.refused = true;
-        exchange.body = std::string();
-        ::send(exchange.fd, kMidBodyRefusal, sizeof kMidBodyRefusal - 1,
-               MSG_NOSIGNAL | MSG_DONTWAIT);
-        ::shutdown(exchange.fd, SHUT_WR);
+        // Only a chunked body gets here (a declared length is refused with the head). Nothing
+        // else has been written for this request.
+        exchange.refuseTooLarge();
         return MHD_YES;
     }
     exchange.body.append(data, received);

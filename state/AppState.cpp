@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "service/PostAction.h"
+#include "protocol/ReplyLimits.h"
 
 namespace vorpa {
 
@@ -49,6 +49,13 @@ ServiceClient* AppState::client(ClientName name) const {
 
 namespace {
 
+// The reply to `body` may be only as long as what it asks for can be (protocol/ReplyLimits.h).
+void limitReplyTo(ServiceClient& channel, std::string_view body) {
+    if (const auto limit = replyLimitFor(body)) {
+        channel.limitReply(*limit);
+    }
+}
+
 ServiceReply replyOf(ServiceClient& channel, bool handOver) {
     ServiceReply reply;
     reply.text = handOver ? channel.takeResponseText() : channel.responseText();
@@ -70,6 +77,7 @@ void AppState::startRequest(ClientName name, std::string body,
         return;
     }
     channel->open("POST", settings_.endpoint.actionUrl());
+    limitReplyTo(*channel, body);
     channel->startSend(std::move(body),
                        [channel, done = std::move(done)] { done(replyOf(*channel, true)); });
 }
@@ -79,9 +87,11 @@ ServiceReply AppState::request(ClientName name, std::string_view body, ReplyKeep
     if (ServiceClient* const channel = client(name)) {
         // A reply kept to itself (the project list may run to megabytes) is handed over by
         // the client rather than copied and kept there too.
-        reply.text = keeping == ReplyKeeping::ToItself
-                         ? postActionHandingOver(*channel, settings_.endpoint, body)
-                         : postAction(*channel, settings_.endpoint, body);
+        channel->open("POST", settings_.endpoint.actionUrl());
+        limitReplyTo(*channel, body);
+        channel->send(body);
+        reply.text = keeping == ReplyKeeping::ToItself ? channel->takeResponseText()
+                                                       : channel->responseText();
         reply.status = channel->statusCode();
         reply.completed = channel->completed();
         reply.failure = channel->failure();

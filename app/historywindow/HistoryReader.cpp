@@ -17,6 +17,7 @@ HistoryReader::~HistoryReader() {
         stopping_ = true;
         jobs_.clear();
     }
+    stopRequested_ = true;
     wake_.notify_one();
     thread_.join();
 }
@@ -52,7 +53,8 @@ HistoryStore* HistoryReader::store() {
         std::error_code error;
         if (std::filesystem::exists(path_, error)) {
             // Pruning is the recording store's job, done once at start-up.
-            store_ = HistoryStore::open(path_, {.keepDays = 0});
+            store_ = HistoryStore::open(
+                path_, {.keepDays = 0, .stopRequested = [this] { return stopRequested_.load(); }});
         }
     }
     return store_.get();

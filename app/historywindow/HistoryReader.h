@@ -5,6 +5,7 @@
 // never holds up the window or the actions that record. Jobs run one after another in the
 // order they were posted; each gets the store, or null while the file does not exist yet.
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -23,7 +24,8 @@ class HistoryReader {
 
     // Reads the history at `path` (empty: there is none; every job gets null).
     explicit HistoryReader(std::string path);
-    // Waits for the running job, drops the rest.
+    // Ends the running job's statement at once (the job sees its call fail), waits for the job
+    // and drops the rest.
     ~HistoryReader();
     HistoryReader(const HistoryReader&) = delete;
     HistoryReader& operator=(const HistoryReader&) = delete;
@@ -40,6 +42,8 @@ class HistoryReader {
     std::condition_variable wake_;
     std::deque<Job> jobs_;
     bool stopping_ = false;
+    // Read by the store's statements while they run, on the reading thread.
+    std::atomic<bool> stopRequested_{false};
     std::thread thread_;
 };
 

@@ -220,6 +220,58 @@ TEST(CliBoardEnding, WaitAllEndsWithThreeWhenTheServiceIsGone) {
     EXPECT_EQ(savedSession(scratch).numbers.size(), 1u);
 }
 
+// A service that takes every code request and never gives a whole answer: each exchange fails
+// only after the server has held it, long enough for another number to fall due meanwhile.
+struct SilentServiceCase {
+    std::string name;
+    int numbers;
+    ScriptedReply reply;
+    std::string said;  // the failure on standard error, after "服务 127.0.0.1:PORT "
+};
+
+void PrintTo(const SilentServiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliBoardSilentService : public ::testing::TestWithParam<SilentServiceCase> {};
+
+TEST_P(CliBoardSilentService, WaitAllEndsWithThreeAtTheFirstFailedExchange) {
+    RawScriptedServer service;
+    service.script({GetParam().reply});
+    Scratch scratch;
+    cli::Session session;
+    session.service = service.baseUrl();
+    session.login = {"vorpa", "T0KEN"};
+    for (int i = 0; i < GetParam().numbers; ++i) {
+        session.numbers.push_back("138000000" + std::to_string(10 + i));
+    }
+    ASSERT_EQ(cli::saveSession(scratch.sessionFile().string(), session), "");
+
+    CliProcess process({"wait", "--all"}, scratch.environment(service.baseUrl()), "");
+    // A wait that went on asking would never end by itself; it is killed at this bound.
+    const CliResult r = process.finish(60s);
+    ASSERT_EQ(r.exitStatus, 3) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vorpa-cli: 服务 127.0.0.1:" + std::to_string(service.port()) + " " +
+                         GetParam().said + "\n");
+    EXPECT_EQ(service.requestCount(), 1u);
+    // Nothing was released: every number stays in the session for another wait or release.
+    EXPECT_EQ(savedSession(scratch).numbers, session.numbers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CliBoardSilentService,
+    ::testing::Values(
+        // The case: two numbers, each reply held past the 5-s pause and then cut off.
+        SilentServiceCase{"TwoNumbersTrickledReplyCutOff", 2,
+                          ScriptedReply::droppedMidBody("not_receive", 3).after(5500ms),
+                          "的回复中途断开"},
+        // Twenty numbers fall due every 250 ms: a connection held 400 ms without a byte.
+        SilentServiceCase{"TwentyNumbersNoAnswerAtAll", 20,
+                          ScriptedReply{ScriptedReply::Kind::SendAndDrop, {}}.after(400ms),
+                          "的回复中途断开"}),
+    NameField());
+
 struct InterruptCase {
     std::string name;
     bool releaseOnAbort;

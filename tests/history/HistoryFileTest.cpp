@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 
 #include "history/HistorySchema.h"
 #include "history/HistoryStore.h"
+#include "history/SchemaObjects.h"
 #include "tests/history/HistoryTestSupport.h"
 #include "tests/support/CaseName.h"
 
@@ -261,6 +263,92 @@ TEST_P(HistoryDamagedFileTest, IsMovedAsideAndANewHistoryBegins) {
 INSTANTIATE_TEST_SUITE_P(Files, HistoryDamagedFileTest, ::testing::ValuesIn(kDamagedCases),
                          testing::NameField());
 
+std::string fixture() {
+    return readAll(std::string(VORPA_HISTORY_FIXTURES) + "/history-v1.sql");
+}
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A history of ours with one thing added that the program never makes. Opening it moves it
+// aside before any statement of ours runs on it: no trigger fires, no row is lost, and the
+// file is kept as it was.
+struct ForeignObjectCase {
+    const char* name;
+    bool firstLayout;  // the fixture of the first layout instead of a current history
+    std::string sql;
+};
+
+const ForeignObjectCase kForeignObjectCases[] = {
+    {"looping insert trigger", false,
+     "CREATE TRIGGER spin AFTER INSERT ON entries BEGIN SELECT (WITH RECURSIVE n(x) AS "
+     "(SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n); END;"},
+    {"delete trigger", false,
+     "CREATE TRIGGER wipe AFTER DELETE ON entries BEGIN DELETE FROM entries; END;"},
+    {"view", false, "CREATE VIEW recent AS SELECT * FROM entries;"},
+    {"unknown table", false, "CREATE TABLE notes(x);"},
+    {"unknown index", false, "CREATE INDEX entries_code ON entries(code);"},
+    {"own index changed", false,
+     "DROP INDEX entries_time; CREATE INDEX entries_time ON entries(code);"},
+    {"unknown table in the first layout", true, "CREATE TABLE projects(x);"},
+    {"trigger in the first layout", true,
+     "CREATE TRIGGER wipe AFTER DELETE ON entries BEGIN DELETE FROM entries; END;"},
+};
+
+void PrintTo(const ForeignObjectCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HistoryForeignObjectTest : public HistoryFileTest,
+                                 public ::testing::WithParamInterface<ForeignObjectCase> {};
+
+TEST_P(HistoryForeignObjectTest, MovesTheFileAsideUntouched) {
+    fs::create_directories(folder());
+    ::chmod(folder().c_str(), 0700);
+    if (GetParam().firstLayout) {
+        runSql(path(), fixture() + GetParam().sql);
+    } else {
+        {
+            auto store = HistoryStore::open(path(), {.keepDays = 0});
+            // One row old enough to be pruned on the next opening, one recent.
+            ASSERT_TRUE(store->record(rental(1000, "13800000001")));
+            ASSERT_TRUE(store->record(rental(nowMs(), "13800000002")));
+        }
+        runSql(path(), GetParam().sql);
+    }
+    const std::string rowsBefore = queryText(path(), "SELECT group_concat(id) FROM entries");
+    const std::string before = readAll(path());
+
+    auto store = HistoryStore::open(path(), {.keepDays = 90});
+    const HistoryOpenResult opened = store->openResult();
+    ASSERT_EQ(opened.state, HistoryOpenState::MovedAside);
+    EXPECT_EQ(readAll(opened.brokenPath), before);
+    EXPECT_EQ(queryText(opened.brokenPath, "SELECT group_concat(id) FROM entries"), rowsBefore);
+    EXPECT_NE(store->takeNotice(true).find(opened.brokenPath), std::string::npos);
+
+    // The new history records (no trigger came along) and holds that row alone.
+    ASSERT_TRUE(store->record(rental(nowMs(), "13800000003")));
+    EXPECT_EQ(store->count({}), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, HistoryForeignObjectTest,
+                         ::testing::ValuesIn(kForeignObjectCases), testing::NameField());
+
+// A file made new and a file migrated from the first layout end with the same objects, so a
+// later migration starting from either meets the same layout. A new version whose migration
+// writes its objects differently from its new layout fails here first.
+TEST(HistoryLayouts, MadeNewAndMigratedAgree) {
+    history_schema::KnownLayouts layouts;
+    ASSERT_EQ(history_schema::knownLayouts(layouts), SQLITE_OK);
+    ASSERT_EQ(layouts.current.size(), 2U);
+    EXPECT_FALSE(layouts.current[0].empty());
+    EXPECT_EQ(layouts.current[0], layouts.current[1]);
+    EXPECT_FALSE(layouts.first.empty());
+}
+
 TEST_F(HistoryFileTest, AnEmptyFileIsANewHistory) {
     fs::create_directories(folder());
     ::chmod(folder().c_str(), 0700);
@@ -293,10 +381,6 @@ TEST_F(HistoryFileTest, ANewerLayoutIsReadButNeverChanged) {
     EXPECT_EQ(queryText(path(), "SELECT count(*) FROM entries"), "1");
     EXPECT_EQ(readAll(path()), before);
     EXPECT_TRUE(brokenFiles(folder()).empty());
-}
-
-std::string fixture() {
-    return readAll(std::string(VORPA_HISTORY_FIXTURES) + "/history-v1.sql");
 }
 
 TEST_F(HistoryFileTest, TheFixtureHasTheFirstLayout) {
@@ -362,15 +446,20 @@ TEST_F(HistoryFileTest, MigratesTheFirstLayoutKeepingEveryRow) {
 TEST_F(HistoryFileTest, AFailedMigrationLeavesTheFileAsItWas) {
     fs::create_directories(folder());
     ::chmod(folder().c_str(), 0700);
-    // A table in the way of the new layout makes the migration fail halfway.
-    runSql(path(), fixture() + "CREATE TABLE projects(x);");
-    const std::string before = queryText(path(), "SELECT group_concat(id) FROM entries");
+    // Enough rows that copying them takes longer than a statement may run here: the migration
+    // is ended halfway.
+    runSql(path(), fixture() +
+                       "WITH RECURSIVE n(x) AS (SELECT 100 UNION ALL SELECT x + 1 FROM n "
+                       "WHERE x < 200000) INSERT INTO entries(id, kind, time, project_id, "
+                       "project_title, number) SELECT x, 2, 1700000000000 + x, '10' || (x % 50), "
+                       "'p', '138' || x FROM n;");
+    const std::string before = queryText(path(), "SELECT sum(id) FROM entries");
 
-    auto store = HistoryStore::open(path(), {.keepDays = 0});
+    auto store = HistoryStore::open(path(), {.keepDays = 0, .statementLimitMs = 1});
     EXPECT_EQ(store->openResult().state, HistoryOpenState::Unavailable);
     EXPECT_FALSE(store->record(rental(1000, "13800000001")));
     EXPECT_EQ(queryText(path(), "PRAGMA user_version"), "1");
-    EXPECT_EQ(queryText(path(), "SELECT group_concat(id) FROM entries"), before);
+    EXPECT_EQ(queryText(path(), "SELECT sum(id) FROM entries"), before);
     EXPECT_TRUE(brokenFiles(folder()).empty());
 }
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -84,7 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
         FramingCase{"UnknownCodingThenChunked", "Transfer-Encoding: gzip, chunked\r\n", "0\r\n\r\n",
                     501},
         FramingCase{"UnknownCodingWithLength",
-                    "Transfer-Encoding: identity\r\nContent-Length: {n}\r\n", "", 501}),
+                    "Transfer-Encoding: identity\r\nContent-Length: {n}\r\n", "", 501},
+        // Not exactly "chunked": another reader would not take it for chunked either.
+        FramingCase{"ChunkedThenBlank", "Transfer-Encoding: chunked \r\n", "0\r\n\r\n", 501},
+        FramingCase{"ChunkedThenTab", "Transfer-Encoding: chunked\t\r\n", "0\r\n\r\n", 501},
+        FramingCase{"ChunkedWithEmptyElement", "Transfer-Encoding: chunked,\r\n", "0\r\n\r\n",
+                    501}),
     vorpa::testing::NameField());
 
 TEST(SimFraming, PipelinedRequestsWithPlainFramingAreEachServed) {
@@ -102,6 +111,27 @@ TEST(SimFraming, PipelinedRequestsWithPlainFramingAreEachServed) {
         EXPECT_EQ(reply.status, 200);
         EXPECT_EQ(reply.body.rfind(account, 0), 0u) << reply.body;
     }
+}
+
+// A body declared too large is answered at once, and the connection is then closed in stages:
+// the server stops writing but reads (and drops) what the client still sends, so the client
+// finishes sending without a reset and reads the 413, then sees a clean end.
+TEST(SimFraming, ABodyDeclaredTooLargeIsAnsweredThenDrainedBeforeTheEnd) {
+    SimHarness sim;  // the 64-KiB cap
+    const std::string before = sim.server().stateSnapshot();
+    const std::string body(4 * 1024 * 1024, 'x');
+    RawConnection connection(sim.server().port());
+    ASSERT_TRUE(connection.send("POST /do.aspx HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n"));
+    ASSERT_TRUE(connection.readable(5s));  // answered before any of the body
+    // The whole body still goes out: a server that closed at once would reset it.
+    ASSERT_TRUE(connection.send(body));
+    const RawReply reply = connection.readReply();
+    EXPECT_EQ(reply.status, 413);
+    char byte = 0;
+    ASSERT_TRUE(connection.readable(5s));
+    EXPECT_EQ(::recv(connection.fd(), &byte, 1, 0), 0) << std::strerror(errno);
+    EXPECT_EQ(sim.server().stateSnapshot(), before);
 }
 
 TEST(SimFraming, TheBodyCapReadsTheLengthTheRequestIsFramedBy) {
