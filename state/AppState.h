@@ -139,7 +139,7 @@ class AppState {
     std::string currentNumber_;
     NoHistory noHistory_;
     HistoryRecorder* history_ = &noHistory_;
-    CountingRecorder historyOutlet_{history_, unsavedHistory};
+    CountingRecorder historyOutlet_{history_, unsavedHistory, settings_.endpoint.baseUrl()};
     ProjectPrices projectPrices_;
     CookieStore cookies_;
     std::unique_ptr<ServiceClient> projectListClient_;
