@@ -251,7 +251,12 @@ void HeldNumberStore::requestsMade(std::string_view account, std::string_view nu
         s->bind(":account", account);
         s->bind(":number", number);
         s->bind(":me", me_.instance);
-        return done(s->step());
+        int rc = done(s->step());
+        if (rc == SQLITE_OK && d.now() - lastHeartbeatMs_ >= kHeartbeatMs) {
+            rc = writeHeartbeat(d, me_);
+            lastHeartbeatMs_ = d.now();
+        }
+        return rc;
     });
 }
 
@@ -277,7 +282,9 @@ void HeldNumberStore::gaveUp(std::string_view account, std::string_view number) 
 void HeldNumberStore::heartbeat() {
     HistoryStore::Impl& d = *store_.impl_;
     const std::lock_guard lock(d.mutex);
-    inTransaction(d, [&] { return writeHeartbeat(d, me_); });
+    if (inTransaction(d, [&] { return writeHeartbeat(d, me_); })) {
+        lastHeartbeatMs_ = d.now();
+    }
 }
 
 void HeldNumberStore::retire() {

@@ -69,6 +69,9 @@ class HeldNumberStore final : public HeldLedger {
   private:
     HistoryStore& store_;
     OwnerIdentity me_;
+    // When this program's heartbeat was last written (the store's clock): the request counts
+    // carry it along when it is due, so that a polling program needs no timer for it.
+    std::int64_t lastHeartbeatMs_ = 0;
 };
 
 }  // namespace vorpa
