@@ -9,6 +9,8 @@
 #include "cli/HistoryCommand.h"
 #include "cli/SessionFile.h"
 #include "cli/TerminalText.h"
+#include "history/ClaimingRecorder.h"
+#include "history/HeldNumberStore.h"
 #include "history/HistorySettings.h"
 #include "protocol/CodeReply.h"
 #include "service/ServiceAddress.h"
@@ -155,7 +157,14 @@ int runProgram(const std::vector<std::string>& arguments) {
 
     Interrupt interrupt;
     AppState state(std::move(appSettings));
-    state.setHistory(history.get());
+    // What this run rents it owns while it runs, so that no other program offers it.
+    std::optional<HeldNumberStore> held;
+    std::optional<ClaimingRecorder> claiming;
+    if (history) {
+        held.emplace(*history, OwnerIdentity::ofThisProcess());
+        claiming.emplace(*history, *held);
+        state.setHistory(&*claiming);
+    }
     InterruptibleWaiter waiter(interrupt);
     state.setExchangeWaiter(&waiter);
     state.acceptLogin(session.login);
@@ -166,7 +175,11 @@ int runProgram(const std::vector<std::string>& arguments) {
     const std::vector<std::string> numbersBefore = session.numbers;
 
     CommandContext context{state, out, inv, interrupt, environment, session};
+    context.held = held ? &*held : nullptr;
     int status = runCommand(context);
+    if (held) {
+        held->retire();
+    }
     reportHistory(out, state, history.get());
 
     // Written back when there is a login to keep and something of it changed: the number, or
