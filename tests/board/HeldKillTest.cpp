@@ -236,7 +236,6 @@ class HeldKillTest : public ::testing::Test {
 };
 
 TEST_F(HeldKillTest, NumbersSurviveKillsAtRandomMoments) {
-    ::setenv("XDG_DATA_HOME", folder_.c_str(), 1);
     std::mt19937 random(20261218);
     int killed = 0;
     for (int run = 0; run < kKills; ++run) {
