@@ -223,30 +223,45 @@ TEST_F(HeldNumbersTest, AnOwnerWhoseProcessIsGoneOwnsNothing) {
     EXPECT_TRUE(me.claim("vorpa", kNumber));
 }
 
-std::int64_t gClockMs = 0;  // NOLINT: the fixed clock of one test, read through a plain function
-std::int64_t fixedClock() {
-    return gClockMs;
+// Three moments, each the fixed clock of one connection to the file: a heartbeat, the last
+// moment it counts, and the first when it no longer does.
+std::int64_t atHeartbeat() {
+    return 100'000;
+}
+std::int64_t lastLiveMoment() {
+    return 100'000 + kOwnerLiveMs;
+}
+std::int64_t firstDeadMoment() {
+    return 100'000 + kOwnerLiveMs + 1;
+}
+std::int64_t afterASecondHeartbeat() {
+    return 100'000 + 2 * kOwnerLiveMs + 1;
 }
 
 TEST_F(HeldNumbersTest, AnOwnerOnAnotherHostLivesByItsHeartbeat) {
-    gClockMs = 100'000;
-    auto store = HistoryStore::open(path(), {.keepDays = 0, .clockMs = fixedClock});
-    ASSERT_TRUE(store->record(rentedAt(1000, std::string(kNumber))));
+    auto then = HistoryStore::open(path(), {.keepDays = 0, .clockMs = atHeartbeat});
+    ASSERT_TRUE(then->record(rentedAt(1000, std::string(kNumber))));
     OwnerIdentity remote = OwnerIdentity::ofThisProcess();
     remote.host = "another-host.invalid";
-    HeldNumberStore there(*store, remote);
-    HeldNumberStore here(*store, OwnerIdentity::ofThisProcess());
+    HeldNumberStore there(*then, remote);
     ASSERT_TRUE(there.claim("vorpa", kNumber));
 
-    gClockMs += kOwnerLiveMs;
-    EXPECT_TRUE(here.unowned("vorpa", kService).empty());
-    EXPECT_FALSE(here.claim("vorpa", kNumber));
-    there.heartbeat();
-    gClockMs += kOwnerLiveMs;
-    EXPECT_TRUE(here.unowned("vorpa", kService).empty());
-    gClockMs += 1;
-    EXPECT_EQ(here.unowned("vorpa", kService).size(), 1U);
-    EXPECT_TRUE(here.claim("vorpa", kNumber));
+    auto stillLive = HistoryStore::open(path(), {.keepDays = 0, .clockMs = lastLiveMoment});
+    HeldNumberStore hereSoon(*stillLive, OwnerIdentity::ofThisProcess());
+    EXPECT_TRUE(hereSoon.unowned("vorpa", kService).empty());
+    EXPECT_FALSE(hereSoon.claim("vorpa", kNumber));
+
+    // Its heartbeat at the last moment keeps it for another while.
+    HeldNumberStore thereAgain(*stillLive, remote);
+    thereAgain.heartbeat();
+    auto later = HistoryStore::open(path(), {.keepDays = 0, .clockMs = firstDeadMoment});
+    HeldNumberStore hereLater(*later, OwnerIdentity::ofThisProcess());
+    EXPECT_TRUE(hereLater.unowned("vorpa", kService).empty());
+
+    auto gone = HistoryStore::open(path(), {.keepDays = 0, .clockMs = afterASecondHeartbeat});
+    HeldNumberStore hereLast(*gone, OwnerIdentity::ofThisProcess());
+    EXPECT_EQ(hereLast.unowned("vorpa", kService).size(), 1U);
+    EXPECT_TRUE(hereLast.claim("vorpa", kNumber));
 }
 
 TEST_F(HeldNumbersTest, TwoProgramsClaimingAtOnceNeverShareANumber) {
