@@ -14,4 +14,5 @@ class BoardTableModelTest : public QObject {
     void arrivedRowStandsOut();
     void reasonAndRefusalAreShown();
     void resetKeepsTheTimesOfTheRowsThatStay();
+    void aProjectWithoutTitleShowsItsId();
 };
