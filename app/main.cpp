@@ -15,6 +15,7 @@
 #include "app/events/EventTable.h"
 #include "app/mainwindow/QtMainWindow.h"
 #include "app/program/ForwardingRecorder.h"
+#include "app/program/HeldOffer.h"
 #include "app/program/ProgramBoard.h"
 #include "app/program/QtExchangeWaiter.h"
 #include "app/shell/DesktopShell.h"
@@ -22,6 +23,7 @@
 #include "app/startup/StartOptions.h"
 #include "app/startup/Version.h"
 #include "app/widgets/AfterFirstPaint.h"
+#include "app/widgets/HeldOfferLabel.h"
 #include "board/BoardSettings.h"
 #include "history/HistorySettings.h"
 #include "history/HistoryStore.h"
@@ -107,10 +109,21 @@ class WiredClient {
         // What this client records shows in an open history window at once.
         if (history != nullptr) {
             recorder_.emplace(*history, [this] { shell_.historyRecorded(); });
-            state.setHistory(&*recorder_);
+            // Numbers this client rents are its own while it runs; after a login, those an
+            // earlier run left held are offered in the status bar and the board window.
+            held_.emplace(board_, history, *recorder_);
+            state.setHistory(&held_->recorder());
+            if (vorpa::HeldOfferLabel* label = vorpa::HeldOfferLabel::overStatusBar(window)) {
+                held_->attach(label);
+            }
+            held_->setShowBoard([this] { shell_.showBoard(); });
         }
         shell_.setBoardMaker([this] {
-            return std::make_unique<vorpa::BoardWindow>(board_, window_.projectModel());
+            auto board = std::make_unique<vorpa::BoardWindow>(board_, window_.projectModel());
+            if (held_) {
+                held_->attach(&board->heldOffer());
+            }
+            return board;
         });
     }
 
@@ -143,6 +156,9 @@ class WiredClient {
         // A board closed with the program releases its waiting numbers: those requests go out
         // before the connection does.
         board_.finish(kBoardFinishMs);
+        if (held_) {
+            held_->retire();
+        }
         state_.setHistory(history_);
         // Exchanges started from the event loop end before the clients they use go.
         waiter_.endExchanges();
@@ -163,6 +179,7 @@ class WiredClient {
     // The tray menu, Ctrl+H and the history window around the main window.
     vorpa::DesktopShell shell_;
     std::optional<vorpa::ForwardingRecorder> recorder_;
+    std::optional<vorpa::HeldOffer> held_;
 };
 
 }  // namespace

@@ -188,6 +188,23 @@ RowId NumberBoard::track(const BoardProject& project, std::string number, std::i
     return id;
 }
 
+RowId NumberBoard::resume(const BoardProject& project, std::string number, std::string account,
+                          std::int64_t rentedAtMs, int requests) {
+    BoardRow row;
+    row.id = nextId_++;
+    row.project = project;
+    row.number = std::move(number);
+    row.account = std::move(account);
+    row.rentedAtMs = rentedAtMs;
+    row.requests = std::clamp(requests, 0, kCodePollMaxRequests - 1);
+    noteLogin();
+    row.held = true;
+    row.nextPollMs = driver_.steadyMs();
+    const RowId id = row.id;
+    addRow(std::move(row));
+    return id;
+}
+
 void NumberBoard::endRental(std::string refusal, std::string failure) {
     if (!rental_) {
         return;
@@ -221,6 +238,10 @@ void NumberBoard::onPollReply(RowId id, const ServiceReply& reply) {
     row->failure.clear();
     ++row->requests;
     if (read.kind == CodeReply::Kind::Awaiting) {
+        if (ledger_ != nullptr) {
+            ledger_->requestsMade(localToUtf8(row->account), localToUtf8(row->number),
+                                  row->requests);
+        }
         if (row->requests < kCodePollMaxRequests) {
             row->nextPollMs = schedule_.nextPollAfter(now);
             changed(id);
@@ -229,7 +250,9 @@ void NumberBoard::onPollReply(RowId id, const ServiceReply& reply) {
         row->state = RowState::GaveUp;
         changed(id);
         if (settings_.releaseOnGiveUp) {
-            release(id);
+            release(id);  // its reply ends the number in the history
+        } else if (ledger_ != nullptr) {
+            ledger_->gaveUp(localToUtf8(row->account), localToUtf8(row->number));
         }
         return;
     }

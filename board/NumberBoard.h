@@ -22,6 +22,7 @@
 #include "board/BoardRow.h"
 #include "board/BoardSettings.h"
 #include "board/PollSchedule.h"
+#include "history/HeldLedger.h"
 #include "state/AppState.h"
 
 namespace vorpa {
@@ -40,6 +41,9 @@ class NumberBoard {
 
     // Null: nobody listens.
     void setListener(BoardListener* listener) { listener_ = listener; }
+    // Where the board keeps each held number's request count, and a number it gives up without
+    // releasing it (null: nowhere). Must outlive the board.
+    void setLedger(HeldLedger* ledger) { ledger_ = ledger; }
 
     const std::vector<BoardRow>& rows() const { return rows_; }
     std::optional<std::size_t> indexOf(RowId id) const;
@@ -56,6 +60,12 @@ class NumberBoard {
     // Takes on a number rented before (by an earlier run of the command line): a Waiting row,
     // asked for its SMS at once (in turn with the others). `project` may be empty.
     RowId track(const BoardProject& project, std::string number, std::int64_t rentedAtMs);
+    // Takes on a number an earlier run held and never saw end (the caller owns it now):
+    // rented under `account` (GBK) at `rentedAtMs`, `requests` of its round already asked. A
+    // Waiting row, asked at the next wake() (a release asked for it first goes first); with
+    // all its requests asked, that one request is the last before it gives up.
+    RowId resume(const BoardProject& project, std::string number, std::string account,
+                 std::int64_t rentedAtMs, int requests);
 
     // Row actions. Each is false, doing nothing, when the row does not take it (see below).
     // Release (cancelSMSRecv): a row whose number the service holds for us.
@@ -147,6 +157,7 @@ class NumberBoard {
     BoardDriver& driver_;
     BoardSettings settings_;
     BoardListener* listener_ = nullptr;
+    HeldLedger* ledger_ = nullptr;
     PollSchedule schedule_;
 
     std::vector<BoardRow> rows_;

@@ -7,6 +7,7 @@
 #include "actions/NumberActions.h"
 #include "board/BoardRunner.h"
 #include "board/BoardTexts.h"
+#include "board/HeldResume.h"
 #include "cli/Commands.h"
 #include "service/ResultKeywordSearch.h"
 #include "util/Encoding.h"
@@ -36,6 +37,7 @@ struct CommandBoard : BoardListener {
           channel(context.state),
           board(context.state, channel, driver, {false, false}) {
         board.setListener(this);
+        board.setLedger(context.held);
     }
 
     // Runs the board until `finished` holds; false when Ctrl+C stopped it.
@@ -70,6 +72,17 @@ struct CommandBoard : BoardListener {
     NumberBoard board;
     RentalOutcome outcome;
 };
+
+// Whether a running program other than this one polls `number`.
+bool ownedElsewhere(const HeldNumberStore& held, const std::string& account,
+                    const std::string& service, const std::string& number) {
+    for (const HeldNumber& h : held.held(account, service)) {
+        if (h.number == number) {
+            return h.ownerLive && !h.mine;
+        }
+    }
+    return false;
+}
 
 int interrupted(CommandContext& c) {
     c.out.status(Message::Interrupted);
@@ -115,14 +128,52 @@ int rentMany(CommandContext& c) {
     return kExitOk;
 }
 
+namespace {
+
+// Puts the session's numbers on the board, but for those another running program polls.
+bool trackSessionNumbers(CommandContext& c, NumberBoard& board) {
+    bool any = false;
+    for (const std::string& number : c.session.numbers) {
+        if (c.held != nullptr && !c.held->claim(heldAccount(c), terminal(number)) &&
+            ownedElsewhere(*c.held, heldAccount(c), heldService(c), terminal(number))) {
+            c.out.status(std::string(messageText(Message::OwnedElsewhere, c.out.language())) +
+                         terminal(number));
+            continue;
+        }
+        board.track({}, number, 0);
+        any = true;
+    }
+    return any;
+}
+
+// Takes over the held numbers that no running program polls; false when there are none.
+bool resumeHeldNumbers(CommandContext& c, NumberBoard& board) {
+    if (c.held == nullptr) {
+        c.out.status(Message::HistoryOffNoHeld);
+        return false;
+    }
+    const std::vector<RowId> rows =
+        resumeHeld(board, *c.held, c.held->unowned(heldAccount(c), heldService(c)));
+    if (rows.empty()) {
+        c.out.status(Message::NoHeldNumbers);
+        return false;
+    }
+    board.wake();
+    return true;
+}
+
+}  // namespace
+
 int waitForAll(CommandContext& c) {
-    if (c.session.numbers.empty()) {
+    if (!c.invocation.resume && c.session.numbers.empty()) {
         c.out.status(Message::NoSessionNumbers);
         return kExitRefused;
     }
     CommandBoard b(c);
-    for (const std::string& number : c.session.numbers) {
-        b.board.track({}, number, 0);
+    const bool any =
+        c.invocation.resume ? resumeHeldNumbers(c, b.board) : trackSessionNumbers(c, b.board);
+    if (!any) {
+        return kExitRefused;
     }
     const bool completed =
         b.run([&b] { return b.board.waitingCount() == 0 || b.channel.lastFailure(); });

@@ -80,6 +80,9 @@ std::string combinationProblem(const Invocation& inv) {
     if (inv.all && (inv.holdProject || inv.tries != 0 || inv.codeOnly)) {
         return "wait --all takes neither --hold, --tries nor --code";
     }
+    if (inv.resume && !inv.all) {
+        return "wait --resume goes with --all";
+    }
     if (inv.allMine && !inv.arguments.empty()) {
         return "release --all-mine takes no NUMBER";
     }
@@ -200,6 +203,9 @@ void defineCommands(CLI::App& app, CommandTable& table, Invocation& inv) {
                    "release the number when Ctrl+C stops the wait");
     wait->add_flag("--code", inv.codeOnly, "print only the code found in the SMS");
     wait->add_flag("--all", inv.all, "every number of the session, until each has its SMS");
+    wait->add_flag("--resume", inv.resume,
+                   "with --all: instead, take over the held numbers that no running\n"
+                   "program polls (see active), with the tries they have left");
 
     CLI::App* release = command(app, table, Command::Release, "release",
                                 "release NUMBER, by default the number rented last;\n"
@@ -209,6 +215,10 @@ void defineCommands(CLI::App& app, CommandTable& table, Invocation& inv) {
     release->add_flag("--all-mine", inv.allMine, "every number rented since the login");
 
     command(app, table, Command::ReleaseAll, "release-all", "release every number you hold");
+    command(app, table, Command::Active, "active",
+            "the numbers of this login still held as the history knows them\n"
+            "(rented, never seen to end): NUMBER, PROJECT, the time rented and\n"
+            "the program that polls it (- for none), tab-separated");
 
     CLI::App* blacklist = command(app, table, Command::Blacklist, "blacklist",
                                   "blacklist NUMBER (default: the number rented last) for ID");

@@ -33,6 +33,7 @@ enum class Command {
     Downline,
     Transfer,
     History,
+    Active,
 };
 
 struct Invocation {
@@ -59,6 +60,7 @@ struct Invocation {
     bool codeOnly = false;
     std::optional<int> count;  // rent --count: how many numbers at once
     bool all = false;          // wait --all: every number of the session
+    bool resume = false;       // wait --all --resume: the held numbers no running program owns
     bool allMine = false;      // release --all-mine
     // login --remember: the password into the keyring; logout --forget-password: out of it.
     bool remember = false;

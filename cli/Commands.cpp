@@ -146,6 +146,16 @@ int wait(CommandContext& c) {
     const std::string nextProject = hold ? local(*c.invocation.holdProject) : std::string();
     const int tries = c.invocation.tries;
     const std::string number = c.state.currentNumber();
+    // The number is this run's while it waits, unless another running program waits on it.
+    if (c.held != nullptr && !c.held->claim(heldAccount(c), localToUtf8(number))) {
+        for (const HeldNumber& held : c.held->held(heldAccount(c), heldService(c))) {
+            if (held.number == localToUtf8(number) && held.ownerLive && !held.mine) {
+                c.out.status(std::string(messageText(Message::OwnedElsewhere, c.out.language())) +
+                             held.number);
+                return kExitRefused;
+            }
+        }
+    }
     std::string reply;
     for (int request = 1;; ++request) {
         c.out.progress(waitProgress(request, tries, c.out.language()));
@@ -359,6 +369,8 @@ int runCommand(CommandContext& c) {
         case Command::Transfer:
             return judged(c, requestTransfer(state, local(*inv.amount), local(*inv.to)),
                           Message::Transferred, Message::TransferFailed);
+        case Command::Active:
+            return listActive(c);
         case Command::Logout:
         case Command::History:
             break;  // run by the caller: neither needs the service

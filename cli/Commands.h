@@ -9,6 +9,7 @@
 #include "cli/Interrupt.h"
 #include "cli/Output.h"
 #include "cli/SessionFile.h"
+#include "history/HeldNumberStore.h"
 #include "state/AppState.h"
 #include "util/SettingsLocation.h"
 
@@ -27,6 +28,9 @@ struct CommandContext {
     // look found: an error status (whose body is still the reply) or none.
     unsigned long failuresSeen = 0;
     const ExchangeFailure* errorStatus = nullptr;
+    // The held numbers of the history, as this run owns and takes them over; null when the
+    // history is off.
+    HeldNumberStore* held = nullptr;
 };
 
 // Runs the invocation's command (not logout, which needs no service); returns the exit status.
@@ -46,5 +50,11 @@ void forgetNumber(Session& session, std::string_view number);
 int rentMany(CommandContext& c);        // rent --count N
 int waitForAll(CommandContext& c);      // wait --all
 int releaseAllMine(CommandContext& c);  // release --all-mine
+
+// The held numbers (cli/HeldCommands.cpp).
+int listActive(CommandContext& c);  // active
+// The account of the session and the service, as the history keeps them (UTF-8).
+std::string heldAccount(const CommandContext& c);
+std::string heldService(const CommandContext& c);
 
 }  // namespace vorpa::cli

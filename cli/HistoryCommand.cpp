@@ -38,34 +38,6 @@ bool readNumber(std::string_view text, std::size_t at, std::size_t digits, int& 
     return true;
 }
 
-// "2024-01-31 13:05:09" in local time.
-std::string localTime(std::int64_t ms) {
-    if (ms == 0) {
-        return {};
-    }
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
-// "2024-01-31T13:05:09+08:00": ISO 8601 with the local offset, for JSON.
-nlohmann::json isoTime(std::int64_t ms) {
-    if (ms == 0) {
-        return nullptr;
-    }
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-    std::string iso = text;
-    iso.insert(iso.size() - 2, ":");  // +0800 -> +08:00
-    return iso;
-}
-
 // The columns of the plain and CSV forms, in order.
 const std::vector<std::string> kColumns = {"time",  "kind",   "account", "project_id", "project",
                                            "price", "number", "code",    "sms",        "outcome",
@@ -178,6 +150,32 @@ int forget(Output& out, const Invocation& inv, HistoryStore& store) {
 }
 
 }  // namespace
+
+std::string localTime(std::int64_t ms) {
+    if (ms == 0) {
+        return {};
+    }
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+nlohmann::json isoTime(std::int64_t ms) {
+    if (ms == 0) {
+        return nullptr;
+    }
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::string iso = text;
+    iso.insert(iso.size() - 2, ":");  // +0800 -> +08:00
+    return iso;
+}
 
 std::optional<std::int64_t> parseHistoryDate(std::string_view text, bool endOfDay) {
     std::tm when{};

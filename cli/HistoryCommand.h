@@ -3,6 +3,8 @@
 // vorpa-cli history: the rows of the history file, filtered, as lines, JSON objects or CSV;
 // and --forget, which deletes them all.
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +22,11 @@ namespace vorpa::cli {
 // the next midnight) or "YYYY-MM-DD HH:MM[:SS]" ("T" may stand for the blank); ms since the
 // Unix epoch. Nothing for anything else.
 std::optional<std::int64_t> parseHistoryDate(std::string_view text, bool endOfDay);
+
+// "2024-01-31 13:05:09" in local time; empty for 0.
+std::string localTime(std::int64_t ms);
+// "2024-01-31T13:05:09+08:00": ISO 8601 with the local offset, for JSON; null for 0.
+nlohmann::json isoTime(std::int64_t ms);
 
 // Runs `history` on the history of this user, kept as pz.ini's [历史] says (`settings`); the
 // exit status. A signal (`interrupt`) ends a statement that runs on, and the command.

@@ -40,6 +40,11 @@ constexpr MessageText kMessages[] = {
     {Message::SessionNumbersReleased, "本次登录的号码已释放",
      "the numbers rented since the login have been released"},
     {Message::RefusedReply, "服务拒绝：", "the service refused: "},
+    {Message::NoHeldNumbers, "没有尚未结束的号码", "no number is held"},
+    {Message::HistoryOffNoHeld, "历史记录已关闭，不知道哪些号码尚未结束",
+     "the history is off: which numbers are held is not known"},
+    {Message::OwnedElsewhere, "另一个正在运行的程序正在等待这个号码：",
+     "another running program waits on "},
 };
 
 constexpr bool inOrder() {
@@ -49,7 +54,7 @@ constexpr bool inOrder() {
             return false;
         }
     }
-    return index == static_cast<std::size_t>(Message::RefusedReply) + 1;
+    return index == static_cast<std::size_t>(Message::OwnedElsewhere) + 1;
 }
 static_assert(inOrder(), "kMessages must list every Message in its order");
 

@@ -36,6 +36,9 @@ enum class Message {
     NoSmsOnNumber,  // followed by the number and why
     SessionNumbersReleased,
     RefusedReply,  // followed by the reply
+    NoHeldNumbers,
+    HistoryOffNoHeld,
+    OwnedElsewhere,  // followed by the number
 };
 
 std::string_view messageText(Message message, Language language);

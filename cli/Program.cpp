@@ -10,6 +10,8 @@
 #include "cli/RememberedLogin.h"
 #include "cli/SessionFile.h"
 #include "cli/TerminalText.h"
+#include "history/ClaimingRecorder.h"
+#include "history/HeldNumberStore.h"
 #include "history/HistorySettings.h"
 #include "protocol/CodeReply.h"
 #include "service/ServiceAddress.h"
@@ -176,7 +178,14 @@ int runProgram(const std::vector<std::string>& arguments) {
     const std::unique_ptr<HistoryStore> history =
         openHistoryStore(historySettings, environment, [&interrupt] { return interrupt.raised(); });
     AppState state(std::move(appSettings));
-    state.setHistory(history.get());
+    // What this run rents it owns while it runs, so that no other program offers it.
+    std::optional<HeldNumberStore> held;
+    std::optional<ClaimingRecorder> claiming;
+    if (history) {
+        held.emplace(*history, OwnerIdentity::ofThisProcess());
+        claiming.emplace(*history, *held);
+        state.setHistory(&*claiming);
+    }
     InterruptibleWaiter waiter(interrupt);
     state.setExchangeWaiter(&waiter);
     state.acceptLogin(session.login);
@@ -190,7 +199,11 @@ int runProgram(const std::vector<std::string>& arguments) {
     const std::vector<std::string> numbersBefore = session.numbers;
 
     CommandContext context{state, out, inv, interrupt, environment, session};
+    context.held = held ? &*held : nullptr;
     int status = runCommand(context);
+    if (held) {
+        held->retire();
+    }
     reportHistory(out, state, history.get());
     const bool renewed = *inv.command != Command::Login && takeRenewedLogin(out, state, session);
 

@@ -34,6 +34,9 @@ inline constexpr std::string_view kOutcomeRefused = "refused";
 inline constexpr std::string_view kOutcomeReleased = "released";
 inline constexpr std::string_view kOutcomeBlacklisted = "blacklisted";
 inline constexpr std::string_view kOutcomeHeld = "held";
+// The service's word for a number it does not hold (for this account): a code request or a
+// release that meets it ends the rental on record with it as the outcome.
+inline constexpr std::string_view kOutcomeNotHeld = "not_found_moblie";
 
 // One event. Every text is UTF-8 (the operations convert from the code page); a field an event
 // kind does not use stays empty.

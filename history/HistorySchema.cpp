@@ -82,25 +82,56 @@ INSERT INTO entries(id, kind, time, account, project, number, sms, code, sms_aft
 DROP TABLE entries_v1;
 )sql";
 
+// Version 3: what a number still held needs so that another run can take it over: the code
+// requests made so far in its current round, the running program that polls it (an instance in
+// `owners`, with the host, process and heartbeat that tell whether it still runs), and the
+// service address on the rows of every rental (older rows leave it empty).
+constexpr std::string_view kVersion2To3 = R"sql(
+ALTER TABLE entries ADD COLUMN requests INTEGER;
+ALTER TABLE entries ADD COLUMN owner TEXT;
+CREATE TABLE owners(
+    instance TEXT PRIMARY KEY,
+    host TEXT NOT NULL,
+    pid INTEGER NOT NULL,
+    started INTEGER NOT NULL,
+    heartbeat INTEGER NOT NULL
+) WITHOUT ROWID;
+)sql";
+
 int setVersion(sqlite::Connection& db, std::int64_t version) {
     return db.exec("PRAGMA user_version=" + std::to_string(version) +
                    ";PRAGMA application_id=" + std::to_string(kApplicationId) + ";");
 }
 
-// Brings the file from `from` to the current version; inside the caller's transaction.
+int migrate1To2(sqlite::Connection& db) {
+    // The old table's indexes go with it; the new layout makes its own.
+    int rc = db.exec(
+        "DROP INDEX entries_time; DROP INDEX entries_number; DROP INDEX entries_project;"
+        "ALTER TABLE entries RENAME TO entries_v1;");
+    if (rc == SQLITE_OK) {
+        rc = db.exec(version2());
+    }
+    if (rc == SQLITE_OK) {
+        rc = db.exec(kVersion1To2);
+    }
+    return rc;
+}
+
+int migrate2To3(sqlite::Connection& db) {
+    return db.exec(kVersion2To3);
+}
+
+// Brings the file from `from` to the current version, one step after another; inside the
+// caller's transaction. A new file starts as version 2 and takes the same steps.
 int migrate(sqlite::Connection& db, std::int64_t from) {
     int rc = SQLITE_OK;
     if (from == 1) {
-        // The old table's indexes go with it; the new layout makes its own.
-        rc = db.exec(
-            "DROP INDEX entries_time; DROP INDEX entries_number; DROP INDEX entries_project;"
-            "ALTER TABLE entries RENAME TO entries_v1;");
-        if (rc == SQLITE_OK) {
-            rc = db.exec(version2());
-        }
-        if (rc == SQLITE_OK) {
-            rc = db.exec(kVersion1To2);
-        }
+        rc = migrate1To2(db);
+        from = 2;
+    }
+    if (rc == SQLITE_OK && from == 2) {
+        rc = migrate2To3(db);
+        from = 3;
     }
     return rc;
 }
@@ -164,6 +195,9 @@ int prepareLayout(sqlite::Connection& db, bool checkMigration) {
     if (rc == SQLITE_OK) {
         if (facts.kind == FileKind::Empty) {
             rc = db.exec(version2());
+            if (rc == SQLITE_OK) {
+                rc = migrate(db, 2);
+            }
         } else if (facts.kind == FileKind::History && facts.version < kCurrentVersion) {
             rc = migrate(db, facts.version);
             if (rc == SQLITE_OK && checkMigration) {

@@ -302,8 +302,12 @@ int EventWriter::writeSms() {
         return rc;
     }
     if (isRefusal(event_.outcome)) {
-        return insert(HistoryKind::Sms, rented ? rented->project : 0, event_.number, {}, {},
-                      event_.outcome);
+        rc = insert(HistoryKind::Sms, rented ? rented->project : 0, event_.number, {}, {},
+                    event_.outcome);
+        if (rc == SQLITE_OK && event_.outcome == kOutcomeNotHeld && rented && !rented->outcome) {
+            rc = setOutcome(*rented, kOutcomeNotHeld);  // the service holds it no more
+        }
+        return rc;
     }
     if (!event_.sms.empty()) {
         if (rented && !rented->sms) {
@@ -355,6 +359,11 @@ int EventWriter::write() {
             rc = newestOfNumber(rented);
             if (rc == SQLITE_OK && !refused && rented && !rented->outcome) {
                 return setOutcome(*rented, ownRowOutcome(kind));
+            }
+            if (rc == SQLITE_OK && kind == HistoryKind::Release &&
+                event_.outcome == kOutcomeNotHeld && rented && !rented->outcome) {
+                // Nothing to release: the service holds it no more. The refusal keeps its row.
+                rc = setOutcome(*rented, kOutcomeNotHeld);
             }
             break;
         case HistoryKind::ReleaseAll:

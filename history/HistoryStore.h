@@ -193,6 +193,9 @@ class HistoryStore final : public HistoryRecorder {
     struct Impl;
 
   private:
+    // The numbers still held, on the same file and connection (history/HeldNumberStore.h).
+    friend class HeldNumberStore;
+
     explicit HistoryStore(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -145,7 +145,7 @@ class AppState {
     ExchangeWaiter* waiter_ = nullptr;
     NoHistory noHistory_;
     HistoryRecorder* history_ = &noHistory_;
-    CountingRecorder historyOutlet_{history_, unsavedHistory};
+    CountingRecorder historyOutlet_{history_, unsavedHistory, settings_.endpoint.baseUrl()};
     ProjectPrices projectPrices_;
     CookieStore cookies_;
     std::unique_ptr<ServiceClient> projectListClient_;

@@ -4,6 +4,7 @@
 // history is protocol/ReplyRecords.h.)
 
 #include <string>
+#include <utility>
 
 #include "history/HistoryRecorder.h"
 
@@ -16,11 +17,13 @@ struct UnsavedHistory {
     bool told = false;
 };
 
-// The recorder AppState hands out: passes each event on and counts the failures.
+// The recorder AppState hands out: passes each event on and counts the failures. A rental or
+// hold (what begins a held number) is stamped with the service address, so that a later run
+// knows where its number is held.
 class CountingRecorder final : public HistoryRecorder {
   public:
-    CountingRecorder(HistoryRecorder*& target, UnsavedHistory& unsaved)
-        : target_(target), unsaved_(unsaved) {}
+    CountingRecorder(HistoryRecorder*& target, UnsavedHistory& unsaved, std::string service)
+        : target_(target), unsaved_(unsaved), service_(std::move(service)) {}
 
     bool record(const HistoryEvent& event) override;
     std::string takeNotice(bool english) override { return target_->takeNotice(english); }
@@ -28,6 +31,7 @@ class CountingRecorder final : public HistoryRecorder {
   private:
     HistoryRecorder*& target_;
     UnsavedHistory& unsaved_;
+    std::string service_;
 };
 
 }  // namespace vorpa

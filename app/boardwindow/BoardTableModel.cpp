@@ -121,7 +121,9 @@ QVariant BoardTableModel::data(const QModelIndex& index, int role) const {
                 case kNumber:
                     return fromLocal(row->number);
                 case kProject:
-                    return fromLocal(row->project.title);
+                    // A rental made without the project list (vorpa-cli) knows only the ID.
+                    return fromLocal(row->project.title.empty() ? row->project.id
+                                                                : row->project.title);
                 case kState:
                     return stateText(*row);
                 case kSms:

@@ -25,6 +25,7 @@
 #include "app/widgets/BringForward.h"
 #include "app/widgets/Clipboard.h"
 #include "app/widgets/DesktopNotifier.h"
+#include "app/widgets/HeldOfferLabel.h"
 #include "app/widgets/LocalText.h"
 #include "app/widgets/ProjectChooser.h"
 #include "app/widgets/RowTable.h"
@@ -96,6 +97,8 @@ QWidget* BoardWindow::createBoardPage() {
     page->setObjectName(QStringLiteral("页面_面板"));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
+    heldOffer_ = new HeldOfferLabel(page);
+    layout->addWidget(heldOffer_);
     layout->addLayout(createRentRow(page));
     layout->addWidget(createTable(page), 1);
     createRowActions();

@@ -37,6 +37,7 @@ namespace vorpa {
 
 class BoardTableModel;
 class DesktopNotifier;
+class HeldOfferLabel;
 class ProjectChooser;
 class TextRowsModel;
 
@@ -55,6 +56,8 @@ class BoardWindow : public QWidget, private BoardListener {
     void refreshLogin();
 
     BoardTableModel& model() { return *model_; }
+    // The numbers an earlier run left held, offered above the table (the program fills it).
+    HeldOfferLabel& heldOffer() { return *heldOffer_; }
     // The last message shown under the table.
     QString message() const;
 
@@ -131,6 +134,7 @@ class BoardWindow : public QWidget, private BoardListener {
     QLabel* balance_ = nullptr;
     QTableView* table_ = nullptr;
     QLabel* message_ = nullptr;
+    HeldOfferLabel* heldOffer_ = nullptr;
     QMenu* rowMenu_ = nullptr;
     QTimer* tick_ = nullptr;
     QAction* copyNumber_ = nullptr;

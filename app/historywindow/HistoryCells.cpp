@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "history/HeldLedger.h"
 #include "service/ResultKeywords.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -73,6 +74,14 @@ QString historyTime(std::int64_t timeMs) {
 QString historyOutcome(const HistoryRow& row) {
     switch (row.kind) {
         case HistoryKind::Rental:
+            if (row.outcome == kOutcomeNotHeld) {
+                // A rental refused has no number to lose: this one ended when the service was
+                // found not to hold it any more.
+                return u"号码已在别处释放"_s;
+            }
+            if (row.outcome == kOutcomeGaveUp) {
+                return u"未收到短信，已放弃"_s;
+            }
             return numberFate(row, "使用中", "租用失败：");
         case HistoryKind::Hold:
             return numberFate(row, "等待第二条短信", "留号失败：");

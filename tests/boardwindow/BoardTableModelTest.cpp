@@ -246,4 +246,17 @@ void BoardTableModelTest::hostileTextShowsAsWritten() {
     QVERIFY2(!tip.rich, "the text laid nothing out");
 }
 
+// A number taken over from a rental vorpa-cli made (which knows no title) names its project
+// by its ID rather than by nothing.
+void BoardTableModelTest::aProjectWithoutTitleShowsItsId() {
+    ScriptedBoard board;
+    BoardTableModel model(board, nullptr);
+    board.add("13800000001");
+    board.add("13800000002").project = {"1001", "", ""};
+    model.rowAdded(0);
+    model.rowAdded(1);
+    QCOMPARE(cell(model, 0, BoardTableModel::kProject), q("淘宝"));
+    QCOMPARE(cell(model, 1, BoardTableModel::kProject), q("1001"));
+}
+
 QTEST_MAIN(BoardTableModelTest)

@@ -16,4 +16,5 @@ class BoardTableModelTest : public QObject {
     void resetKeepsTheTimesOfTheRowsThatStay();
     void hostileTextShowsAsWritten_data();
     void hostileTextShowsAsWritten();
+    void aProjectWithoutTitleShowsItsId();
 };

@@ -169,7 +169,8 @@ TEST_F(CliHistoryTest, CsvAndLinesAndFilters) {
               "time,kind,account,project_id,project,price,number,code,sms,outcome,peer,"
               "amount,service");
     EXPECT_TRUE(csv[2].find("," + number + ",") != std::string::npos) << csv[2];
-    EXPECT_TRUE(csv[2].ends_with(",released,,,")) << csv[2];
+    // A rental keeps the service it was made at.
+    EXPECT_TRUE(csv[2].ends_with(",released,,," + sim_->baseUrl())) << csv[2];
 
     r = run({"history"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;

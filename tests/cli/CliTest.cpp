@@ -529,10 +529,12 @@ TEST(CliHelp, ListsEachCommandWithItsArgumentsAndOptions) {
     for (const char* line :
          {"\n  login USER [--remember]\n                       log in;",
           "\n  logout [--forget-password]\n                       forget the login",
-          "\n  wait [--hold NEXT_PID] [--tries N] [--release-on-abort] [--code] [--all]\n",
-          "\n  rent --project ID [--count N]\n", "\n  release [NUMBER] [--all-mine]\n",
-          "\n  blacklist [NUMBER] --project ID\n", "\n  transfer --to ACCOUNT --amount AMOUNT\n",
-          "\n  --lang zh|en         language", "\n  -h, --help           show this help"}) {
+          "\n  wait [--hold NEXT_PID] [--tries N] [--release-on-abort] [--code] [--all] "
+          "[--resume]\n",
+          "\n  active ", "\n  rent --project ID [--count N]\n",
+          "\n  release [NUMBER] [--all-mine]\n", "\n  blacklist [NUMBER] --project ID\n",
+          "\n  transfer --to ACCOUNT --amount AMOUNT\n", "\n  --lang zh|en         language",
+          "\n  -h, --help           show this help"}) {
         EXPECT_TRUE(contains(r.out, line)) << line;
     }
 }

@@ -584,6 +584,8 @@ void HistoryWindowTest::cells_data() {
     row("rental held for next", HistoryKind::Rental, "held", "", "已留号接第二条");
     row("rental refused", HistoryKind::Rental, "no_data", "", "租用失败：没有数据");
     row("rental refused plainly", HistoryKind::Rental, "refused", "", "租用失败：被拒绝");
+    row("rental no longer held", HistoryKind::Rental, "not_found_moblie", "", "号码已在别处释放");
+    row("rental given up", HistoryKind::Rental, "gave_up", "", "未收到短信，已放弃");
     row("hold waiting", HistoryKind::Hold, "", "", "等待第二条短信");
     row("release ok", HistoryKind::Release, "ok", "", "已释放");
     row("release refused", HistoryKind::Release, "not_found_moblie", "",

@@ -90,22 +90,22 @@ const OperationCase kCases[] = {
     {"rent",
      &getNumber,
      {{"getMobilenum", {ok("13812345678|1001|0.50")}}},
-     {"rental vorpa 1001/微信注册/0.50 13812345678 -> ok"}},
+     {"rental vorpa 1001/微信注册/0.50 13812345678 at service -> ok"}},
     {"rent a project the list does not have",
      [](AppState& s, InMemoryWindow& w) {
          w.type(ControlId::编辑框_项目ID, "4711");
          getNumber(s, w);
      },
      {{"getMobilenum", {ok("13812345678|4711|2.00")}}},
-     {"rental vorpa 4711// 13812345678 -> ok"}},
+     {"rental vorpa 4711// 13812345678 at service -> ok"}},
     {"rent refused with a keyword",
      &getNumber,
      {{"getMobilenum", {ok("max_count_disable")}}},
-     {"rental vorpa 1001/微信注册/0.50 -> max_count_disable"}},
+     {"rental vorpa 1001/微信注册/0.50 at service -> max_count_disable"}},
     {"rent refused without a keyword",
      &getNumber,
      {{"getMobilenum", {ok("busy")}}},
-     {"rental vorpa 1001/微信注册/0.50 -> refused"}},
+     {"rental vorpa 1001/微信注册/0.50 at service -> refused"}},
     {"rent answered by an error page",
      &getNumber,
      {{"getMobilenum", {{"<html>Not Found</html>", 404, "text/html"}}}},
@@ -113,7 +113,7 @@ const OperationCase kCases[] = {
     {"rent answered by an error with a keyword",
      &getNumber,
      {{"getMobilenum", {{"unknow_error", 500}}}},
-     {"rental vorpa 1001/微信注册/0.50 -> unknow_error"}},
+     {"rental vorpa 1001/微信注册/0.50 at service -> unknow_error"}},
     {"SMS arrives and releases",
      &pollVerificationCode,
      {{"getVcodeAndReleaseMobile", {ok("not_receive"), ok("not_receive"), ok(kSms)}}},
@@ -125,7 +125,7 @@ const OperationCase kCases[] = {
          pollVerificationCode(s, w);
      },
      {{"getVcodeAndHoldMobilenum", {ok("not_receive"), ok(kSms)}}},
-     {"sms vorpa 1002//1.00 " + n + " [" + kSms + "|123456] -> held"}},
+     {"sms vorpa 1002//1.00 " + n + " [" + kSms + "|123456] at service -> held"}},
     {"hold refused",
      [](AppState& s, InMemoryWindow& w) {
          w.setChecked(ControlId::选择框_接第二条, true);
@@ -133,7 +133,7 @@ const OperationCase kCases[] = {
          pollVerificationCode(s, w);
      },
      {{"getVcodeAndHoldMobilenum", {ok("mobile_state_error")}}},
-     {"hold vorpa 1002//1.00 " + n + " -> mobile_state_error"}},
+     {"hold vorpa 1002//1.00 " + n + " at service -> mobile_state_error"}},
     {"SMS request refused",
      &pollVerificationCode,
      {{"getVcodeAndReleaseMobile", {ok("not_found_moblie")}}},

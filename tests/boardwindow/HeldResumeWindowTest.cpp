@@ -1,0 +1,195 @@
+// Numbers an earlier run left held come back: a first run rents numbers on the board and ends
+// without ending them (its program objects destroyed, as a program killed or closed with
+// 关闭时释放=0 leaves them); a second run logs in, finds them offered in the main window's status
+// bar and the board window ("有 N 个号码尚未结束：恢复 / 全部释放"), and 恢复 brings them back to
+// the board with their time of rental and the requests already made, where their codes arrive.
+
+#include "tests/boardwindow/HeldResumeWindowTest.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/program/HeldOffer.h"
+#include "app/widgets/HeldOfferLabel.h"
+#include "history/HeldNumberStore.h"
+#include "history/HistoryStore.h"
+#include "sim/SimServer.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/WiredBoard.h"
+#include "util/Encoding.h"
+
+using namespace vorpa;
+using namespace std::chrono_literals;
+using vorpa::testing::WiredBoard;
+
+namespace {
+
+constexpr int kArrivalTimeoutMs = 20000;
+
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// One run of the program, wired as main() wires it: the board with its window, the history
+// with the offer in front of it, the offer over the main window's status bar and in the board
+// window.
+struct Run {
+    Run(const sim::SimServer& server, const QString& folder)
+        : wired(vorpa::testing::testSettings(
+              server.baseUrl(),
+              {.settingsFilePath = QFile::encodeName(folder + q("/pz.ini")).toStdString(),
+               .pollWaitMs = 100})),
+          store(HistoryStore::open(QFile::encodeName(folder + q("/history.db")).toStdString(),
+                                   {.keepDays = 0})),
+          offer(std::make_unique<HeldOffer>(*wired.board, store.get(), *store)) {
+        wired.program.state.setHistory(&offer->recorder());
+        statusOffer = HeldOfferLabel::overStatusBar(*wired.program.window);
+        offer->attach(statusOffer);
+        offer->attach(&wired.window->heldOffer());
+        wired.window->show();
+    }
+    ~Run() {
+        wired.program.state.setHistory(nullptr);
+        offer.reset();
+    }
+
+    const std::vector<BoardRow>& rows() { return wired.rows(); }
+    bool allIn(RowState state) {
+        return !rows().empty() && std::all_of(rows().begin(), rows().end(),
+                                              [state](auto& r) { return r.state == state; });
+    }
+
+    WiredBoard wired;
+    std::unique_ptr<HistoryStore> store;
+    std::unique_ptr<HeldOffer> offer;
+    HeldOfferLabel* statusOffer = nullptr;
+};
+
+struct Service {
+    explicit Service(std::chrono::milliseconds smsDelay) {
+        sim::SimOptions options;
+        options.smsDelay = smsDelay;
+        options.seed = 29;
+        options.maxNumbers = 20;
+        server = std::make_unique<sim::SimServer>(std::move(options));
+        server->start();
+    }
+    std::size_t held() const { return server->heldNumbers("vorpa").size(); }
+    std::unique_ptr<sim::SimServer> server;
+};
+
+// The first run: rents `count` numbers on the board, waits until each has been asked a few
+// times, and ends without ending them. Each number's time of rental, by number.
+std::map<std::string, std::int64_t> firstRun(const Service& service, const QString& folder,
+                                             int count) {
+    std::map<std::string, std::int64_t> rented;
+    Run run(*service.server, folder);
+    if (!run.wired.logIn("vorpa", "vorpa123") ||
+        !run.wired.board->rent({"1001", utf8ToLocal("微信注册"), {}}, count)) {
+        return rented;
+    }
+    const auto askedEach = [&run, count] {
+        return run.rows().size() == static_cast<std::size_t>(count) &&
+               std::all_of(run.rows().begin(), run.rows().end(),
+                           [](const BoardRow& r) { return r.requests >= 3; });
+    };
+    if (!QTest::qWaitFor(askedEach, 10000)) {
+        return rented;
+    }
+    for (const BoardRow& row : run.rows()) {
+        rented[row.number] = row.rentedAtMs;
+    }
+    run.offer->retire();
+    return rented;
+}
+
+}  // namespace
+
+void HeldResumeWindowTest::resumedNumbersGetTheirCodes() {
+    QTemporaryDir folder;
+    Service service(2500ms);
+    const std::map<std::string, std::int64_t> rented = firstRun(service, folder.path(), 5);
+    QCOMPARE(rented.size(), 5U);
+    QCOMPARE(service.held(), 5U);
+
+    Run second(*service.server, folder.path());
+    QVERIFY(second.statusOffer != nullptr);
+    QVERIFY(second.wired.logIn("vorpa", "vorpa123"));
+    QTRY_VERIFY(second.statusOffer->isVisible());
+    QCOMPARE(second.statusOffer->shownText(), q("有 5 个号码尚未结束：恢复 / 全部释放"));
+    QVERIFY(second.wired.window->heldOffer().isVisible());
+    QCOMPARE(second.wired.window->heldOffer().shownText(), second.statusOffer->shownText());
+
+    Q_EMIT second.statusOffer->linkActivated(QStringLiteral("resume"));
+    QVERIFY(!second.statusOffer->isVisible());
+    QVERIFY(!second.wired.window->heldOffer().isVisible());
+    QCOMPARE(second.rows().size(), 5U);
+    for (const BoardRow& row : second.rows()) {
+        QVERIFY(rented.contains(row.number));
+        QCOMPARE(row.rentedAtMs, rented.at(row.number));
+        QCOMPARE(row.state, RowState::Waiting);
+        QVERIFY2(row.requests >= 3, "the requests of the first run count");
+        QCOMPARE(row.project.id, std::string("1001"));
+        QCOMPARE(row.project.title, utf8ToLocal("微信注册"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(second.allIn(RowState::Arrived), kArrivalTimeoutMs);
+    for (const BoardRow& row : second.rows()) {
+        QVERIFY(!row.code.empty());
+        const auto records = second.store->page({.number = row.number}, {}, 10).rows;
+        QVERIFY(std::any_of(records.begin(), records.end(), [&row](const HistoryRow& r) {
+            return r.code == row.code && r.outcome == kOutcomeReleased;
+        }));
+    }
+    QCOMPARE(service.held(), 0U);
+    HeldNumberStore held(*second.store, OwnerIdentity::ofThisProcess());
+    QVERIFY(held.held("vorpa", service.server->baseUrl()).empty());
+}
+
+void HeldResumeWindowTest::releaseAllEndsTheOfferedNumbers() {
+    QTemporaryDir folder;
+    Service service(120s);
+    QCOMPARE(firstRun(service, folder.path(), 3).size(), 3U);
+
+    Run second(*service.server, folder.path());
+    QVERIFY(second.wired.logIn("vorpa", "vorpa123"));
+    QTRY_COMPARE(second.statusOffer->shownText(), q("有 3 个号码尚未结束：恢复 / 全部释放"));
+    Q_EMIT second.wired.window->heldOffer().linkActivated(QStringLiteral("release"));
+    QTRY_VERIFY(second.allIn(RowState::Released));
+    QCOMPARE(second.rows().size(), 3U);
+    QCOMPARE(service.held(), 0U);
+    HeldNumberStore held(*second.store, OwnerIdentity::ofThisProcess());
+    QVERIFY(held.held("vorpa", service.server->baseUrl()).empty());
+    QVERIFY(!second.statusOffer->isVisible());
+}
+
+void HeldResumeWindowTest::aRunningProgramsNumbersAreNotOffered() {
+    QTemporaryDir folder;
+    Service service(120s);
+    Run first(*service.server, folder.path());
+    QVERIFY(first.wired.logIn("vorpa", "vorpa123"));
+    QVERIFY(first.wired.board->rent({"1001", {}, {}}, 2));
+    QTRY_COMPARE(first.rows().size(), 2U);
+
+    // A second client on the same history (another settings file): the first one still runs
+    // and polls its numbers, so nothing is offered.
+    Run second(*service.server, folder.path());
+    QVERIFY(second.wired.logIn("vorpa", "vorpa123"));
+    QCoreApplication::processEvents();
+    QVERIFY(second.offer->offered().empty());
+    QVERIFY(!second.statusOffer->isVisible());
+    HeldNumberStore held(*second.store, OwnerIdentity::ofThisProcess());
+    QCOMPARE(held.held("vorpa", service.server->baseUrl()).size(), 2U);
+
+    // Once it has ended, the next login offers them.
+    first.offer->retire();
+    QVERIFY(second.wired.logIn("vorpa", "vorpa123"));
+    QTRY_COMPARE(second.statusOffer->shownText(), q("有 2 个号码尚未结束：恢复 / 全部释放"));
+}
+
+QTEST_MAIN(HeldResumeWindowTest)
