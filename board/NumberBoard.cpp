@@ -147,6 +147,7 @@ void NumberBoard::onRentReply(const Job& job, const ServiceReply& reply) {
     row.number = *number;
     row.held = true;
     row.nextPollMs = schedule_.nextPollAfter(driver_.steadyMs());
+    row.roundStartMs = driver_.steadyMs();
     const RowId id = row.id;
     bool more = false;
     if (rental_) {
@@ -182,6 +183,7 @@ RowId NumberBoard::track(const BoardProject& project, std::string number, std::i
     noteLogin();
     row.held = true;
     row.nextPollMs = driver_.steadyMs();
+    row.roundStartMs = row.nextPollMs;
     const RowId id = row.id;
     addRow(std::move(row));
     pump();
@@ -221,7 +223,9 @@ void NumberBoard::onPollReply(RowId id, const ServiceReply& reply) {
     row->failure.clear();
     ++row->requests;
     if (read.kind == CodeReply::Kind::Awaiting) {
-        if (row->requests < kCodePollMaxRequests) {
+        const bool outOfTime =
+            settings_.giveUpAfterMs && now - row->roundStartMs >= *settings_.giveUpAfterMs;
+        if (row->requests < kCodePollMaxRequests && !outOfTime) {
             row->nextPollMs = schedule_.nextPollAfter(now);
             changed(id);
             return;
@@ -383,6 +387,7 @@ void NumberBoard::startRound(BoardRow& row) {
     row.refusal.clear();
     row.notice.clear();
     row.nextPollMs = driver_.steadyMs();
+    row.roundStartMs = row.nextPollMs;
 }
 
 // Board actions.
