@@ -7,6 +7,7 @@
 #include "actions/NumberActions.h"
 #include "board/BoardRunner.h"
 #include "board/BoardTexts.h"
+#include "cli/ArrivalRow.h"
 #include "cli/Commands.h"
 #include "service/ResultKeywordSearch.h"
 #include "util/Encoding.h"
@@ -19,22 +20,13 @@ std::string terminal(std::string_view gbk) {
     return localToUtf8(gbk);
 }
 
-// A text on one line: line breaks and tabs become blanks, so that a line of wait --all stays
-// NUMBER, CODE and SMS.
-std::string oneLine(std::string text) {
-    std::replace_if(
-        text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n' || ch == '\t'; },
-        ' ');
-    return text;
-}
-
 // The board of one command, run by this thread. The command line releases nothing by itself:
 // a number that gave up stays rented, as after wait, for release or release --all-mine.
 struct CommandBoard : BoardListener {
     explicit CommandBoard(CommandContext& context)
         : c(context),
           channel(context.state),
-          board(context.state, channel, driver, {false, false}) {
+          board(context.state, channel, driver, {false, false, {}}) {
         board.setListener(this);
     }
 
@@ -56,13 +48,7 @@ struct CommandBoard : BoardListener {
 
     void rentalEnded(const RentalOutcome& ended) override { outcome = ended; }
 
-    void smsArrived(std::size_t index) override {
-        const BoardRow& row = board.rows().at(index);
-        const std::string number = terminal(row.number);
-        const std::string sms = terminal(row.sms);
-        c.out.row({number, row.code, oneLine(sms)});
-        c.out.record({{"number", number}, {"code", row.code}, {"sms", sms}});
-    }
+    void smsArrived(std::size_t index) override { printArrival(c, board.rows().at(index)); }
 
     CommandContext& c;
     BlockingBoardChannel channel;

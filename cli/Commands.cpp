@@ -175,6 +175,7 @@ int wait(CommandContext& c) {
         forgetNumber(c.session, number);  // released by the service with its SMS
     }
     const std::string code = findVerificationCode(reply, number);
+    runCodeHook(c, terminal(number), code, terminal(reply), {});
     c.out.field("number", terminal(number));
     c.out.field("sms", terminal(reply));
     c.out.field("code", code);
@@ -295,6 +296,14 @@ int refused(CommandContext& c, std::string_view gbkReply) {
     return kExitRefused;
 }
 
+void runCodeHook(CommandContext& c, const std::string& number, const std::string& code,
+                 const std::string& sms, const std::string& projectId) {
+    if (c.hook != nullptr) {
+        c.hook->run(
+            codeHookVariables(number, code, sms, projectId, terminal(c.state.login().userId)));
+    }
+}
+
 void forgetNumber(Session& session, std::string_view number) {
     std::erase_if(session.numbers, [number](const std::string& kept) { return kept == number; });
 }
@@ -352,6 +361,8 @@ int runCommand(CommandContext& c) {
         case Command::Transfer:
             return judged(c, requestTransfer(state, local(*inv.amount), local(*inv.to)),
                           Message::Transferred, Message::TransferFailed);
+        case Command::Codes:
+            return codes(c);
         case Command::Logout:
         case Command::History:
             break;  // run by the caller: neither needs the service

@@ -10,7 +10,9 @@
 #include "cli/Output.h"
 #include "cli/SessionFile.h"
 #include "state/AppState.h"
+#include "util/HookRunner.h"
 #include "util/SettingsLocation.h"
+#include "util/SettingsSnapshot.h"
 
 namespace vorpa::cli {
 
@@ -27,6 +29,10 @@ struct CommandContext {
     // look found: an error status (whose body is still the reply) or none.
     unsigned long failuresSeen = 0;
     const ExchangeFailure* errorStatus = nullptr;
+    // pz.ini as read before the command.
+    const SettingsSnapshot* fileSettings = nullptr;
+    // --exec: run for each code that arrives; null without it.
+    HookRunner* hook = nullptr;
 };
 
 // Runs the invocation's command (not logout, which needs no service); returns the exit status.
@@ -46,5 +52,9 @@ void forgetNumber(Session& session, std::string_view number);
 int rentMany(CommandContext& c);        // rent --count N
 int waitForAll(CommandContext& c);      // wait --all
 int releaseAllMine(CommandContext& c);  // release --all-mine
+int codes(CommandContext& c);           // codes (cli/CodesCommand.cpp)
+// Runs --exec's program for a code that arrived (texts UTF-8); nothing without --exec.
+void runCodeHook(CommandContext& c, const std::string& number, const std::string& code,
+                 const std::string& sms, const std::string& projectId);
 
 }  // namespace vorpa::cli

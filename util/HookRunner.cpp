@@ -70,6 +70,15 @@ pid_t reap(pid_t pid, int& status) {
 
 }  // namespace
 
+HookEnvironment codeHookVariables(std::string number, std::string code, std::string sms,
+                                  std::string projectId, std::string account) {
+    return {{"VORPA_NUMBER", std::move(number)},
+            {"VORPA_CODE", std::move(code)},
+            {"VORPA_SMS", std::move(sms)},
+            {"VORPA_PROJECT_ID", std::move(projectId)},
+            {"VORPA_ACCOUNT", std::move(account)}};
+}
+
 std::string hookProgramProblem(const std::string& program) {
     if (program.empty() || program.front() != '/') {
         return "the program " + program + " is not an absolute path";

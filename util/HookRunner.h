@@ -27,6 +27,11 @@ using HookEnvironment = std::vector<std::pair<std::string, std::string>>;
 // How long a run may take before it is killed.
 inline constexpr std::chrono::milliseconds kHookTimeout{30'000};
 
+// What a run learns of a code (UTF-8): VORPA_NUMBER, VORPA_CODE, VORPA_SMS, VORPA_PROJECT_ID
+// and VORPA_ACCOUNT, never a password or a token.
+HookEnvironment codeHookVariables(std::string number, std::string code, std::string sms,
+                                  std::string projectId, std::string account);
+
 // Why `program` may not be run ("... is not an absolute path", "... can be written by other
 // users (mode 0777)"); empty when it may.
 std::string hookProgramProblem(const std::string& program);
