@@ -96,7 +96,7 @@ AutoReplace::AutoReplace(NumberBoard& board) : board_(board) {
 }
 
 AutoReplace::~AutoReplace() {
-    board_.setListener(inner_);
+    board_.setListener(nullptr);  // whoever listened through this one may be gone already
 }
 
 std::string AutoReplace::start(const BoardProject& project, const ReplaceLimits& limits) {
@@ -315,6 +315,12 @@ void AutoReplace::boardNotice(const std::string& message) {
 void AutoReplace::balanceChanged(const std::string& amount) {
     if (inner_ != nullptr) {
         inner_->balanceChanged(amount);
+    }
+}
+
+void AutoReplace::sideNotice(const std::string& message) {
+    if (inner_ != nullptr) {
+        inner_->sideNotice(message);
     }
 }
 

@@ -97,6 +97,7 @@ class AutoReplace : public BoardListener {
     void rentalEnded(const RentalOutcome& outcome) override;
     void boardNotice(const std::string& message) override;
     void balanceChanged(const std::string& amount) override;
+    void sideNotice(const std::string& message) override;
 
   private:
     // A number of the run ended without an SMS: gives it back and rents another if it may.

@@ -6,10 +6,12 @@
 // program hands over an implementation (app/program/ProgramBoard.h).
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "board/BoardListener.h"
 #include "board/BoardRow.h"
+#include "util/Encoding.h"
 
 namespace vorpa {
 
@@ -43,6 +45,15 @@ class BoardControl {
     virtual void close() = 0;
     virtual void reopen() = 0;
     virtual bool closed() const = 0;
+
+    // 自动换号 (board/AutoReplace.h): rents for `codes` codes of `project`, replacing each
+    // number that ends without an SMS, within pz.ini's caps. Empty when started, else why not
+    // (GBK). Its end is told through the listener's boardNotice.
+    virtual std::string rentForCodes(const BoardProject& /*project*/, int /*codes*/) {
+        return utf8ToLocal("自动换号不可用");
+    }
+    virtual bool replacing() const { return false; }
+    virtual void stopReplacing() {}
 };
 
 }  // namespace vorpa

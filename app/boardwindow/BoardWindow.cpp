@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QGuiApplication>
@@ -130,6 +131,18 @@ QLayout* BoardWindow::createRentRow(QWidget* page) {
     count_->setValue(1);
     countLabel->setBuddy(count_);
     row->addWidget(count_);
+    autoReplace_ = new QCheckBox(u"自动换号"_s, page);
+    autoReplace_->setObjectName(QStringLiteral("选择框_自动换号"));
+    autoReplace_->setToolTip(
+        u"数量为要收到的验证码个数：没收到短信的号码释放（或加黑）后换一个新号，"
+        u"直到收齐；达到 pz.ini [号码面板] 的取号或金额上限时停止"_s);
+    // Switched off while it runs: nothing more is rented, the numbers rented go on.
+    connect(autoReplace_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on && board_.replacing()) {
+            board_.stopReplacing();
+        }
+    });
+    row->addWidget(autoReplace_);
 
     rentButton_ = new QPushButton(u"取号"_s, page);
     rentButton_->setObjectName(QStringLiteral("按钮_取号"));
@@ -400,6 +413,10 @@ void BoardWindow::boardNotice(const std::string& message) {
     updateActions();
 }
 
+void BoardWindow::sideNotice(const std::string& message) {
+    say(fromLocal(message));
+}
+
 void BoardWindow::balanceChanged(const std::string& amount) {
     balance_->setText(u"余额："_s + fromLocal(amount));
 }
@@ -479,6 +496,16 @@ void BoardWindow::rent() {
         return;
     }
     const int count = count_->value();
+    if (autoReplace_->isChecked()) {
+        if (const std::string problem = board_.rentForCodes(*project, count); !problem.empty()) {
+            say(fromLocal(problem));
+            return;
+        }
+        say(u"自动换号：为 %1 取号，直到收到 %2 个验证码…"_s.arg(fromLocal(project->title))
+                .arg(count));
+        updateActions();
+        return;
+    }
     if (!board_.rent(*project, count)) {
         say(board_.renting() ? u"正在取号，请稍候"_s : u"现在不能取号"_s);
         return;

@@ -7,8 +7,26 @@
 namespace vorpa {
 
 ProgramBoard::ProgramBoard(AppState& state, BoardSettings settings)
-    : state_(state), channel_(state), board_(state, channel_, driver_, settings) {
+    : state_(state),
+      channel_(state),
+      board_(state, channel_, driver_, settings),
+      replace_(board_),
+      relay_(board_) {
+    replace_.setListener(&relay_);
     driver_.setWake([this] { board_.wake(); });
+}
+
+std::string ProgramBoard::rentForCodes(const BoardProject& project, int codes) {
+    const ReadLimits read = readReplaceLimits(settings_, codes);
+    if (!read.problem.empty()) {
+        return read.problem;
+    }
+    BoardProject priced = project;
+    if (priced.price.empty()) {
+        // The price of the main window's project list: what a spend cap counts with.
+        priced.price = state_.projectPrices().priceOf(project.id);
+    }
+    return replace_.start(priced, read.limits);
 }
 
 bool ProgramBoard::loggedIn() const {

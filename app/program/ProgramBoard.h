@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "app/boardwindow/BoardControl.h"
+#include "app/program/ArrivalRelay.h"
 #include "app/program/QtBoardDriver.h"
+#include "board/AutoReplace.h"
 #include "board/NumberBoard.h"
 #include "board/ServiceBoardChannel.h"
 #include "state/AppState.h"
+#include "util/SettingsSnapshot.h"
 
 namespace vorpa {
 
@@ -26,7 +29,7 @@ class ProgramBoard : public BoardControl {
     bool announceSms() const override { return state_.announceSms(); }
     std::int64_t wallMs() const override { return driver_.wallMs(); }
 
-    void setListener(BoardListener* listener) override { board_.setListener(listener); }
+    void setListener(BoardListener* listener) override { relay_.setListener(listener); }
     const std::vector<BoardRow>& rows() const override { return board_.rows(); }
     bool renting() const override { return board_.renting(); }
     bool idle() const override { return board_.idle(); }
@@ -46,6 +49,19 @@ class ProgramBoard : public BoardControl {
     void reopen() override { board_.reopen(); }
     bool closed() const override { return board_.closed(); }
 
+    std::string rentForCodes(const BoardProject& project, int codes) override;
+    bool replacing() const override { return replace_.running(); }
+    void stopReplacing() override { replace_.stop(); }
+
+    // pz.ini as read at start-up: 自动换号's caps ([号码面板] 最多取号倍数, 金额上限, 换号加黑).
+    void useSettings(SettingsSnapshot settings) { settings_ = std::move(settings); }
+    // Runs for each SMS that arrives on the board (the code hook); empty: nothing.
+    void setArrivalHook(std::function<void(const BoardRow&)> hook) {
+        relay_.setArrivalHook(std::move(hook));
+    }
+    // Tells the board window a message from beside the board (GBK).
+    void tell(const std::string& message) { relay_.sideNotice(message); }
+
     // At the end of the program, after the event loop: lets what the board still has queued
     // (the releases of a closing board) go out, for at most `timeoutMs`.
     void finish(int timeoutMs);
@@ -58,6 +74,10 @@ class ProgramBoard : public BoardControl {
     QtBoardDriver driver_;
     ServiceBoardChannel channel_;
     NumberBoard board_;
+    // The board's listener: 自动换号, then the relay to the window and the code hook.
+    AutoReplace replace_;
+    ArrivalRelay relay_;
+    SettingsSnapshot settings_;
 };
 
 }  // namespace vorpa
