@@ -138,6 +138,13 @@ void AutoReplace::stop() {
     }
 }
 
+bool AutoReplace::givingBack() const {
+    return std::any_of(ours_.begin(), ours_.end(), [this](RowId id) {
+        const BoardRow* row = board_.row(id);
+        return row != nullptr && row->actionPending;
+    });
+}
+
 int AutoReplace::outstanding() const {
     int waiting = rentalLeft_;
     for (const RowId id : ours_) {
@@ -171,8 +178,10 @@ void AutoReplace::replenish() {
     }
     const int waiting = outstanding();
     const int needed = limits_.codes - outcome_.codes - waiting;
+    // The end is told once the numbers given back are through, so that it is the last word.
+    const bool settled = waiting == 0 && !givingBack();
     if (needed <= 0 || stopping_) {
-        if (waiting == 0) {
+        if (settled) {
             finish(outcome_.codes >= limits_.codes ? ReplaceEnd::Done
                                                    : stopping_.value_or(ReplaceEnd::Done));
         }
@@ -192,7 +201,7 @@ void AutoReplace::replenish() {
     }
     allowed = std::min(allowed, kBoardMaxRental);
     if (allowed <= 0) {
-        if (waiting == 0) {
+        if (settled) {
             finish(*stopping_);
         }
         return;
@@ -255,8 +264,13 @@ void AutoReplace::rowChanged(std::size_t index) {
         return;
     }
     const BoardRow& row = board_.rows()[index];
-    if (ours_.contains(row.id) && !ended_.contains(row.id) && endedWithoutSms(row.state)) {
+    if (!ours_.contains(row.id)) {
+        return;
+    }
+    if (!ended_.contains(row.id) && endedWithoutSms(row.state)) {
         onEndedWithoutSms(row);
+    } else {
+        replenish();  // a number given back is through: the run may end now
     }
 }
 

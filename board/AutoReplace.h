@@ -106,6 +106,8 @@ class AutoReplace : public BoardListener {
     void replenish();
     // Numbers of the run still waiting, and those its rental under way may still bring.
     int outstanding() const;
+    // A release or blacklist of a number of the run is under way.
+    bool givingBack() const;
     std::int64_t spentUnits() const;
     void finish(ReplaceEnd end);
 

@@ -21,6 +21,9 @@ inline constexpr IntegerSetting kHistoryKeepDays{"历史", "保留天数", 90, 0
 inline constexpr SwitchSetting kBoardReleaseOnGiveUp{"号码面板", "超时释放", true};
 // Closing the number board releases the numbers still waiting for an SMS.
 inline constexpr SwitchSetting kBoardReleaseOnClose{"号码面板", "关闭时释放", true};
+// The board copies each code that arrives to the clipboard (its 自动复制验证码 switch, which
+// writes it back when toggled).
+inline constexpr SwitchSetting kBoardAutoCopyCode{"号码面板", "自动复制验证码", false};
 // 自动换号: a number that ends without an SMS is blacklisted instead of released.
 inline constexpr SwitchSetting kBoardBlacklistReplaced{"号码面板", "换号加黑", false};
 // 自动换号 rents at most this many times the codes wanted.

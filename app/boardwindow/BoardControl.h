@@ -54,6 +54,12 @@ class BoardControl {
     }
     virtual bool replacing() const { return false; }
     virtual void stopReplacing() {}
+
+    // 自动复制验证码 ([号码面板] of pz.ini): whether each arriving code goes to the clipboard.
+    virtual bool autoCopyCodes() const { return false; }
+    // Keeps the switch in pz.ini; false when the file could not be written (the switch holds
+    // for this run all the same).
+    virtual bool setAutoCopyCodes(bool /*on*/) { return false; }
 };
 
 }  // namespace vorpa

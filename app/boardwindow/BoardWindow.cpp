@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
@@ -143,6 +144,16 @@ QLayout* BoardWindow::createRentRow(QWidget* page) {
         }
     });
     row->addWidget(autoReplace_);
+    autoCopy_ = new QCheckBox(u"自动复制验证码"_s, page);
+    autoCopy_->setObjectName(QStringLiteral("选择框_自动复制验证码"));
+    autoCopy_->setToolTip(u"收到的验证码自动复制到剪贴板（保存在 pz.ini）"_s);
+    autoCopy_->setChecked(board_.autoCopyCodes());
+    connect(autoCopy_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!board_.setAutoCopyCodes(on)) {
+            say(u"自动复制验证码的设置未能保存到 pz.ini"_s);
+        }
+    });
+    row->addWidget(autoCopy_);
 
     rentButton_ = new QPushButton(u"取号"_s, page);
     rentButton_->setObjectName(QStringLiteral("按钮_取号"));
@@ -327,6 +338,11 @@ void BoardWindow::showEvent(QShowEvent* event) {
     if (board_.closed()) {
         board_.reopen();
     }
+    {
+        // As the program's settings hold it now; nothing to write back.
+        const QSignalBlocker quiet(autoCopy_);
+        autoCopy_->setChecked(board_.autoCopyCodes());
+    }
     refreshLogin();
     keepTicking();
 }
@@ -378,6 +394,9 @@ void BoardWindow::smsArrived(std::size_t index) {
     const QString number = fromLocal(row.number);
     say(code.isEmpty() ? u"%1 的短信已到"_s.arg(number)
                        : u"%1 的验证码已到：%2"_s.arg(number, code));
+    if (autoCopy_->isChecked() && !code.isEmpty() && copy(code)) {
+        say(u"%1 的验证码已到：%2（已复制）"_s.arg(number, code));
+    }
     if (board_.announceSms()) {
         notifier_->notifySms(code, fromLocal(row.sms));
         if (isVisible() && !isActiveWindow()) {

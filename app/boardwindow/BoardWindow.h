@@ -131,6 +131,8 @@ class BoardWindow : public QWidget, private BoardListener {
     QSpinBox* count_ = nullptr;
     // 自动换号: the count is the codes wanted; numbers without an SMS are replaced.
     QCheckBox* autoReplace_ = nullptr;
+    // 自动复制验证码: each arriving code goes to the clipboard.
+    QCheckBox* autoCopy_ = nullptr;
     QPushButton* rentButton_ = nullptr;
     QLabel* balance_ = nullptr;
     QTableView* table_ = nullptr;

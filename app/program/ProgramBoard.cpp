@@ -4,6 +4,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "util/IniFile.h"
+#include "util/SettingsLocation.h"
+#include "util/SettingsTable.h"
+
 namespace vorpa {
 
 ProgramBoard::ProgramBoard(AppState& state, BoardSettings settings)
@@ -14,6 +18,21 @@ ProgramBoard::ProgramBoard(AppState& state, BoardSettings settings)
       relay_(board_) {
     replace_.setListener(&relay_);
     driver_.setWake([this] { board_.wake(); });
+}
+
+void ProgramBoard::useSettings(SettingsSnapshot settings) {
+    settings_ = std::move(settings);
+    autoCopy_ = settings_.get(setting::kBoardAutoCopyCode);
+}
+
+bool ProgramBoard::setAutoCopyCodes(bool on) {
+    autoCopy_ = on;
+    const std::string& path = state_.settingsFilePath();
+    if (state_.makeSettingsFolderOnSave() && !makeSettingsFolder(path)) {
+        return false;
+    }
+    const SettingNameInFile name = settingNameInFile(setting::kBoardAutoCopyCode.name);
+    return writeIniValue(path, name.section, name.key, on ? "1" : "0");
 }
 
 std::string ProgramBoard::rentForCodes(const BoardProject& project, int codes) {

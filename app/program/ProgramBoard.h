@@ -52,9 +52,12 @@ class ProgramBoard : public BoardControl {
     std::string rentForCodes(const BoardProject& project, int codes) override;
     bool replacing() const override { return replace_.running(); }
     void stopReplacing() override { replace_.stop(); }
+    bool autoCopyCodes() const override { return autoCopy_; }
+    bool setAutoCopyCodes(bool on) override;
 
     // pz.ini as read at start-up: 自动换号's caps ([号码面板] 最多取号倍数, 金额上限, 换号加黑).
-    void useSettings(SettingsSnapshot settings) { settings_ = std::move(settings); }
+    // And 自动复制验证码 as the file held it.
+    void useSettings(SettingsSnapshot settings);
     // Runs for each SMS that arrives on the board (the code hook); empty: nothing.
     void setArrivalHook(std::function<void(const BoardRow&)> hook) {
         relay_.setArrivalHook(std::move(hook));
@@ -78,6 +81,7 @@ class ProgramBoard : public BoardControl {
     AutoReplace replace_;
     ArrivalRelay relay_;
     SettingsSnapshot settings_;
+    bool autoCopy_ = setting::kBoardAutoCopyCode.defaultOn;
 };
 
 }  // namespace vorpa

@@ -5,7 +5,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +20,7 @@
 #include "tests/support/TestText.h"
 #include "tests/support/WiredBoard.h"
 #include "util/SettingsSnapshot.h"
+#include "util/SettingsTable.h"
 
 using namespace vorpa;
 using namespace std::chrono_literals;
@@ -55,15 +58,16 @@ struct Session {
         wired->window->show();
     }
 
-    // Logs in, picks 微信注册, sets the count, switches 自动换号 on and clicks 取号.
-    void start(int count) {
+    // Logs in, picks 微信注册, sets the count, switches 自动换号 on (unless `replace` is false)
+    // and clicks 取号.
+    void start(int count, bool replace = true) {
         QVERIFY(wired->logIn("vorpa", "vorpa123"));
         wired->window->refreshLogin();
         QVERIFY(wired->choose(q("微信注册")));
         wired->setCount(count);
         auto* box = wired->control<QCheckBox>("选择框_自动换号");
         QVERIFY(box != nullptr);
-        box->setChecked(true);
+        box->setChecked(replace);
         auto* rent = wired->control<QAbstractButton>("按钮_取号");
         QVERIFY(rent != nullptr && rent->isEnabled());
         QTest::mouseClick(rent, Qt::LeftButton);
@@ -99,8 +103,10 @@ void AutoReplaceWindowTest::theRentalCapOfPzIniStopsItAndSaysSo() {
     QTRY_COMPARE_WITH_TIMEOUT(
         s.message(), q("自动换号已停止：已达取号上限 2 个（已收到 0/1 个验证码，共取号 2 个）"),
         20000);
-    QTRY_COMPARE(s.rowsIn(RowState::Blacklisted), 2u);
-    QTRY_VERIFY(s.server->heldNumbers("vorpa").empty());
+    // The end is the last word: told once the last number is blacklisted.
+    QCOMPARE(s.rowsIn(RowState::Blacklisted), 2u);
+    QVERIFY(s.wired->board->idle());
+    QVERIFY(s.server->heldNumbers("vorpa").empty());
 }
 
 void AutoReplaceWindowTest::aSpendCapThatIsNoAmountRentsNothing() {
@@ -122,6 +128,28 @@ void AutoReplaceWindowTest::switchingItOffStopsTheReplacing() {
     // The number rented goes on as an ordinary row: it gives up, and nothing replaces it.
     QTRY_VERIFY_WITH_TIMEOUT(s.rowsIn(RowState::Released) == 1, 20000);
     QCOMPARE(s.wired->rows().size(), 1u);
+}
+
+void AutoReplaceWindowTest::autoCopyPutsEachCodeOnTheClipboardAndIsKept() {
+    Session s(0, "[号码面板]\r\n自动复制验证码=1\r\n");
+    auto* box = s.wired->control<QCheckBox>("选择框_自动复制验证码");
+    QVERIFY(box != nullptr);
+    QVERIFY(box->isChecked());  // as pz.ini says
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    s.start(1, false);
+    QTRY_COMPARE_WITH_TIMEOUT(s.rowsIn(RowState::Arrived), 1u, 20000);
+    const QString code = QString::fromStdString(s.wired->rows().front().code);
+    QVERIFY(!code.isEmpty());
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), code);
+    QVERIFY(s.message().endsWith(q("（已复制）")));
+
+    // Switched off, it is kept in pz.ini at once.
+    box->setChecked(false);
+    const std::string path =
+        QFile::encodeName(s.folder.filePath(QStringLiteral("pz.ini"))).toStdString();
+    QVERIFY(!SettingsSnapshot::read(path).get(setting::kBoardAutoCopyCode));
+    box->setChecked(true);
+    QVERIFY(SettingsSnapshot::read(path).get(setting::kBoardAutoCopyCode));
 }
 
 QTEST_MAIN(AutoReplaceWindowTest)

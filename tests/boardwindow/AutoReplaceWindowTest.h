@@ -13,4 +13,5 @@ class AutoReplaceWindowTest : public QObject {
     void theRentalCapOfPzIniStopsItAndSaysSo();
     void aSpendCapThatIsNoAmountRentsNothing();
     void switchingItOffStopsTheReplacing();
+    void autoCopyPutsEachCodeOnTheClipboardAndIsKept();
 };
