@@ -528,7 +528,10 @@ TEST(CliHelp, ListsEachCommandWithItsArgumentsAndOptions) {
     EXPECT_EQ(r.exitStatus, 0);
     for (const char* line :
          {"\n  login USER           log in;",
-          "\n  wait [--hold NEXT_PID] [--tries N] [--release-on-abort] [--code] [--all]\n",
+          "\n  wait [--hold NEXT_PID] [--tries N] [--release-on-abort] [--code] [--all] [--exec "
+          "PROGRAM]\n",
+          "\n  codes --project ID --count N [--max-rentals M] [--max-spend AMOUNT] "
+          "[--blacklist-failed] [--exec PROGRAM]\n",
           "\n  rent --project ID [--count N]\n", "\n  release [NUMBER] [--all-mine]\n",
           "\n  blacklist [NUMBER] --project ID\n", "\n  transfer --to ACCOUNT --amount AMOUNT\n",
           "\n  --lang zh|en         language", "\n  -h, --help           show this help"}) {
