@@ -132,6 +132,31 @@ TEST(CliCodesEnding, ASpendCapInPzIniThatIsNoAmountIsAUsageError) {
     EXPECT_TRUE(sim.server().heldNumbers("vorpa").empty());  // nothing rented
 }
 
+// Bad values are usage errors before anything is sent.
+TEST(CliCodesEnding, BadValuesAreUsageErrors) {
+    Scratch scratch;
+    const Environment env = scratch.environment("http://127.0.0.1:1");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string why;
+    } cases[] = {
+        {{"codes", "--project", "1001"}, "codes needs --count"},
+        {{"codes", "--count", "2"}, "codes needs --project"},
+        {{"codes", "--project", "1001", "--count", "21"}, "--count takes a number from 1 to 20"},
+        {{"codes", "--project", "1001", "--count", "2", "--max-spend", "-1"},
+         "--max-spend takes an amount such as 5 or 2.50, not '-1'"},
+        {{"codes", "--project", "1001", "--count", "2", "--max-rentals", "0"},
+         "--max-rentals takes a number from 1 to 10000, not '0'"},
+        {{"codes", "--project", "1001", "--count", "2", "--exec", "hook.sh"},
+         "--exec: the program hook.sh is not an absolute path"},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = runCli(c.arguments, env);
+        EXPECT_EQ(r.exitStatus, 2) << c.why;
+        EXPECT_TRUE(contains(r.err, c.why)) << r.err;
+    }
+}
+
 // --exec: a script that writes its environment where the test reads it.
 class CliExec : public ::testing::Test {
   protected:
