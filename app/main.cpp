@@ -14,6 +14,7 @@
 #include "app/boardwindow/BoardWindow.h"
 #include "app/events/EventTable.h"
 #include "app/mainwindow/QtMainWindow.h"
+#include "app/program/CodeHook.h"
 #include "app/program/ForwardingRecorder.h"
 #include "app/program/HeldOffer.h"
 #include "app/program/ProgramBoard.h"
@@ -30,6 +31,7 @@
 #include "service/ServiceEndpoint.h"
 #include "state/AppState.h"
 #include "status/StatusMessage.h"
+#include "util/Encoding.h"
 
 namespace {
 
@@ -129,6 +131,35 @@ class WiredClient {
 
     vorpa::DesktopShell& shell() { return shell_; }
 
+    // pz.ini as read at start-up: 自动换号's caps for the board, and the code hook ([提醒] 命令)
+    // for the main window's codes and the board's.
+    void useSettings(const vorpa::SettingsSnapshot& settings) {
+        board_.useSettings(settings);
+        std::string refusal;
+        codeHook_ = vorpa::CodeHook::fromSettings(settings, refusal);
+        if (!refusal.empty()) {
+            vorpa::showStatus(window_, refusal);
+        }
+        if (!codeHook_) {
+            return;
+        }
+        vorpa::CodeHook* hook = codeHook_.get();
+        state_.codeArrived = [this, hook](std::string_view number, std::string_view code,
+                                          std::string_view sms, std::string_view projectId) {
+            hook->run(vorpa::localToUtf8(number), std::string(code), vorpa::localToUtf8(sms),
+                      vorpa::localToUtf8(projectId), vorpa::localToUtf8(state_.login().userId));
+        };
+        board_.setArrivalHook([hook](const vorpa::BoardRow& row) {
+            hook->run(vorpa::localToUtf8(row.number), row.code, vorpa::localToUtf8(row.sms),
+                      vorpa::localToUtf8(row.project.id), vorpa::localToUtf8(row.account));
+        });
+        // Each failed run is told once, in the main window's status bar and on the board.
+        QObject::connect(hook, &vorpa::CodeHook::problem, hook, [this](const QString& message) {
+            vorpa::showStatus(window_, message.toStdString());
+            board_.tell(vorpa::utf8ToLocal(message.toStdString()));
+        });
+    }
+
     // Shows the main window, and the windows the start asks for besides.
     void show(const vorpa::StartPlan& plan) {
         // The icon is looked up in the desktop's icon themes, a walk through many folders: the
@@ -160,6 +191,10 @@ class WiredClient {
             held_->retire();
         }
         state_.setHistory(history_);
+        // The hook's runs still going end now; what they would tell has nowhere to go.
+        state_.codeArrived = nullptr;
+        board_.setArrivalHook({});
+        codeHook_.reset();
         // Exchanges started from the event loop end before the clients they use go.
         waiter_.endExchanges();
         state_.setExchangeWaiter(nullptr);
@@ -180,6 +215,7 @@ class WiredClient {
     vorpa::DesktopShell shell_;
     std::optional<vorpa::ForwardingRecorder> recorder_;
     std::optional<vorpa::HeldOffer> held_;
+    std::unique_ptr<vorpa::CodeHook> codeHook_;
 };
 
 }  // namespace
@@ -220,6 +256,7 @@ int main(int argc, char* argv[]) {
     }
     WiredClient client(state, *window, history.get(), vorpa::readBoardSettings(plan.fileSettings));
     instance.setHandler([&client](vorpa::ShellRequest request) { client.shell().show(request); });
+    client.useSettings(plan.fileSettings);
     client.show(plan);
 
     app.exec();

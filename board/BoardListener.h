@@ -40,6 +40,8 @@ class BoardListener {
     virtual void boardNotice(const std::string& /*message*/) {}
     // The balance the service gave (GBK), after refreshBalance.
     virtual void balanceChanged(const std::string& /*amount*/) {}
+    // A message from beside the board's own work (GBK): the code hook failed, say.
+    virtual void sideNotice(const std::string& /*message*/) {}
 };
 
 }  // namespace vorpa

@@ -66,6 +66,8 @@ struct BoardRow {
     bool actionPending = false;
     // When its next code request falls due (the driver's steady clock, milliseconds).
     std::int64_t nextPollMs = 0;
+    // When its current round of code requests began (the same clock): 放弃秒数 counts from it.
+    std::int64_t roundStartMs = 0;
 };
 
 // Which row actions a row takes, for the board and for a window's buttons alike.

@@ -147,6 +147,7 @@ void NumberBoard::onRentReply(const Job& job, const ServiceReply& reply) {
     row.number = *number;
     row.held = true;
     row.nextPollMs = schedule_.nextPollAfter(driver_.steadyMs());
+    row.roundStartMs = driver_.steadyMs();
     const RowId id = row.id;
     bool more = false;
     if (rental_) {
@@ -182,6 +183,7 @@ RowId NumberBoard::track(const BoardProject& project, std::string number, std::i
     noteLogin();
     row.held = true;
     row.nextPollMs = driver_.steadyMs();
+    row.roundStartMs = row.nextPollMs;
     const RowId id = row.id;
     addRow(std::move(row));
     pump();
@@ -200,6 +202,8 @@ RowId NumberBoard::resume(const BoardProject& project, std::string number, std::
     noteLogin();
     row.held = true;
     row.nextPollMs = driver_.steadyMs();
+    // The wait began at the rental, not now: a give-up time counts what it has already waited.
+    row.roundStartMs = row.nextPollMs - std::max<std::int64_t>(0, driver_.wallMs() - rentedAtMs);
     const RowId id = row.id;
     addRow(std::move(row));
     return id;
@@ -242,7 +246,9 @@ void NumberBoard::onPollReply(RowId id, const ServiceReply& reply) {
             ledger_->requestsMade(localToUtf8(row->account), localToUtf8(row->number),
                                   row->requests);
         }
-        if (row->requests < kCodePollMaxRequests) {
+        const bool outOfTime =
+            settings_.giveUpAfterMs && now - row->roundStartMs >= *settings_.giveUpAfterMs;
+        if (row->requests < kCodePollMaxRequests && !outOfTime) {
             row->nextPollMs = schedule_.nextPollAfter(now);
             changed(id);
             return;
@@ -406,6 +412,7 @@ void NumberBoard::startRound(BoardRow& row) {
     row.refusal.clear();
     row.notice.clear();
     row.nextPollMs = driver_.steadyMs();
+    row.roundStartMs = row.nextPollMs;
 }
 
 // Board actions.

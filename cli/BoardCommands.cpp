@@ -8,6 +8,7 @@
 #include "board/BoardRunner.h"
 #include "board/BoardTexts.h"
 #include "board/HeldResume.h"
+#include "cli/ArrivalRow.h"
 #include "cli/Commands.h"
 #include "service/ResultKeywordSearch.h"
 #include "util/Encoding.h"
@@ -20,22 +21,13 @@ std::string terminal(std::string_view gbk) {
     return localToUtf8(gbk);
 }
 
-// A text on one line: line breaks and tabs become blanks, so that a line of wait --all stays
-// NUMBER, CODE and SMS.
-std::string oneLine(std::string text) {
-    std::replace_if(
-        text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n' || ch == '\t'; },
-        ' ');
-    return text;
-}
-
 // The board of one command, run by this thread. The command line releases nothing by itself:
 // a number that gave up stays rented, as after wait, for release or release --all-mine.
 struct CommandBoard : BoardListener {
     explicit CommandBoard(CommandContext& context)
         : c(context),
           channel(context.state),
-          board(context.state, channel, driver, {false, false}) {
+          board(context.state, channel, driver, {false, false, {}}) {
         board.setListener(this);
         board.setLedger(context.held);
     }
@@ -58,13 +50,7 @@ struct CommandBoard : BoardListener {
 
     void rentalEnded(const RentalOutcome& ended) override { outcome = ended; }
 
-    void smsArrived(std::size_t index) override {
-        const BoardRow& row = board.rows().at(index);
-        const std::string number = terminal(row.number);
-        const std::string sms = terminal(row.sms);
-        c.out.row({number, row.code, oneLine(sms)});
-        c.out.record({{"number", number}, {"code", row.code}, {"sms", sms}});
-    }
+    void smsArrived(std::size_t index) override { printArrival(c, board.rows().at(index)); }
 
     CommandContext& c;
     BlockingBoardChannel channel;

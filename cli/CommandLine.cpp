@@ -6,6 +6,7 @@
 
 #include "board/BoardRow.h"
 #include "cli/PasswordInput.h"
+#include "history/HistoryPrice.h"
 #include "protocol/CodeReply.h"
 #include "util/OptionHelp.h"
 #include "util/Utf8Check.h"
@@ -73,6 +74,27 @@ void setCount(Invocation& inv, const std::string& value) {
                            ", not '" + value + "'");
     }
     inv.count = count;
+}
+
+// The greatest --max-rentals: far beyond any sensible run, short of an overflow.
+constexpr int kMaxRentals = 10'000;
+
+void setMaxRentals(Invocation& inv, const std::string& value) {
+    int rentals = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), rentals);
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size() || rentals < 1 ||
+        rentals > kMaxRentals) {
+        throw UsageProblem("--max-rentals takes a number from 1 to " + std::to_string(kMaxRentals) +
+                           ", not '" + value + "'");
+    }
+    inv.maxRentals = rentals;
+}
+
+void setMaxSpend(Invocation& inv, const std::string& value) {
+    if (!parsePrice(value)) {
+        throw UsageProblem("--max-spend takes an amount such as 5 or 2.50, not '" + value + "'");
+    }
+    inv.maxSpend = value;
 }
 
 // Options that do not go together with the command's others.
@@ -206,6 +228,38 @@ void defineCommands(CLI::App& app, CommandTable& table, Invocation& inv) {
     wait->add_flag("--resume", inv.resume,
                    "with --all: instead, take over the held numbers that no running\n"
                    "program polls (see active), with the tries they have left");
+    textOption(*wait, "--exec", inv.exec, "PROGRAM", "run PROGRAM for each code (see codes)");
+
+    CLI::App* codes = command(app, table, Command::Codes, "codes",
+                              "get N codes for project ID (自动换号): rent N numbers, wait,\n"
+                              "and give back each number that gets no SMS (released, or\n"
+                              "blacklisted with --blacklist-failed) for another, until N\n"
+                              "codes arrived; prints NUMBER, CODE and SMS as wait --all does.\n"
+                              "Stops (exit 4) at the rental cap (default 3 x N, pz.ini\n"
+                              "[号码面板] 最多取号倍数), the spend cap (pz.ini 金额上限) or a\n"
+                              "refused rental; Ctrl+C releases the numbers still waiting.\n"
+                              "--exec runs PROGRAM (an absolute path, no shell) for each code\n"
+                              "with VORPA_NUMBER, VORPA_CODE, VORPA_SMS, VORPA_PROJECT_ID and\n"
+                              "VORPA_ACCOUNT in a clean environment; killed after 30 s");
+    textOption(*codes, "--project", inv.project, "ID", "the project")->required();
+    codes
+        ->add_option_function<std::string>(
+            "--count", [&inv](const std::string& value) { setCount(inv, value); }, "how many codes")
+        ->type_name("N")
+        ->required();
+    codes
+        ->add_option_function<std::string>(
+            "--max-rentals", [&inv](const std::string& value) { setMaxRentals(inv, value); },
+            "rent at most M numbers")
+        ->type_name("M");
+    codes
+        ->add_option_function<std::string>(
+            "--max-spend", [&inv](const std::string& value) { setMaxSpend(inv, value); },
+            "spend at most AMOUNT")
+        ->type_name("AMOUNT");
+    codes->add_flag("--blacklist-failed", inv.blacklistFailed,
+                    "blacklist a number without an SMS instead of releasing it");
+    textOption(*codes, "--exec", inv.exec, "PROGRAM", "run PROGRAM for each code");
 
     CLI::App* release = command(app, table, Command::Release, "release",
                                 "release NUMBER, by default the number rented last;\n"
@@ -462,7 +516,8 @@ Exit status:
        could not be saved
   2    usage error: bad arguments, an unusable service address or session file
   3    the service cannot be reached (the reason is on standard error)
-  4    wait ended without an SMS after its tries
+  4    wait ended without an SMS after its tries; codes stopped at a cap or a
+       refused rental before N codes arrived
   130  interrupted by Ctrl+C (SIGINT) or SIGTERM
 
 Service address, the first that is set: --service-url, VORPA_SERVICE_URL,

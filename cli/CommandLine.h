@@ -15,7 +15,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitRefused = 1;        // the service refused, or the outcome was not kept
 inline constexpr int kExitUsage = 2;          // bad command line, address or session file
 inline constexpr int kExitUnreachable = 3;    // no answer from the service
-inline constexpr int kExitNoSms = 4;          // wait: every try answered "not_receive"
+inline constexpr int kExitNoSms = 4;          // wait: every try answered "not_receive";
+                                              // codes: a cap or a refusal came first
 inline constexpr int kExitInterrupted = 130;  // Ctrl+C (SIGINT) or SIGTERM, as shells count it
 
 enum class Command {
@@ -34,6 +35,7 @@ enum class Command {
     Transfer,
     History,
     Active,
+    Codes,
 };
 
 struct Invocation {
@@ -65,6 +67,12 @@ struct Invocation {
     // login --remember: the password into the keyring; logout --forget-password: out of it.
     bool remember = false;
     bool forgetPassword = false;
+    // codes: the caps and what becomes of a number without an SMS.
+    std::optional<int> maxRentals;
+    std::optional<std::string> maxSpend;
+    bool blacklistFailed = false;
+    // wait, wait --all, codes: the program run for each code (an absolute path).
+    std::optional<std::string> exec;
     // history: its filters and output.
     std::optional<std::string> number;
     std::optional<std::string> since;

@@ -192,6 +192,7 @@ int wait(CommandContext& c) {
         forgetNumber(c.session, number);  // released by the service with its SMS
     }
     const std::string code = findVerificationCode(reply, number);
+    runCodeHook(c, terminal(number), code, terminal(reply), {});
     c.out.field("number", terminal(number));
     c.out.field("sms", terminal(reply));
     c.out.field("code", code);
@@ -312,6 +313,14 @@ int refused(CommandContext& c, std::string_view gbkReply) {
     return kExitRefused;
 }
 
+void runCodeHook(CommandContext& c, const std::string& number, const std::string& code,
+                 const std::string& sms, const std::string& projectId) {
+    if (c.hook != nullptr) {
+        c.hook->run(
+            codeHookVariables(number, code, sms, projectId, terminal(c.state.login().userId)));
+    }
+}
+
 void forgetNumber(Session& session, std::string_view number) {
     std::erase_if(session.numbers, [number](const std::string& kept) { return kept == number; });
 }
@@ -371,6 +380,8 @@ int runCommand(CommandContext& c) {
                           Message::Transferred, Message::TransferFailed);
         case Command::Active:
             return listActive(c);
+        case Command::Codes:
+            return codes(c);
         case Command::Logout:
         case Command::History:
             break;  // run by the caller: neither needs the service

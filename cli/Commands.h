@@ -11,7 +11,9 @@
 #include "cli/SessionFile.h"
 #include "history/HeldNumberStore.h"
 #include "state/AppState.h"
+#include "util/HookRunner.h"
 #include "util/SettingsLocation.h"
+#include "util/SettingsSnapshot.h"
 
 namespace vorpa::cli {
 
@@ -31,6 +33,10 @@ struct CommandContext {
     // The held numbers of the history, as this run owns and takes them over; null when the
     // history is off.
     HeldNumberStore* held = nullptr;
+    // pz.ini as read before the command.
+    const SettingsSnapshot* fileSettings = nullptr;
+    // --exec: run for each code that arrives; null without it.
+    HookRunner* hook = nullptr;
 };
 
 // Runs the invocation's command (not logout, which needs no service); returns the exit status.
@@ -50,6 +56,10 @@ void forgetNumber(Session& session, std::string_view number);
 int rentMany(CommandContext& c);        // rent --count N
 int waitForAll(CommandContext& c);      // wait --all
 int releaseAllMine(CommandContext& c);  // release --all-mine
+int codes(CommandContext& c);           // codes (cli/CodesCommand.cpp)
+// Runs --exec's program for a code that arrived (texts UTF-8); nothing without --exec.
+void runCodeHook(CommandContext& c, const std::string& number, const std::string& code,
+                 const std::string& sms, const std::string& projectId);
 
 // The held numbers (cli/HeldCommands.cpp).
 int listActive(CommandContext& c);  // active

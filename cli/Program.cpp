@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "cli/Commands.h"
@@ -198,9 +199,29 @@ int runProgram(const std::vector<std::string>& arguments) {
     const std::string numberBefore = session.number;
     const std::vector<std::string> numbersBefore = session.numbers;
 
+    // --exec: refused before anything is sent when the program cannot be trusted.
+    std::vector<std::string> hookProblems;
+    std::optional<HookRunner> hook;
+    if (inv.exec) {
+        if (const std::string problem = hookProgramProblem(*inv.exec); !problem.empty()) {
+            return usageError(out, "--exec: " + problem);
+        }
+        hook.emplace(*inv.exec, [&hookProblems](const std::string& problem) {
+            hookProblems.push_back(problem);
+        });
+    }
+
     CommandContext context{state, out, inv, interrupt, environment, session};
     context.held = held ? &*held : nullptr;
+    context.fileSettings = &fileSettings;
+    context.hook = hook ? &*hook : nullptr;
     int status = runCommand(context);
+    if (hook) {
+        hook->waitAll();  // each run within its 30 s
+        for (const std::string& problem : hookProblems) {
+            out.note("exec", problem);
+        }
+    }
     if (held) {
         held->retire();
     }

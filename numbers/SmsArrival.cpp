@@ -8,7 +8,8 @@ namespace vorpa {
 
 void announceArrivedSms(AppState& state, MainWindow& window, std::string_view number,
                         std::string_view reply) {
-    if (!state.announceSms() || !window.isOpen() || !isArrivedSms(reply) ||
+    const bool told = state.announceSms() || state.codeArrived;
+    if (!told || !window.isOpen() || !isArrivedSms(reply) ||
         !text::equal(window.editText(ControlId::编辑框_短信内容), reply)) {
         return;
     }
@@ -17,7 +18,13 @@ void announceArrivedSms(AppState& state, MainWindow& window, std::string_view nu
     }
     state.announcedNumber = number;
     state.announcedSms = reply;
-    window.announceSms(reply, findVerificationCode(reply, number));
+    const std::string code = findVerificationCode(reply, number);
+    if (state.codeArrived) {
+        state.codeArrived(number, code, reply, window.editText(ControlId::编辑框_项目ID));
+    }
+    if (state.announceSms()) {
+        window.announceSms(reply, code);
+    }
 }
 
 }  // namespace vorpa

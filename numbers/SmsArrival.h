@@ -1,7 +1,8 @@
 #pragma once
 
 // What follows when a reply of the code polling brings an SMS: the user is told on the desktop
-// at once, once per arrival, unless pz.ini turns that off (AppState::announceSms).
+// at once, once per arrival, unless pz.ini turns that off (AppState::announceSms), and whoever
+// listens to AppState::codeArrived (the code hook) hears of it, once per arrival too.
 
 #include <string_view>
 

@@ -70,6 +70,17 @@ int readMaxNumbers(const std::string& text) {
     return count;
 }
 
+// A count from 0 up to a million.
+int readCount(const std::string& option, const std::string& text) {
+    int count = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || count < 0 ||
+        count > 1'000'000) {
+        throw UsageProblem(option + " must be a number from 0 to 1000000");
+    }
+    return count;
+}
+
 std::uint64_t readSeed(const std::string& text) {
     std::uint64_t seed = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
@@ -110,6 +121,14 @@ void defineOptions(CLI::App& app, CommandLine& options) {
            [&options](const std::string& value) { options.maxNumbers = readMaxNumbers(value); },
            "numbers one account may hold at once (default 5);\n"
            "renting beyond answers max_count_disable")
+        ->type_name("N");
+    app.add_option_function<std::string>(
+           "--silent-rentals",
+           [&options](const std::string& value) {
+               options.silentRentals = readCount("--silent-rentals", value);
+           },
+           "the first N numbers rented never receive an SMS\n"
+           "(for trying 自动换号; default 0)")
         ->type_name("N");
     app.add_option_function<std::string>(
            "--seed", [&options](const std::string& value) { options.seed = readSeed(value); },

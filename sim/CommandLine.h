@@ -17,6 +17,7 @@ struct CommandLine {
     std::chrono::milliseconds smsDelay{12000};
     std::chrono::milliseconds smsDelayUpTo{0};
     int maxNumbers = 5;                 // numbers one account may hold at once
+    int silentRentals = 0;              // the first rentals that never receive an SMS
     std::optional<std::uint64_t> seed;  // fixes the numbers, codes and delays drawn
     std::string dataFile;               // empty: the built-in demo data
     bool help = false;
@@ -29,7 +30,7 @@ struct CommandLineResult {
 
 // Reads the arguments after the program name. Options take their value as the next
 // argument or after "=": --bind ADDR, --port N, --sms-delay SECONDS[-SECONDS], --max-numbers N,
-// --seed N, --data FILE, --help.
+// --silent-rentals N, --seed N, --data FILE, --help.
 CommandLineResult parseCommandLine(const std::vector<std::string>& args);
 
 std::string usageText();

@@ -79,6 +79,10 @@ ActionReply ServiceState::getMobilenum(Call& call) {
     const std::string number = *free[pick(random_)];
     account.balance -= item->price;
     rentals_[number] = newWait(call.user, *item, call.now);
+    if (silentRentals_ > 0) {
+        --silentRentals_;
+        rentals_[number].arrivesAt = Clock::time_point::max();  // its SMS never comes
+    }
     return keywordReply(number + "|" + std::to_string(item->id) + "|" + formatAmount(item->price));
 }
 

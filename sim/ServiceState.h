@@ -45,6 +45,8 @@ class ServiceState {
     std::string registerAccount(const std::string& id, const std::string& password,
                                 const std::string& referrer);
     bool hasAccount(std::string_view id) const;
+    // The next `count` numbers rented never receive an SMS.
+    void setSilentRentals(int count) { silentRentals_ = count; }
 
     // Read-only inspection for tests and tools.
     std::optional<Cents> balance(std::string_view account) const;
@@ -123,6 +125,7 @@ class ServiceState {
     std::chrono::milliseconds smsDelay_;
     std::chrono::milliseconds smsDelayUpTo_;
     int maxNumbers_;
+    int silentRentals_ = 0;
     std::random_device entropy_;
     std::mt19937_64 random_;
 };

@@ -49,7 +49,9 @@ struct SimServer::Impl {
                 options.seed),
           http(
               limits(options), [this](const HttpRequest& request) { return serve(request); },
-              [this](const std::string& line) { log(line); }) {}
+              [this](const std::string& line) { log(line); }) {
+        state.setSilentRentals(options.silentRentals);
+    }
 
     static HttpLimits limits(const SimOptions& options) {
         HttpLimits limits;

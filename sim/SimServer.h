@@ -22,6 +22,9 @@ struct SimOptions {
     // Above smsDelay: each SMS's delay is drawn from smsDelay to this, per number.
     std::chrono::milliseconds smsDelayUpTo{0};
     int maxNumbers = 5;  // numbers one user may hold at once
+    // The first this many numbers rented never receive an SMS (their requests answer
+    // not_receive until they are given back): a number worth replacing, on demand.
+    int silentRentals = 0;
     // Fixes what is drawn (numbers, codes, delays) so that runs repeat; tokens and cookies stay
     // unpredictable whatever it is.
     std::optional<std::uint64_t> seed;

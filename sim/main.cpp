@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     simOptions.smsDelay = options.smsDelay;
     simOptions.smsDelayUpTo = options.smsDelayUpTo;
     simOptions.maxNumbers = options.maxNumbers;
+    simOptions.silentRentals = options.silentRentals;
     simOptions.seed = options.seed;
     simOptions.log = [](const std::string& line) {
         std::cout << clockTime() << " " << line << std::endl;

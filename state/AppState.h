@@ -134,6 +134,12 @@ class AppState {
     std::string announcedSms;
     // What renews a lapsed login: the account and password of this run's last login.
     KeptLogin keptLogin;
+    // Told of each SMS the main window's polling brings, once per arrival, announced or not:
+    // the number, the code found and the SMS (GBK), and the project ID in the window. Empty:
+    // nobody listens ([提醒] 命令 unset).
+    std::function<void(std::string_view number, std::string_view code, std::string_view sms,
+                       std::string_view projectId)>
+        codeArrived;
 
   private:
     ServiceClient* client(ClientName name) const;

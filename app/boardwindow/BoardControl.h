@@ -6,10 +6,12 @@
 // program hands over an implementation (app/program/ProgramBoard.h).
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "board/BoardListener.h"
 #include "board/BoardRow.h"
+#include "util/Encoding.h"
 
 namespace vorpa {
 
@@ -43,6 +45,21 @@ class BoardControl {
     virtual void close() = 0;
     virtual void reopen() = 0;
     virtual bool closed() const = 0;
+
+    // 自动换号 (board/AutoReplace.h): rents for `codes` codes of `project`, replacing each
+    // number that ends without an SMS, within pz.ini's caps. Empty when started, else why not
+    // (GBK). Its end is told through the listener's boardNotice.
+    virtual std::string rentForCodes(const BoardProject& /*project*/, int /*codes*/) {
+        return utf8ToLocal("自动换号不可用");
+    }
+    virtual bool replacing() const { return false; }
+    virtual void stopReplacing() {}
+
+    // 自动复制验证码 ([号码面板] of pz.ini): whether each arriving code goes to the clipboard.
+    virtual bool autoCopyCodes() const { return false; }
+    // Keeps the switch in pz.ini; false when the file could not be written (the switch holds
+    // for this run all the same).
+    virtual bool setAutoCopyCodes(bool /*on*/) { return false; }
 };
 
 }  // namespace vorpa

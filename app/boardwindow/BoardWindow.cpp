@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
@@ -133,6 +135,28 @@ QLayout* BoardWindow::createRentRow(QWidget* page) {
     count_->setValue(1);
     countLabel->setBuddy(count_);
     row->addWidget(count_);
+    autoReplace_ = new QCheckBox(u"自动换号"_s, page);
+    autoReplace_->setObjectName(QStringLiteral("选择框_自动换号"));
+    autoReplace_->setToolTip(
+        u"数量为要收到的验证码个数：没收到短信的号码释放（或加黑）后换一个新号，"
+        u"直到收齐；达到 pz.ini [号码面板] 的取号或金额上限时停止"_s);
+    // Switched off while it runs: nothing more is rented, the numbers rented go on.
+    connect(autoReplace_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on && board_.replacing()) {
+            board_.stopReplacing();
+        }
+    });
+    row->addWidget(autoReplace_);
+    autoCopy_ = new QCheckBox(u"自动复制验证码"_s, page);
+    autoCopy_->setObjectName(QStringLiteral("选择框_自动复制验证码"));
+    autoCopy_->setToolTip(u"收到的验证码自动复制到剪贴板（保存在 pz.ini）"_s);
+    autoCopy_->setChecked(board_.autoCopyCodes());
+    connect(autoCopy_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!board_.setAutoCopyCodes(on)) {
+            say(u"自动复制验证码的设置未能保存到 pz.ini"_s);
+        }
+    });
+    row->addWidget(autoCopy_);
 
     rentButton_ = new QPushButton(u"取号"_s, page);
     rentButton_->setObjectName(QStringLiteral("按钮_取号"));
@@ -318,6 +342,11 @@ void BoardWindow::showEvent(QShowEvent* event) {
     if (board_.closed()) {
         board_.reopen();
     }
+    {
+        // As the program's settings hold it now; nothing to write back.
+        const QSignalBlocker quiet(autoCopy_);
+        autoCopy_->setChecked(board_.autoCopyCodes());
+    }
     refreshLogin();
     keepTicking();
 }
@@ -369,6 +398,9 @@ void BoardWindow::smsArrived(std::size_t index) {
     const QString number = fromLocal(row.number);
     say(code.isEmpty() ? u"%1 的短信已到"_s.arg(number)
                        : u"%1 的验证码已到：%2"_s.arg(number, code));
+    if (autoCopy_->isChecked() && !code.isEmpty() && copy(code)) {
+        say(u"%1 的验证码已到：%2（已复制）"_s.arg(number, code));
+    }
     if (board_.announceSms()) {
         notifier_->notifySms(code, fromLocal(row.sms));
         if (isVisible() && !isActiveWindow()) {
@@ -402,6 +434,10 @@ void BoardWindow::boardNotice(const std::string& message) {
         refreshBalanceWhenSettled();
     }
     updateActions();
+}
+
+void BoardWindow::sideNotice(const std::string& message) {
+    say(fromLocal(message));
 }
 
 void BoardWindow::balanceChanged(const std::string& amount) {
@@ -483,6 +519,16 @@ void BoardWindow::rent() {
         return;
     }
     const int count = count_->value();
+    if (autoReplace_->isChecked()) {
+        if (const std::string problem = board_.rentForCodes(*project, count); !problem.empty()) {
+            say(fromLocal(problem));
+            return;
+        }
+        say(u"自动换号：为 %1 取号，直到收到 %2 个验证码…"_s.arg(fromLocal(project->title))
+                .arg(count));
+        updateActions();
+        return;
+    }
     if (!board_.rent(*project, count)) {
         say(board_.renting() ? u"正在取号，请稍候"_s : u"现在不能取号"_s);
         return;

@@ -24,6 +24,7 @@
 #include "board/BoardRow.h"
 
 class QAction;
+class QCheckBox;
 class QLabel;
 class QLayout;
 class QMenu;
@@ -90,6 +91,7 @@ class BoardWindow : public QWidget, private BoardListener {
     void rentalEnded(const RentalOutcome& outcome) override;
     void boardNotice(const std::string& message) override;
     void balanceChanged(const std::string& amount) override;
+    void sideNotice(const std::string& message) override;
 
     void createControls();
     QWidget* createBoardPage();
@@ -130,6 +132,10 @@ class BoardWindow : public QWidget, private BoardListener {
     QWidget* boardPage_ = nullptr;
     ProjectChooser* chooser_ = nullptr;
     QSpinBox* count_ = nullptr;
+    // 自动换号: the count is the codes wanted; numbers without an SMS are replaced.
+    QCheckBox* autoReplace_ = nullptr;
+    // 自动复制验证码: each arriving code goes to the clipboard.
+    QCheckBox* autoCopy_ = nullptr;
     QPushButton* rentButton_ = nullptr;
     QLabel* balance_ = nullptr;
     QTableView* table_ = nullptr;

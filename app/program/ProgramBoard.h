@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "app/boardwindow/BoardControl.h"
+#include "app/program/ArrivalRelay.h"
 #include "app/program/QtBoardDriver.h"
+#include "board/AutoReplace.h"
 #include "board/NumberBoard.h"
 #include "board/ServiceBoardChannel.h"
 #include "state/AppState.h"
+#include "util/SettingsSnapshot.h"
 
 namespace vorpa {
 
@@ -29,7 +32,7 @@ class ProgramBoard : public BoardControl {
 
     void setListener(BoardListener* listener) override {
         *listener_ = listener;
-        board_.setListener(listener);
+        relay_.setListener(listener);
     }
     const std::vector<BoardRow>& rows() const override { return board_.rows(); }
     bool renting() const override { return board_.renting(); }
@@ -50,6 +53,22 @@ class ProgramBoard : public BoardControl {
     void reopen() override { board_.reopen(); }
     bool closed() const override { return board_.closed(); }
 
+    std::string rentForCodes(const BoardProject& project, int codes) override;
+    bool replacing() const override { return replace_.running(); }
+    void stopReplacing() override { replace_.stop(); }
+    bool autoCopyCodes() const override { return autoCopy_; }
+    bool setAutoCopyCodes(bool on) override;
+
+    // pz.ini as read at start-up: 自动换号's caps ([号码面板] 最多取号倍数, 金额上限, 换号加黑).
+    // And 自动复制验证码 as the file held it.
+    void useSettings(SettingsSnapshot settings);
+    // Runs for each SMS that arrives on the board (the code hook); empty: nothing.
+    void setArrivalHook(std::function<void(const BoardRow&)> hook) {
+        relay_.setArrivalHook(std::move(hook));
+    }
+    // Tells the board window a message from beside the board (GBK).
+    void tell(const std::string& message) { relay_.sideNotice(message); }
+
     // At the end of the program, after the event loop: lets what the board still has queued
     // (the releases of a closing board) go out, for at most `timeoutMs`.
     void finish(int timeoutMs);
@@ -65,6 +84,11 @@ class ProgramBoard : public BoardControl {
     // reply that comes after the board has gone finds it expired.
     std::shared_ptr<BoardListener*> listener_ = std::make_shared<BoardListener*>(nullptr);
     NumberBoard board_;
+    // The board's listener: 自动换号, then the relay to the window and the code hook.
+    AutoReplace replace_;
+    ArrivalRelay relay_;
+    SettingsSnapshot settings_;
+    bool autoCopy_ = setting::kBoardAutoCopyCode.defaultOn;
 };
 
 }  // namespace vorpa

@@ -152,7 +152,7 @@ Figures blockingBoard(int port, double seconds) {
     login(state, "vorpa", "vorpa123");
     BlockingBoardChannel channel(state);
     SleepingBoardDriver driver;
-    NumberBoard board(state, channel, driver, {false, false});
+    NumberBoard board(state, channel, driver, {false, false, {}});
     board.rent({"1001", "", ""}, kNumbers);
     runBoard(
         board, channel, driver, [&] { return !board.renting(); }, [](long long) { return true; });
@@ -188,7 +188,7 @@ Figures turnTakingBoard(int port, double seconds) {
     ServiceBoardChannel channel(state);
     std::unique_ptr<NumberBoard> board;
     testing::LoopBoardDriver driver(loop, [&board] { board->wake(); });
-    board = std::make_unique<NumberBoard>(state, channel, driver, BoardSettings{false, true});
+    board = std::make_unique<NumberBoard>(state, channel, driver, BoardSettings{false, true, {}});
     board->rent({"1001", "", ""}, kNumbers);
     loop.runUntil([&] { return !board->renting(); }, std::chrono::seconds(30));
 
@@ -251,7 +251,7 @@ void rowMemory() {
     constexpr int kRows = 2000;
     const std::size_t before = heapInUse();
     {
-        NumberBoard board(state, channel, driver, {false, false});
+        NumberBoard board(state, channel, driver, {false, false, {}});
         for (int i = 0; i < kRows; ++i) {
             board.track({"1001", "微信注册", "0.50"}, "138" + std::to_string(10'000'000 + i), 0);
         }

@@ -120,7 +120,9 @@ struct GiveUpCase {
 class GiveUpTest : public NumberBoardTest, public ::testing::WithParamInterface<GiveUpCase> {};
 
 TEST_P(GiveUpTest, ThirtySevenRequestsThenGivesUp) {
-    makeBoard({.releaseOnGiveUp = GetParam().releaseOnGiveUp, .releaseOnClose = true});
+    makeBoard({.releaseOnGiveUp = GetParam().releaseOnGiveUp,
+               .releaseOnClose = true,
+               .giveUpAfterMs = {}});
     rentNumbers(1);
     std::int64_t last = 0;
     for (int i = 1; i <= 37; ++i) {
@@ -148,6 +150,25 @@ TEST_P(GiveUpTest, ThirtySevenRequestsThenGivesUp) {
     ASSERT_EQ(history.ofKind(HistoryKind::Release).size(), 1u);
     EXPECT_EQ(history.ofKind(HistoryKind::Release)[0].outcome, kOutcomeOk);
     EXPECT_EQ(history.ofKind(HistoryKind::Release)[0].number, "13800000001");
+}
+
+// 放弃秒数 ends the round once its time has passed: 30 s at 5 s a request is the sixth request's
+// answer, not the thirty-seventh's.
+TEST_F(NumberBoardTest, GiveUpSecondsEndTheWaitEarlier) {
+    makeBoard({.releaseOnGiveUp = false, .releaseOnClose = true, .giveUpAfterMs = 30'000});
+    rentNumbers(1);
+    for (int i = 1; i <= 5; ++i) {
+        toNextRequest();
+        channel.answer("not_receive");
+        ASSERT_EQ(rowAt(0).state, RowState::Waiting) << "request " << i;
+    }
+    toNextRequest();
+    EXPECT_EQ(driver.now, 30'000);
+    channel.answer("not_receive");
+    EXPECT_EQ(rowAt(0).state, RowState::GaveUp);
+    EXPECT_EQ(rowAt(0).requests, 6);
+    EXPECT_EQ(sentWith("action=getVcodeAndReleaseMobile"), 6u);
+    EXPECT_FALSE(driver.armed.has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, GiveUpTest,
@@ -537,7 +558,9 @@ struct CloseCase {
 class CloseTest : public NumberBoardTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(CloseTest, ClosingReleasesTheNumbersStillWaitingAndStopsPolling) {
-    makeBoard({.releaseOnGiveUp = true, .releaseOnClose = GetParam().releaseOnClose});
+    makeBoard({.releaseOnGiveUp = true,
+               .releaseOnClose = GetParam().releaseOnClose,
+               .giveUpAfterMs = {}});
     rentNumbers(3);
     toNextRequest();
     channel.answer("not_receive");
@@ -613,6 +636,24 @@ TEST(BoardSettingsTest, ZeroTurnsASwitchOffAndAnythingElseLeavesItOn) {
     const BoardSettings settings = readBoardSettings(SettingsSnapshot::read(path));
     EXPECT_FALSE(settings.releaseOnGiveUp);
     EXPECT_TRUE(settings.releaseOnClose);
+    std::remove(path.c_str());
+}
+
+// 放弃秒数: at least 30; below that, or text that is no number, keeps the 37 requests alone.
+TEST(BoardSettingsTest, GiveUpSecondsBelowThirtyOrGarbageAreIgnored) {
+    const std::string path = ::testing::TempDir() + "board_give_up_pz.ini";
+    const struct {
+        const char* value;
+        std::optional<std::int64_t> giveUpAfterMs;
+    } cases[] = {{"", std::nullopt},    {"0", std::nullopt},  {"29", std::nullopt},
+                 {"30", 30'000},        {"120", 120'000},     {"abc", std::nullopt},
+                 {"-40", std::nullopt}, {"45s", std::nullopt}};
+    for (const auto& c : cases) {
+        std::remove(path.c_str());
+        ASSERT_TRUE(writeIniValue(path, gbk("号码面板"), gbk("放弃秒数"), c.value));
+        EXPECT_EQ(readBoardSettings(SettingsSnapshot::read(path)).giveUpAfterMs, c.giveUpAfterMs)
+            << c.value;
+    }
     std::remove(path.c_str());
 }
 

@@ -530,7 +530,9 @@ TEST(CliHelp, ListsEachCommandWithItsArgumentsAndOptions) {
          {"\n  login USER [--remember]\n                       log in;",
           "\n  logout [--forget-password]\n                       forget the login",
           "\n  wait [--hold NEXT_PID] [--tries N] [--release-on-abort] [--code] [--all] "
-          "[--resume]\n",
+          "[--resume] [--exec PROGRAM]\n",
+          "\n  codes --project ID --count N [--max-rentals M] [--max-spend AMOUNT] "
+          "[--blacklist-failed] [--exec PROGRAM]\n",
           "\n  active ", "\n  rent --project ID [--count N]\n",
           "\n  release [NUMBER] [--all-mine]\n", "\n  blacklist [NUMBER] --project ID\n",
           "\n  transfer --to ACCOUNT --amount AMOUNT\n", "\n  --lang zh|en         language",

@@ -80,6 +80,30 @@ TEST_F(SmsArrivalTest, ProgressCountsTheTriesAndGoesWhenTheSmsLands) {
               (std::vector<InMemoryWindow::Announcement>{announced(kSmsUtf8, "482913")}));
 }
 
+// The code hook hears of each arrival once, with the window's project, announced or not; a
+// second polling that ends with the same SMS tells it nothing new.
+TEST_F(SmsArrivalTest, TheCodeHookHearsEachArrivalOnceWhetherAnnouncedOrNot) {
+    for (const bool announce : {true, false}) {
+        SCOPED_TRACE(announce);
+        useState(announce);
+        window.announcements.clear();
+        window.setEditText(ControlId::编辑框_项目ID, "1001");
+        std::vector<std::vector<std::string>> heard;
+        state->codeArrived = [&heard](std::string_view number, std::string_view code,
+                                      std::string_view sms, std::string_view project) {
+            heard.push_back(
+                {std::string(number), std::string(code), std::string(sms), std::string(project)});
+        };
+        service.replySequence({"not_receive", kSmsUtf8, kSmsUtf8});
+        pollVerificationCode(*state, window);
+        pollVerificationCode(*state, window);
+        const std::vector<std::vector<std::string>> once = {
+            {kNumber, "482913", gbk(kSmsUtf8), "1001"}};
+        EXPECT_EQ(heard, once);
+        EXPECT_EQ(window.announcements.size(), announce ? 1u : 0u);
+    }
+}
+
 TEST_F(SmsArrivalTest, KeywordReplyKeepsTheProgressUntilThePollingEnds) {
     service.replySequence({"not_receive", "mobile_state_error"});
     std::vector<std::string> statusAtWait;
