@@ -41,7 +41,8 @@ int run(AppState& state, const std::string& historyPath, unsigned seed) {
     }
     BlockingBoardChannel channel(state);
     SleepingBoardDriver driver;
-    NumberBoard board(state, channel, driver, {.releaseOnGiveUp = true, .releaseOnClose = false});
+    NumberBoard board(state, channel, driver,
+                      {.releaseOnGiveUp = true, .releaseOnClose = false, .giveUpAfterMs = {}});
     board.setLedger(&held);
 
     std::mt19937 random(seed);
