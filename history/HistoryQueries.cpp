@@ -9,6 +9,7 @@
 #include "history/HistoryPrice.h"
 #include "history/HistorySchema.h"
 #include "history/HistoryStoreImpl.h"
+#include "history/TextSearch.h"
 
 namespace vorpa {
 
@@ -109,6 +110,16 @@ Conditions conditionsOf(const HistoryFilter& filter) {
             " OR e.peer LIKE :text ESCAPE '\\' OR e.project IN (SELECT id FROM projects WHERE"
             " project_id LIKE :text ESCAPE '\\' OR title LIKE :text ESCAPE '\\'))",
             ":text", likePattern(filter.text));
+        if (auto match = trigramQuery(filter.text)) {
+            // The same rows, found through the trigram index instead of reading every row:
+            // the rows whose number, code, SMS, account or peer may hold the text, or whose
+            // project's ID or title does; the LIKE terms above keep the exact ones.
+            c.add(
+                " AND (e.id IN (SELECT rowid FROM entries_text WHERE entries_text MATCH"
+                " :text_match) OR e.project IN (SELECT id FROM projects WHERE"
+                " project_id LIKE :text ESCAPE '\\' OR title LIKE :text ESCAPE '\\'))",
+                ":text_match", std::move(*match));
+        }
     }
     return c;
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "history/StatsLayout.h"
+
 namespace vorpa::history_schema {
 
 const std::string_view kVersion1 = R"sql(
@@ -100,6 +102,9 @@ int migrate(sqlite::Connection& db, std::int64_t from) {
             rc = db.exec(kVersion1To2);
         }
     }
+    if (rc == SQLITE_OK && from < 4) {
+        rc = migrateToStatsLayout(db);
+    }
     return rc;
 }
 
@@ -144,7 +149,11 @@ int prepare(sqlite::Connection& db) {
     rc = inspect(db, facts);
     if (rc == SQLITE_OK) {
         if (facts.kind == FileKind::Empty) {
+            // A new file takes the same steps as an old one, so that both end alike.
             rc = db.exec(version2());
+            if (rc == SQLITE_OK) {
+                rc = migrate(db, 2);
+            }
         } else if (facts.kind == FileKind::History && facts.version < kCurrentVersion) {
             rc = migrate(db, facts.version);
         } else {

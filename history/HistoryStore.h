@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "history/HistoryRecorder.h"
+#include "history/HistoryStats.h"
 #include "history/PrivateFolder.h"
 #include "util/XdgDirs.h"
 
@@ -170,6 +171,10 @@ class HistoryStore final : public HistoryRecorder {
     std::optional<HistoryRow> row(std::int64_t id) const;
     // Per project, the rentals and spending of the rows `filter` selects; most rentals first.
     std::vector<ProjectTotals> totals(const HistoryFilter& filter) const;
+    // Per project and for all, the statistics of the rentals `filter` selects
+    // (history/HistoryStats.h); read from the day aggregates, and from the rows only for the
+    // parts of a day at the period's ends.
+    HistoryStats stats(const StatsFilter& filter) const;
     // The projects on record (ID and newest title), by title: for a project filter.
     std::vector<ProjectTotals> projects() const;
 
