@@ -33,6 +33,7 @@ enum class Command {
     Downline,
     Transfer,
     History,
+    Stats,
 };
 
 struct Invocation {
@@ -68,6 +69,8 @@ struct Invocation {
     bool csv = false;
     bool forget = false;
     bool yes = false;
+    // stats: the account whose rentals count (history's --project, --since, --until, --csv too).
+    std::optional<std::string> account;
 };
 
 struct ParsedCommandLine {

@@ -354,6 +354,7 @@ int runCommand(CommandContext& c) {
                           Message::Transferred, Message::TransferFailed);
         case Command::Logout:
         case Command::History:
+        case Command::Stats:
             break;  // run by the caller: neither needs the service
     }
     return kExitUsage;

@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/HistoryCommand.h"
 #include "cli/SessionFile.h"
+#include "cli/StatsCommand.h"
 #include "cli/TerminalText.h"
 #include "history/HistorySettings.h"
 #include "protocol/CodeReply.h"
@@ -109,6 +110,9 @@ int runProgram(const std::vector<std::string>& arguments) {
     if (*inv.command == Command::History) {
         // Local: needs neither the service, a login nor the session file.
         return out.finish(historyCommand(out, inv, readHistorySettings(fileSettings), environment));
+    }
+    if (*inv.command == Command::Stats) {
+        return out.finish(statsCommand(out, inv, readHistorySettings(fileSettings), environment));
     }
     if (const std::string problem = sessionFolderProblem(sessionPath); !problem.empty()) {
         return usageError(out, problem);

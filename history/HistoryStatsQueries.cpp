@@ -175,8 +175,11 @@ int readTitles(HistoryStore::Impl& d, Figures& figures) {
 }  // namespace
 
 HistoryStats HistoryStore::stats(const StatsFilter& filter) const {
-    Impl& d = *impl_;
-    const std::lock_guard lock(d.mutex);
+    const std::lock_guard lock(impl_->mutex);
+    return statsLocked(*impl_, filter);
+}
+
+HistoryStats statsLocked(HistoryStore::Impl& d, const StatsFilter& filter) {
     HistoryStats stats;
     if (!d.connect(false)) {
         return stats;

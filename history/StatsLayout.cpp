@@ -48,6 +48,65 @@ std::string applyRow(std::string_view r, std::string_view sign) {
     return sql;
 }
 
+// Whether an update left the row under the same aggregate key (what recording does: it
+// attaches an SMS or an outcome, never moves a row).
+std::string sameKey() {
+    return "(OLD.kind IS NEW.kind AND OLD.time IS NEW.time AND OLD.account IS NEW.account AND "
+           "OLD.project IS NEW.project AND OLD.number IS NEW.number)";
+}
+
+// The figures of the row `r` as 1 or 0 each, and its price when kept.
+struct RowFigures {
+    std::string rental, code, priced, spent;
+};
+
+RowFigures figuresOf(std::string_view r) {
+    const std::string R(r);
+    const std::string counted = countedRental(r);
+    const std::string price = "(SELECT price FROM projects WHERE id = " + R + ".project)";
+    return {counted, "(" + counted + " AND " + R + ".sms IS NOT NULL)",
+            "(" + counted + " AND " + price + " IS NOT NULL AND " + priceKept(r) + ")",
+            "(CASE WHEN " + counted + " AND " + priceKept(r) + " THEN coalesce(" + price +
+                ", 0) ELSE 0 END)"};
+}
+
+// An SMS or outcome attached to a row that stays under its key: the difference of its
+// figures in one step, and its wait moved between seconds only when it changed.
+std::string changeInPlace() {
+    const RowFigures was = figuresOf("OLD");
+    const RowFigures is = figuresOf("NEW");
+    const std::string key = dayOf("NEW") + ", NEW.project, coalesce(NEW.account, '')";
+    const std::string keyMatch =
+        "day = " + dayOf("NEW") +
+        " AND project = NEW.project AND account = coalesce(NEW.account, '')";
+    auto waited = [](std::string_view r) {
+        const std::string R(r);
+        return "(" + countedRental(r) + " AND " + R + ".sms IS NOT NULL AND " + R +
+               ".sms_after IS NOT NULL)";
+    };
+    auto seconds = [](std::string_view r) {
+        return "max(" + std::string(r) + ".sms_after, 0) / 1000";
+    };
+    const std::string sameWait = "(" + waited("OLD") + " AND " + waited("NEW") + " AND " +
+                                 seconds("OLD") + " = " + seconds("NEW") + ")";
+    auto moveWait = [&](std::string_view r, std::string_view sign) {
+        return "INSERT INTO stats_waits(day, project, account, seconds, count) SELECT " + key +
+               ", " + seconds(r) + ", " + std::string(sign) + " WHERE " + waited(r) + " AND NOT " +
+               sameWait +
+               " ON CONFLICT(day, project, account, seconds) DO UPDATE SET"
+               " count = count + excluded.count;\n";
+    };
+    return "INSERT INTO stats_days(day, project, account, rentals, codes, priced, spent) SELECT " +
+           key + ", " + is.rental + " - " + was.rental + ", " + is.code + " - " + was.code + ", " +
+           is.priced + " - " + was.priced + ", " + is.spent + " - " + was.spent +
+           " WHERE 1 ON CONFLICT(day, project, account) DO UPDATE SET"
+           " rentals = rentals + excluded.rentals, codes = codes + excluded.codes,"
+           " priced = priced + excluded.priced, spent = spent + excluded.spent;\n" +
+           "DELETE FROM stats_days WHERE " + keyMatch + " AND rentals = 0;\n" +
+           moveWait("OLD", "-1") + moveWait("NEW", "1") + "DELETE FROM stats_waits WHERE " +
+           keyMatch + " AND seconds = " + seconds("OLD") + " AND count = 0;\n";
+}
+
 // The columns of entries_text, as the triggers fill them.
 constexpr std::string_view kTextColumns = "number, code, sms, account, peer";
 
@@ -92,10 +151,14 @@ CREATE TRIGGER stats_insert AFTER INSERT ON entries BEGIN
 CREATE TRIGGER stats_delete AFTER DELETE ON entries BEGIN
 )sql" + applyRow("OLD", "-1") +
            removeText + R"sql(END;
-CREATE TRIGGER stats_update AFTER UPDATE OF kind, time, account, project, number, sms,
-    sms_after, outcome ON entries BEGIN
-)sql" + applyRow("OLD", "-1") +
-           applyRow("NEW", "1") + R"sql(END;
+CREATE TRIGGER stats_update AFTER UPDATE OF sms, sms_after, outcome ON entries
+WHEN )sql" +
+           sameKey() + " AND (" + countedRental("OLD") + " OR " + countedRental("NEW") +
+           ") BEGIN\n" + changeInPlace() +
+           R"sql(END;
+CREATE TRIGGER stats_rekey AFTER UPDATE OF kind, time, account, project, number ON entries
+WHEN NOT )sql" +
+           sameKey() + " BEGIN\n" + applyRow("OLD", "-1") + applyRow("NEW", "1") + R"sql(END;
 CREATE TRIGGER entries_text_update AFTER UPDATE OF number, code, sms, account, peer ON entries
 BEGIN
 )sql" + removeText +

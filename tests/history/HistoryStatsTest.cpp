@@ -273,6 +273,25 @@ TEST(HistoryStats, FollowPruningForgettingAndAnotherWriter) {
               "00");
 }
 
+TEST(HistoryStats, FollowARowMovedToAnotherDayAndAccount) {
+    // The program never moves a row, but a file is only a file: whatever changes a row, the
+    // aggregates follow.
+    TempFolder folder;
+    const std::string path = folder.file("history.db");
+    auto store = HistoryStore::open(path, {.keepDays = 0});
+    ASSERT_TRUE(store->record(rental(kMorning, a)));
+    ASSERT_TRUE(store->record(sms(kMorning + 8 * kSecond, a, kText, "1")));
+    testing::queryText(
+        path, "UPDATE entries SET time = time + " + std::to_string(kDay) + ", account = 'moved'",
+        SQLITE_OPEN_READWRITE);
+    EXPECT_EQ(store->stats({.sinceMs = kT0, .untilMs = kT0 + kDay}).all.rentals, 0);
+    const HistoryStats moved =
+        store->stats({.sinceMs = kT0 + kDay, .untilMs = kT0 + 2 * kDay, .account = "moved"});
+    EXPECT_EQ(describe(moved.all),
+              "all: 1 rentals, 1 codes, 100%, median 8s, p90 8s, spent "
+              "0.50 (1 priced), per code 0.50");
+}
+
 TEST(HistoryStats, PercentilesOfWaitCounts) {
     EXPECT_EQ(waitPercentile({}, 50), std::nullopt);
     EXPECT_EQ(waitPercentile({{7, 1}}, 90), 7);
