@@ -219,3 +219,57 @@ HistoryStats statsLocked(HistoryStore::Impl& d, const StatsFilter& filter) {
 }
 
 }  // namespace vorpa
+
+namespace vorpa {
+
+std::vector<std::pair<std::int64_t, std::int64_t>> HistoryStore::spendByDay(
+    const StatsFilter& filter, std::int64_t utcOffsetMs) const {
+    Impl& d = *impl_;
+    const std::lock_guard lock(d.mutex);
+    std::vector<std::pair<std::int64_t, std::int64_t>> days;
+    if (!d.connect(false)) {
+        return days;
+    }
+    const std::string kept = history_schema::priceKept("e");
+    sqlite::Statement* s = d.statement(
+        "SELECT (e.time + :offset) / :day, sum(CASE WHEN " + kept +
+        " THEN coalesce(p.price, 0) ELSE 0 END) FROM entries e JOIN projects p ON"
+        " p.id = e.project WHERE e.time >= :from AND e.time < :to AND " +
+        history_schema::countedRental("e") + filterTerms(filter, "coalesce(e.account, '')") +
+        " GROUP BY 1 HAVING sum(CASE WHEN " + kept +
+        " THEN coalesce(p.price, 0) ELSE 0 END) > 0 ORDER BY 1");
+    if (s == nullptr) {
+        return days;
+    }
+    s->bind(":offset", utcOffsetMs);
+    s->bind(":day", history_schema::kMsPerStatsDay);
+    s->bind(":from", filter.sinceMs != 0 ? filter.sinceMs : kNoLowerBound);
+    s->bind(":to", filter.untilMs != 0 ? filter.untilMs : kNoUpperBound);
+    bindFilter(*s, filter);
+    while (s->step() == SQLITE_ROW) {
+        days.emplace_back(s->columnInt(0), s->columnInt(1));
+    }
+    s->reset();
+    return days;
+}
+
+std::vector<std::string> HistoryStore::accounts() const {
+    Impl& d = *impl_;
+    const std::lock_guard lock(d.mutex);
+    std::vector<std::string> accounts;
+    if (!d.connect(false)) {
+        return accounts;
+    }
+    sqlite::Statement* s =
+        d.statement("SELECT DISTINCT account FROM stats_days WHERE account <> '' ORDER BY 1");
+    if (s == nullptr) {
+        return accounts;
+    }
+    while (s->step() == SQLITE_ROW) {
+        accounts.push_back(s->columnText(0));
+    }
+    s->reset();
+    return accounts;
+}
+
+}  // namespace vorpa

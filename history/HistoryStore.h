@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "history/HistoryRecorder.h"
@@ -175,6 +176,13 @@ class HistoryStore final : public HistoryRecorder {
     // (history/HistoryStats.h); read from the day aggregates, and from the rows only for the
     // parts of a day at the period's ends.
     HistoryStats stats(const StatsFilter& filter) const;
+    // The spend of the rentals `filter` selects per day, the days counted from the epoch with
+    // `utcOffsetMs` added to each time (the local time zone's offset: local days); days
+    // without spend are left out. Reads the rows of the period.
+    std::vector<std::pair<std::int64_t, std::int64_t>> spendByDay(const StatsFilter& filter,
+                                                                  std::int64_t utcOffsetMs) const;
+    // The accounts with rentals on record, by name: for an account filter.
+    std::vector<std::string> accounts() const;
     // The projects on record (ID and newest title), by title: for a project filter.
     std::vector<ProjectTotals> projects() const;
 

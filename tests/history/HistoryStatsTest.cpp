@@ -292,6 +292,25 @@ TEST(HistoryStats, FollowARowMovedToAnotherDayAndAccount) {
               "0.50 (1 priced), per code 0.50");
 }
 
+TEST(HistoryStats, SpendByLocalDayAndTheAccounts) {
+    TempFolder folder;
+    auto store = HistoryStore::open(folder.file("history.db"), {.keepDays = 0});
+    const std::int64_t evening = kT0 + 21 * 3'600'000LL;
+    for (const HistoryEvent& e :
+         {rental(kMorning, a), sms(kMorning + kSecond, a, kText, "1"),
+          byAccount(rental(evening, b), "other"), sms(evening + kSecond, b, kText, "2"),
+          rental(kMorning + kDay, c), event(HistoryKind::Release, kMorning + kDay + kSecond, c)}) {
+        ASSERT_TRUE(store->record(e));
+    }
+    const std::int64_t day0 = kT0 / kDay;
+    using Days = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    // The number given back on day 1 cost nothing; eight hours east the evening is day 1.
+    EXPECT_EQ(store->spendByDay({}, 0), (Days{{day0, 10000}}));
+    EXPECT_EQ(store->spendByDay({}, 8 * 3'600'000LL), (Days{{day0, 5000}, {day0 + 1, 5000}}));
+    EXPECT_EQ(store->spendByDay({.account = "other"}, 0), (Days{{day0, 5000}}));
+    EXPECT_EQ(store->accounts(), (std::vector<std::string>{"other", "vorpa"}));
+}
+
 TEST(HistoryStats, PercentilesOfWaitCounts) {
     EXPECT_EQ(waitPercentile({}, 50), std::nullopt);
     EXPECT_EQ(waitPercentile({{7, 1}}, 90), 7);
