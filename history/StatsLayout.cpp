@@ -96,14 +96,21 @@ std::string changeInPlace() {
                " ON CONFLICT(day, project, account, seconds) DO UPDATE SET"
                " count = count + excluded.count;\n";
     };
+    // Terms on OLD and NEW alone are weighed once, before any lookup: a statement whose
+    // condition is false costs next to nothing.
+    const std::string changed = "(" + is.rental + " <> " + was.rental + " OR " + is.code + " <> " +
+                                was.code + " OR " + is.priced + " <> " + was.priced + " OR " +
+                                is.spent + " <> " + was.spent + ")";
     return "INSERT INTO stats_days(day, project, account, rentals, codes, priced, spent) SELECT " +
            key + ", " + is.rental + " - " + was.rental + ", " + is.code + " - " + was.code + ", " +
-           is.priced + " - " + was.priced + ", " + is.spent + " - " + was.spent +
-           " WHERE 1 ON CONFLICT(day, project, account) DO UPDATE SET"
+           is.priced + " - " + was.priced + ", " + is.spent + " - " + was.spent + " WHERE " +
+           changed +
+           " ON CONFLICT(day, project, account) DO UPDATE SET"
            " rentals = rentals + excluded.rentals, codes = codes + excluded.codes,"
            " priced = priced + excluded.priced, spent = spent + excluded.spent;\n" +
-           "DELETE FROM stats_days WHERE " + keyMatch + " AND rentals = 0;\n" +
-           moveWait("OLD", "-1") + moveWait("NEW", "1") + "DELETE FROM stats_waits WHERE " +
+           "DELETE FROM stats_days WHERE " + was.rental + " AND NOT " + is.rental + " AND " +
+           keyMatch + " AND rentals = 0;\n" + moveWait("OLD", "-1") + moveWait("NEW", "1") +
+           "DELETE FROM stats_waits WHERE " + waited("OLD") + " AND NOT " + sameWait + " AND " +
            keyMatch + " AND seconds = " + seconds("OLD") + " AND count = 0;\n";
 }
 
