@@ -69,6 +69,7 @@ vorpa::StartPlan planThisStart(int argc, char* argv[]) {
 vorpa::ShellRequest askedWindow(const vorpa::StartPlan& plan) {
     return plan.openBoard     ? vorpa::ShellRequest::ShowBoard
            : plan.openHistory ? vorpa::ShellRequest::ShowHistory
+           : plan.openStats   ? vorpa::ShellRequest::ShowStats
                               : vorpa::ShellRequest::ShowMain;
 }
 
@@ -178,6 +179,9 @@ class WiredClient {
         }
         if (plan.openBoard) {
             shell_.showBoard();
+        }
+        if (plan.openStats) {
+            shell_.showStats();
         }
     }
 

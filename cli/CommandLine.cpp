@@ -315,6 +315,18 @@ void defineCommands(CLI::App& app, CommandTable& table, Invocation& inv) {
     history->add_flag("--forget", inv.forget, "delete the whole history");
     history->add_flag("--yes", inv.yes, "with --forget: do not ask");
 
+    CLI::App* stats = command(app, table, Command::Stats, "stats",
+                              "per project, from the history on this computer: rentals, numbers\n"
+                              "that got their SMS (codes), success rate, median and 90th\n"
+                              "percentile time from rental to SMS, spend and cost per code; a\n"
+                              "table for the terminal, with --json one JSON object per project,\n"
+                              "with --csv CSV. DATE as for history");
+    textOption(*stats, "--project", inv.project, "ID", "only this project");
+    textOption(*stats, "--account", inv.account, "ACCOUNT", "only rentals of this account");
+    textOption(*stats, "--since", inv.since, "DATE", "only rentals from DATE on");
+    textOption(*stats, "--until", inv.until, "DATE", "only rentals before DATE");
+    stats->add_flag("--csv", inv.csv, "CSV instead of the table");
+
     // "vorpa-cli help" is --help (see Parser::chosen); not listed.
     CLI::App* help = app.add_subcommand("help", "");
     help->group("");
@@ -474,6 +486,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (inv.tries == 0) {
         inv.tries = kCodePollMaxRequests;
+    }
+    if (inv.command == Command::Stats && inv.csv && inv.json) {
+        parsed.error = "stats takes --json or --csv, not both";
     }
     if (inv.command == Command::History) {
         const bool filtered =

@@ -36,6 +36,7 @@ enum class Command {
     History,
     Active,
     Codes,
+    Stats,
 };
 
 struct Invocation {
@@ -81,6 +82,8 @@ struct Invocation {
     bool csv = false;
     bool forget = false;
     bool yes = false;
+    // stats: the account whose rentals count (history's --project, --since, --until, --csv too).
+    std::optional<std::string> account;
 };
 
 struct ParsedCommandLine {

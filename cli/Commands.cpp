@@ -384,6 +384,7 @@ int runCommand(CommandContext& c) {
             return codes(c);
         case Command::Logout:
         case Command::History:
+        case Command::Stats:
             break;  // run by the caller: neither needs the service
     }
     return kExitUsage;

@@ -10,6 +10,7 @@
 #include "cli/HistoryCommand.h"
 #include "cli/RememberedLogin.h"
 #include "cli/SessionFile.h"
+#include "cli/StatsCommand.h"
 #include "cli/TerminalText.h"
 #include "history/ClaimingRecorder.h"
 #include "history/HeldNumberStore.h"
@@ -129,6 +130,9 @@ int runProgram(const std::vector<std::string>& arguments) {
         // Local: needs neither the service, a login nor the session file.
         return out.finish(
             historyCommand(out, inv, readHistorySettings(fileSettings), environment, interrupt));
+    }
+    if (*inv.command == Command::Stats) {
+        return out.finish(statsCommand(out, inv, readHistorySettings(fileSettings), environment));
     }
     if (const std::string problem = sessionFolderProblem(sessionPath); !problem.empty()) {
         return usageError(out, problem);

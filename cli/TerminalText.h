@@ -21,4 +21,9 @@ enum class LineBreaks {
 // through unchanged (they start no control sequence on a UTF-8 terminal).
 std::string visibleText(std::string_view utf8, LineBreaks breaks = LineBreaks::Escaped);
 
+// The columns `utf8` takes on a terminal: two for East Asian wide and full-width characters
+// (Chinese, kana, Hangul, full-width forms, most emoji), none for combining marks, one for any
+// other character (a byte that starts no UTF-8 character counts one).
+std::size_t displayWidth(std::string_view utf8);
+
 }  // namespace vorpa::cli

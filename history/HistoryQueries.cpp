@@ -9,6 +9,7 @@
 #include "history/HistoryPrice.h"
 #include "history/HistorySchema.h"
 #include "history/HistoryStoreImpl.h"
+#include "history/TextSearch.h"
 
 namespace vorpa {
 
@@ -82,7 +83,35 @@ std::string prefixEnd(std::string prefix) {
     return prefix;
 }
 
-Conditions conditionsOf(const HistoryFilter& filter) {
+// How the text filter reads the rows.
+enum class TextReading {
+    Index,  // the rows the trigram index names (when the text has three characters or more)
+    Scan,   // every row in order, until the page is full
+};
+
+// The most candidates of the trigram index for which reading them beats scanning: beyond it
+// the text is common enough that the newest rows fill a page sooner.
+constexpr std::int64_t kMostTextCandidates = 20000;
+
+TextReading textReadingForPage(HistoryStore::Impl& d, const HistoryFilter& filter) {
+    const auto match = trigramQuery(filter.text);
+    if (!match) {
+        return TextReading::Scan;
+    }
+    sqlite::Statement* s = d.statement(
+        "SELECT count(*) FROM (SELECT 1 FROM entries_text WHERE entries_text MATCH :match"
+        " LIMIT :most)");
+    if (s == nullptr) {
+        return TextReading::Scan;
+    }
+    s->bind(":match", *match);
+    s->bind(":most", kMostTextCandidates);
+    const bool few = s->step() == SQLITE_ROW && s->columnInt(0) < kMostTextCandidates;
+    s->reset();
+    return few ? TextReading::Index : TextReading::Scan;
+}
+
+Conditions conditionsOf(const HistoryFilter& filter, TextReading reading = TextReading::Index) {
     Conditions c;
     if (!filter.number.empty()) {
         // A range on the number index rather than LIKE, which could not use it.
@@ -109,6 +138,16 @@ Conditions conditionsOf(const HistoryFilter& filter) {
             " OR e.peer LIKE :text ESCAPE '\\' OR e.project IN (SELECT id FROM projects WHERE"
             " project_id LIKE :text ESCAPE '\\' OR title LIKE :text ESCAPE '\\'))",
             ":text", likePattern(filter.text));
+        if (auto match = trigramQuery(filter.text); match && reading == TextReading::Index) {
+            // The same rows, found through the trigram index instead of reading every row:
+            // the rows whose number, code, SMS, account or peer may hold the text, or whose
+            // project's ID or title does; the LIKE terms above keep the exact ones.
+            c.add(
+                " AND (e.id IN (SELECT rowid FROM entries_text WHERE entries_text MATCH"
+                " :text_match) OR e.project IN (SELECT id FROM projects WHERE"
+                " project_id LIKE :text ESCAPE '\\' OR title LIKE :text ESCAPE '\\'))",
+                ":text_match", std::move(*match));
+        }
     }
     return c;
 }
@@ -128,7 +167,8 @@ HistoryPage HistoryStore::page(const HistoryFilter& filter, const HistoryCursor&
     if (limit <= 0 || !d.connect(false)) {
         return page;
     }
-    const Conditions c = conditionsOf(filter);
+    const Conditions c = conditionsOf(
+        filter, filter.text.empty() ? TextReading::Scan : textReadingForPage(d, filter));
     std::string sql = kSelectRows(c.sql);
     if (!cursor.atStart()) {
         sql += " AND (e.time, e.id) < (:after_time, :after_id)";
@@ -205,6 +245,17 @@ std::vector<ProjectTotals> HistoryStore::totals(const HistoryFilter& filter) con
     const std::lock_guard lock(d.mutex);
     std::vector<ProjectTotals> totals;
     if (!d.connect(false)) {
+        return totals;
+    }
+    if (filter.text.empty() && filter.number.empty()) {
+        // The same figures as the statistics keep them per day: no need to read the rows.
+        for (const ProjectStats& p : statsLocked(d, {.sinceMs = filter.sinceMs,
+                                                    .untilMs = filter.untilMs,
+                                                    .projectId = filter.projectId})
+                                         .projects) {
+            totals.push_back(
+                {p.projectId, p.projectTitle, p.rentals, p.codes, p.pricedRentals, p.spentUnits});
+        }
         return totals;
     }
     const Conditions c = conditionsOf(filter);

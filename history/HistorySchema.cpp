@@ -3,6 +3,7 @@
 #include <string>
 
 #include "history/SchemaObjects.h"
+#include "history/StatsLayout.h"
 
 namespace vorpa::history_schema {
 
@@ -133,6 +134,9 @@ int migrate(sqlite::Connection& db, std::int64_t from) {
         rc = migrate2To3(db);
         from = 3;
     }
+    if (rc == SQLITE_OK && from < 4) {
+        rc = migrateToStatsLayout(db);
+    }
     return rc;
 }
 
@@ -194,6 +198,7 @@ int prepareLayout(sqlite::Connection& db, bool checkMigration) {
     rc = inspect(db, facts);
     if (rc == SQLITE_OK) {
         if (facts.kind == FileKind::Empty) {
+            // A new file takes the same steps as an old one, so that both end alike.
             rc = db.exec(version2());
             if (rc == SQLITE_OK) {
                 rc = migrate(db, 2);

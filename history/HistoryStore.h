@@ -16,9 +16,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "history/HistoryRecorder.h"
+#include "history/HistoryStats.h"
 #include "history/PrivateFolder.h"
 #include "util/XdgDirs.h"
 
@@ -177,6 +179,17 @@ class HistoryStore final : public HistoryRecorder {
     std::optional<HistoryRow> row(std::int64_t id) const;
     // Per project, the rentals and spending of the rows `filter` selects; most rentals first.
     std::vector<ProjectTotals> totals(const HistoryFilter& filter) const;
+    // Per project and for all, the statistics of the rentals `filter` selects
+    // (history/HistoryStats.h); read from the day aggregates, and from the rows only for the
+    // parts of a day at the period's ends.
+    HistoryStats stats(const StatsFilter& filter) const;
+    // The spend of the rentals `filter` selects per day, the days counted from the epoch with
+    // `utcOffsetMs` added to each time (the local time zone's offset: local days); days
+    // without spend are left out. Reads the rows of the period.
+    std::vector<std::pair<std::int64_t, std::int64_t>> spendByDay(const StatsFilter& filter,
+                                                                  std::int64_t utcOffsetMs) const;
+    // The accounts with rentals on record, by name: for an account filter.
+    std::vector<std::string> accounts() const;
     // The projects on record (ID and newest title), by title: for a project filter.
     std::vector<ProjectTotals> projects() const;
 

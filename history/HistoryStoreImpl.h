@@ -59,6 +59,9 @@ struct HistoryStore::Impl {
     void moveAside();
 };
 
+// HistoryStore::stats with `mutex` held by the caller.
+HistoryStats statsLocked(HistoryStore::Impl& d, const StatsFilter& filter);
+
 // Columns of a HistoryRow, in the order readRow reads them: select them as
 // "SELECT <kRowColumns> FROM entries e LEFT JOIN projects p ON p.id = e.project".
 extern const std::string_view kRowColumns;

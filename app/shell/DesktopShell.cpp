@@ -30,6 +30,7 @@ constexpr MenuEntry kMenuEntries[] = {
     {"菜单项_显示主窗口", "显示主窗口", ShellRequest::ShowMain},
     {"菜单项_号码面板", "号码面板", ShellRequest::ShowBoard},
     {"菜单项_历史记录", "历史记录", ShellRequest::ShowHistory},
+    {"菜单项_统计", "统计", ShellRequest::ShowStats},
 };
 
 struct ShortcutEntry {
@@ -42,6 +43,7 @@ struct ShortcutEntry {
 const ShortcutEntry kShortcuts[] = {
     {"快捷键_历史记录", QKeyCombination(Qt::CTRL, Qt::Key_H), ShellRequest::ShowHistory},
     {"快捷键_号码面板", QKeyCombination(Qt::CTRL, Qt::Key_B), ShellRequest::ShowBoard},
+    {"快捷键_统计", QKeyCombination(Qt::CTRL, Qt::Key_T), ShellRequest::ShowStats},
 };
 
 // The tray's picture when the icon theme has none for the program (a build tree, or no SVG
@@ -82,6 +84,7 @@ DesktopShell::DesktopShell(QWidget& mainWindow, HistoryWindowOptions history)
 DesktopShell::~DesktopShell() {
     main_.removeEventFilter(this);
     delete history_.data();
+    delete stats_.data();
     delete board_.data();
 }
 
@@ -132,6 +135,9 @@ void DesktopShell::show(ShellRequest request) {
         case ShellRequest::ShowBoard:
             showBoard();
             return;
+        case ShellRequest::ShowStats:
+            showStats();
+            return;
     }
 }
 
@@ -152,6 +158,19 @@ void DesktopShell::showHistory() {
         history_->setAttribute(Qt::WA_QuitOnClose, false);
     }
     bringForward(*history_);
+}
+
+void DesktopShell::showStats() {
+    if (closing_) {
+        return;
+    }
+    if (stats_.isNull()) {
+        // A window of its own beside the history window, on the same file.
+        stats_ = new StatsWindow(
+            {.path = historyOptions_.path, .changeCheckMs = historyOptions_.changeCheckMs});
+        stats_->setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    bringForward(*stats_);
 }
 
 void DesktopShell::setBoardMaker(std::function<std::unique_ptr<BoardWindow>()> make) {
@@ -178,6 +197,9 @@ void DesktopShell::historyRecorded() {
     if (!history_.isNull()) {
         history_->recorded();
     }
+    if (!stats_.isNull()) {
+        stats_->recorded();
+    }
 }
 
 void DesktopShell::quit() {
@@ -193,6 +215,9 @@ bool DesktopShell::eventFilter(QObject* watched, QEvent* event) {
         }
         if (!board_.isNull()) {
             board_->close();
+        }
+        if (!stats_.isNull()) {
+            stats_->close();
         }
         if (tray_ != nullptr) {
             tray_->hide();

@@ -1,9 +1,10 @@
 #pragma once
 
 // The desktop around the main window: a tray icon with its menu (显示主窗口, 号码面板, 历史记录,
-// 退出) where the desktop has a tray, Ctrl+B and Ctrl+H in the main window, the number board
-// and the history window, and what a second start of the client asks for. The main window itself is
-// left exactly as it is: the shortcut is a QShortcut on it, no control.
+// 统计, 退出) where the desktop has a tray, Ctrl+B, Ctrl+H and Ctrl+T in the main window, the
+// number board, the history window and the statistics window, and what a second start of the client
+// asks for. The main window itself is left exactly as it is: the shortcut is a QShortcut on it, no
+// control.
 //
 // A further window joins by a ShellRequest, an entry in the menu table (kMenuEntries) and one
 // in the shortcut table (kShortcuts) of the .cpp.
@@ -16,6 +17,7 @@
 #include "app/boardwindow/BoardWindow.h"
 #include "app/historywindow/HistoryWindow.h"
 #include "app/shell/ShellRequest.h"
+#include "app/statswindow/StatsWindow.h"
 
 class QMenu;
 class QSystemTrayIcon;
@@ -36,6 +38,7 @@ class DesktopShell : public QObject {
     void showMain();
     void showHistory();
     void showBoard();
+    void showStats();
 
     // How the number board is made, on its first showing; it belongs to the shell from then
     // on. Without it the board is not offered.
@@ -57,6 +60,7 @@ class DesktopShell : public QObject {
     // Null until first shown.
     HistoryWindow* historyWindow() { return history_.data(); }
     BoardWindow* boardWindow() { return board_.data(); }
+    StatsWindow* statsWindow() { return stats_.data(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +75,7 @@ class DesktopShell : public QObject {
     QPointer<HistoryWindow> history_;
     std::function<std::unique_ptr<BoardWindow>()> makeBoard_;
     QPointer<BoardWindow> board_;
+    QPointer<StatsWindow> stats_;
     bool closing_ = false;
 };
 

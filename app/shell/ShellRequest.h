@@ -9,9 +9,10 @@ enum class ShellRequest {
     ShowMain,     // the main window, raised
     ShowHistory,  // the history window
     ShowBoard,    // the number board
+    ShowStats,    // the statistics window
 };
 
-// The D-Bus method that carries `request` ("ShowMain", "ShowHistory", "ShowBoard").
+// The D-Bus method that carries `request` ("ShowMain", "ShowHistory", "ShowBoard", "ShowStats").
 const char* shellMethodName(ShellRequest request);
 
 }  // namespace vorpa

@@ -15,6 +15,8 @@ const char* shellMethodName(ShellRequest request) {
             return "ShowHistory";
         case ShellRequest::ShowBoard:
             return "ShowBoard";
+        case ShellRequest::ShowStats:
+            return "ShowStats";
     }
     return "ShowMain";
 }
@@ -71,6 +73,10 @@ void SingleInstance::setHandler(std::function<void(ShellRequest)> handler) {
 
 void SingleInstance::ShowMain() {
     receive(ShellRequest::ShowMain);
+}
+
+void SingleInstance::ShowStats() {
+    receive(ShellRequest::ShowStats);
 }
 
 void SingleInstance::ShowHistory() {

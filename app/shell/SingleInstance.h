@@ -55,6 +55,7 @@ class SingleInstance : public QObject {
     Q_SCRIPTABLE void ShowMain();
     Q_SCRIPTABLE void ShowHistory();
     Q_SCRIPTABLE void ShowBoard();
+    Q_SCRIPTABLE void ShowStats();
 
   private:
     void receive(ShellRequest request);

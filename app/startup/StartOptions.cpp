@@ -43,6 +43,10 @@ struct Options {
         u"history"_s,
         u"Open the history window as well (in the running client, when one runs with the "
         "same service address and settings file)."_s};
+    QCommandLineOption stats{
+        u"stats"_s,
+        u"Open the statistics window as well (in the running client, when one runs with the "
+        "same service address and settings file)."_s};
     QCommandLineOption board{
         u"board"_s,
         u"Open the number board as well, to rent several numbers at once (in the running "
@@ -57,6 +61,7 @@ void addOptions(QCommandLineParser& parser, const Options& options) {
     parser.addOption(options.settings);
     parser.addOption(options.history);
     parser.addOption(options.board);
+    parser.addOption(options.stats);
     for (const char* name : kToolkitOptionsWithValue) {
         QCommandLineOption option(QString::fromUtf8(name), QString(), u"value"_s);
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -107,8 +112,9 @@ std::string helpText(const QCommandLineParser& parser, const std::string& settin
            "\n"
            "One client runs per service address and settings file: starting it again shows the\n"
            "running one's window (with --history its history window, with --board its number\n"
-           "board) and ends at once.\n"
-           "Ctrl+H in the main window opens the history window, Ctrl+B the number board.\n"
+           "board, with --stats its statistics window) and ends at once.\n"
+           "Ctrl+H in the main window opens the history window, Ctrl+B the number board,\n"
+           "Ctrl+T the statistics window.\n"
            "\n"
            "Number board settings in pz.ini, section [号码面板] (1 = on, the default; 0 = off):\n"
            "  超时释放    release a number that got no SMS in 37 requests\n"
@@ -242,6 +248,7 @@ StartPlan planStart(const std::vector<std::string>& arguments, const StartContex
     plan.settings.announceSms = fileSettings.get(setting::kSmsNotice);
     plan.openHistory = parser.isSet(options.history);
     plan.openBoard = parser.isSet(options.board);
+    plan.openStats = parser.isSet(options.stats);
     plan.instanceName = instanceBusName(address.url, settingsFile.path);
     plan.history = readHistorySettings(fileSettings);
     plan.fileSettings = std::move(fileSettings);

@@ -30,6 +30,8 @@ struct StartPlan {
     bool openHistory = false;
     // --board: the number board opens at start (in the running client, if one answers).
     bool openBoard = false;
+    // --stats: the statistics window opens at start (in the running client, if one answers).
+    bool openStats = false;
     // The session-bus name of the client that runs with these settings: a second start with
     // the same service address and settings file hands over to the one that holds it.
     std::string instanceName;

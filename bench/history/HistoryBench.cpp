@@ -3,7 +3,9 @@
 //     the bare statements in the same kind of transaction;
 //   - at ROWS rows (default 1,000,000): opening and the window's first screen, a filter by
 //     number, the CLI's `--limit 50` (in process, and the vorpa-cli program when given), a text
-//     filter and the per-project totals; and the file's bytes per row.
+//     filter (a code, part of a number, an SMS word), the per-project totals and the
+//     statistics (history/HistoryStats.h) next to a naive reading of the rows; and the file's
+//     bytes per row.
 // Prints figures; asserts nothing. Never run in CI.
 //
 // Usage: history_bench [ROWS [RECORDS [VORPA_CLI]]]  (defaults 1000000, 2000; the folder is a
@@ -109,6 +111,12 @@ void benchRecording(const std::string& folder, int records) {
     sqlite3_open(("file:" + folder + "/bare.db").c_str(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
                  nullptr);
+    // The floor keeps the rows and their indexes only: without the triggers that keep the
+    // statistics and the text index, which are what the store's figure pays for.
+    sqlite3_exec(db,
+                 "DROP TRIGGER stats_insert; DROP TRIGGER stats_delete; DROP TRIGGER "
+                 "stats_update; DROP TRIGGER entries_text_update;",
+                 nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(db, 10000);
     sqlite3_stmt* findProject = nullptr;
     sqlite3_stmt* insert = nullptr;
@@ -331,6 +339,39 @@ void benchQueries(const std::string& folder, std::int64_t rows, const std::strin
                                 std::to_string(monthAgo) +
                                 " GROUP BY p.project_id ORDER BY count(*) DESC, p.project_id",
                             {});
+              }));
+    // The statistics as a naive reading of the rows would get them: the figures grouped per
+    // project, then every wait in order for the median and the 90th percentile.
+    const auto naiveStats = [&db](std::int64_t since) {
+        const std::string where =
+            " FROM entries e JOIN projects p ON p.id = e.project WHERE e.kind IN (2, 8) AND "
+            "e.number IS NOT NULL AND (e.outcome IS NULL OR e.outcome IN ('released', "
+            "'blacklisted', 'held')) AND e.time >= " +
+            std::to_string(since);
+        bareQuery(db,
+                  "SELECT p.project_id, count(*), count(e.sms), sum(CASE WHEN e.sms IS NOT NULL "
+                  "OR e.outcome IS NULL OR e.outcome = 'held' THEN p.price END)" +
+                      where + " GROUP BY p.project_id",
+                  {});
+        bareQuery(db,
+                  "SELECT p.project_id, e.sms_after" + where +
+                      " AND e.sms_after IS NOT NULL ORDER BY 1, 2",
+                  {});
+    };
+    printPair("statistics, last 30 days", timeIt([&] { store->stats({.sinceMs = monthAgo}); }),
+              timeIt([&] { naiveStats(monthAgo); }));
+    printPair("statistics, whole file", timeIt([&] { store->stats({}); }),
+              timeIt([&] { naiveStats(0); }));
+    const std::string part = number.substr(3, 5);
+    printPair("text filter (part of a number)",
+              timeIt([&] { store->page({.text = part}, {}, 100); }), timeIt([&] {
+                  bareQuery(db, select + textWhere + "ORDER BY e.time DESC, e.id DESC LIMIT 101",
+                            {"%" + part + "%"});
+              }));
+    printPair("text filter (an SMS word)", timeIt([&] { store->page({.text = "Steam"}, {}, 100); }),
+              timeIt([&] {
+                  bareQuery(db, select + textWhere + "ORDER BY e.time DESC, e.id DESC LIMIT 101",
+                            {"%Steam%"});
               }));
     printPair("count (whole file)", timeIt([&] { store->count({}); }),
               timeIt([&] { bareQuery(db, "SELECT count(*) FROM entries", {}); }));

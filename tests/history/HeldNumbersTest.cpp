@@ -328,7 +328,7 @@ TEST_F(HeldNumbersTest, TwoProgramsClaimingAtOnceNeverShareANumber) {
 
 TEST_F(HeldNumbersTest, ASecondLayoutFileKeepsItsOpenRentalsHeld) {
     std::filesystem::create_directories(temp_.path());
-    runSqlFile(path(), std::string(VORPA_HISTORY_FIXTURES) + "/history-v2.sql");
+    runSqlFile(path(), std::string(VORPA_HISTORY_FIXTURES) + "/history-v2-held.sql");
     auto store = open();
     EXPECT_EQ(store->openResult().state, HistoryOpenState::Ready);
     EXPECT_EQ(testing::queryText(path(), "PRAGMA user_version"),

@@ -463,6 +463,82 @@ TEST_F(HistoryFileTest, AFailedMigrationLeavesTheFileAsItWas) {
     EXPECT_TRUE(brokenFiles(folder()).empty());
 }
 
+std::string secondFixture() {
+    return readAll(std::string(VORPA_HISTORY_FIXTURES) + "/history-v2.sql");
+}
+
+TEST_F(HistoryFileTest, TheSecondFixtureMigratesIntoTheLayoutOfANewFile) {
+    // The fixture is a version-2 file: brought forward, it holds exactly what a new file holds
+    // (the later steps' columns, owners, statistics and text index included).
+    const std::string made = temp_.file("made.db");
+    ASSERT_TRUE(HistoryStore::open(made, {.keepDays = 0})->record(rental(1000, "13800000001")));
+    fs::create_directories(folder());
+    ::chmod(folder().c_str(), 0700);
+    runSql(path(), secondFixture());
+    EXPECT_EQ(queryText(path(), "PRAGMA user_version"), "2");
+    ASSERT_EQ(HistoryStore::open(path(), {.keepDays = 0})->openResult().state,
+              HistoryOpenState::Ready);
+    const std::string schema =
+        "SELECT group_concat(type || ' ' || name || ': ' || sql, ';') FROM (SELECT type, name, "
+        "sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name)";
+    EXPECT_EQ(queryText(path(), schema), queryText(made, schema));
+}
+
+TEST_F(HistoryFileTest, MigratesTheSecondLayoutIntoStatisticsAndTheTextIndex) {
+    fs::create_directories(folder());
+    ::chmod(folder().c_str(), 0700);
+    runSql(path(), secondFixture());
+
+    auto store = HistoryStore::open(path(), {.keepDays = 0});
+    EXPECT_EQ(store->openResult().state, HistoryOpenState::Ready);
+    EXPECT_EQ(queryText(path(), "PRAGMA user_version"),
+              std::to_string(history_schema::kCurrentVersion));
+    EXPECT_EQ(store->count({}), 7);
+
+    // 1001: the held rental with its code after 12 s, one given back, one still open at an
+    // unknown price; 1002: the hold with its code after 12 s. The refusal counts nothing.
+    const HistoryStats stats = store->stats({});
+    ASSERT_EQ(stats.projects.size(), 2U);
+    EXPECT_EQ(stats.projects[0].projectId, "1001");
+    EXPECT_EQ(stats.projects[0].projectTitle, "微信");
+    EXPECT_EQ(stats.projects[0].rentals, 3);
+    EXPECT_EQ(stats.projects[0].codes, 1);
+    EXPECT_EQ(stats.projects[0].spentUnits, 5000);
+    EXPECT_EQ(stats.projects[0].medianSeconds(), 12);
+    EXPECT_EQ(stats.projects[1].projectId, "1002");
+    EXPECT_EQ(stats.projects[1].spentUnits, 10000);
+    EXPECT_EQ(stats.all.rentals, 4);
+
+    // The old rows are in the text index, and so is what is recorded from now on.
+    EXPECT_EQ(queryText(path(),
+                        "SELECT group_concat(rowid) FROM entries_text WHERE "
+                        "entries_text MATCH '\"验证码\"'"),
+              "2,3");
+    ASSERT_TRUE(store->record(rental(1700000080000, "13800000004")));
+    ASSERT_TRUE(
+        store->record(sms(1700000090000, "13800000004", "【京东】验证码 777999", "777999")));
+    const auto found = store->page({.text = "77799"}).rows;
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(found[0].number, "13800000004");
+    EXPECT_EQ(store->page({.text = "您的验证码是8888"}).rows.at(0).code, "8888");
+}
+
+TEST_F(HistoryFileTest, AFailedMigrationOfTheSecondLayoutLeavesTheFileAsItWas) {
+    fs::create_directories(folder());
+    ::chmod(folder().c_str(), 0700);
+    // A table in the way of the aggregates makes the migration fail halfway through.
+    runSql(path(), secondFixture() + "CREATE TABLE stats_waits(x);");
+
+    auto store = HistoryStore::open(path(), {.keepDays = 0});
+    EXPECT_EQ(store->openResult().state, HistoryOpenState::Unavailable);
+    EXPECT_EQ(queryText(path(), "PRAGMA user_version"), "2");
+    EXPECT_EQ(queryText(path(),
+                        "SELECT count(*) FROM sqlite_master WHERE name LIKE 'stats%' OR "
+                        "name LIKE 'entries_text%' OR type = 'trigger'"),
+              "1");
+    EXPECT_EQ(queryText(path(), "SELECT count(*) FROM entries"), "7");
+}
+
 }  // namespace
 }  // namespace vorpa
 

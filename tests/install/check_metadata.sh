@@ -13,8 +13,8 @@ appstreamcli validate --no-net --pedantic "$dist/$app_id.metainfo.xml"
 grep -qx 'Exec=vorpa-sms' "$dist/$app_id.desktop"
 grep -qx 'Categories=Network;' "$dist/$app_id.desktop"
 grep -q '^Name\[zh_CN\]=' "$dist/$app_id.desktop"
-# The number board and the history window open from the entry's actions too.
-grep -qx 'Actions=board;history;' "$dist/$app_id.desktop"
+# The number board, the history and the statistics window open from the entry's actions too.
+grep -qx 'Actions=board;history;stats;' "$dist/$app_id.desktop"
 action() {  # the lines of the entry's action $1, up to the next group
     sed -n "/^\[Desktop Action $1\]\$/,/^\$/p" "$dist/$app_id.desktop"
 }
@@ -22,6 +22,8 @@ action board | grep -qx 'Exec=vorpa-sms --board'
 action board | grep -qx 'Name=号码面板'
 action history | grep -qx 'Exec=vorpa-sms --history'
 action history | grep -qx 'Name=历史记录'
+action stats | grep -qx 'Exec=vorpa-sms --stats'
+action stats | grep -qx 'Name=统计'
 
 for page in vorpa-sms vorpa-sim vorpa-cli; do
     warnings="$(groff -man -Kutf8 -Tutf8 -ww -z "$dist/man/$page.1" 2>&1)"

@@ -47,6 +47,9 @@ struct Desktop {
     bool boardShown() {
         return shell->boardWindow() != nullptr && shell->boardWindow()->isVisible();
     }
+    bool statsShown() {
+        return shell->statsWindow() != nullptr && shell->statsWindow()->isVisible();
+    }
 };
 
 // Every widget of the window with its name, place and size.
@@ -86,8 +89,8 @@ void ShellTest::trayMenuHoldsTheEntries() {
                            : action->objectName() + QLatin1Char(' ') + action->text());
     }
     QCOMPARE(entries, QStringList({q("菜单项_显示主窗口 显示主窗口"), q("菜单项_号码面板 号码面板"),
-                                   q("菜单项_历史记录 历史记录"), QStringLiteral("-"),
-                                   q("菜单项_退出 退出")}));
+                                   q("菜单项_历史记录 历史记录"), q("菜单项_统计 统计"),
+                                   QStringLiteral("-"), q("菜单项_退出 退出")}));
     QCOMPARE(desktop.shell->trayMenu().objectName(), q("菜单_托盘"));
 }
 
@@ -185,6 +188,39 @@ void ShellTest::boardEntryAndCtrlBOpenOneBoard() {
     QCOMPARE(desktop.main->findChildren<QShortcut*>(q("快捷键_号码面板")).size(), 1);
     desktop.shell->show(ShellRequest::ShowBoard);
     QCOMPARE(desktop.shell->boardWindow(), first);
+}
+
+// The statistics open from the menu and from Ctrl+T in the main window: one window, shown again
+// after closing; the key types nothing and the main window gains no control.
+void ShellTest::statsEntryAndCtrlTOpenOneStatisticsWindow() {
+    const QStringList before = plainWindowControls();
+    QVERIFY(!before.isEmpty());
+    Desktop desktop;
+    QVERIFY(QTest::qWaitForWindowExposed(desktop.main.get()));
+    QVERIFY(desktop.shell->statsWindow() == nullptr);
+    desktop.entry("菜单项_统计")->trigger();
+    QVERIFY(desktop.statsShown());
+    StatsWindow* first = desktop.shell->statsWindow();
+    QCOMPARE(first->windowTitle(), q("统计 - Vorpa 短信接码"));
+    QCOMPARE(first->objectName(), q("窗口_统计"));
+    QVERIFY(first->isWindow());
+    first->close();
+    QVERIFY(!desktop.statsShown());
+
+    desktop.main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(desktop.main.get()));
+    auto* user = desktop.main->findChild<QLineEdit*>(q("编辑框_用户名"));
+    user->setFocus();
+    QTest::keyClicks(user, QStringLiteral("vorpa"));
+    QTest::keyClick(user, Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(desktop.statsShown());
+    QCOMPARE(desktop.shell->statsWindow(), first);
+    QCOMPARE(user->text(), QStringLiteral("vorpa"));
+    QCOMPARE(desktop.main->findChildren<QShortcut*>(q("快捷键_统计")).size(), 1);
+    QCOMPARE(widgetsOf(*desktop.main), before);
+    // Closing the main window closes it too.
+    desktop.main->close();
+    QVERIFY(!desktop.statsShown());
 }
 
 void ShellTest::quitClosesEveryWindow() {

@@ -12,6 +12,7 @@ class ShellTest : public QObject {
     void showMainBringsTheWindowBack();
     void ctrlHOpensTheHistoryAndLeavesTheMainWindowAlone();
     void boardEntryAndCtrlBOpenOneBoard();
+    void statsEntryAndCtrlTOpenOneStatisticsWindow();
     void quitClosesEveryWindow();
     void closingTheMainWindowClosesTheHistory();
     void closingTheMainWindowClosesTheBoard();

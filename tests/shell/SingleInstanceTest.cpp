@@ -120,6 +120,8 @@ void SingleInstanceTest::laterStartsHandOverAndEnd_data() {
         << QStringList{QStringLiteral("--history")} << int(ShellRequest::ShowHistory);
     QTest::newRow("vorpa-sms --board")
         << QStringList{QStringLiteral("--board")} << int(ShellRequest::ShowBoard);
+    QTest::newRow("vorpa-sms --stats")
+        << QStringList{QStringLiteral("--stats")} << int(ShellRequest::ShowStats);
 }
 
 // This process is the running client (with its shell); the real program started again asks
@@ -148,6 +150,9 @@ void SingleInstanceTest::laterStartsHandOverAndEnd() {
     QCOMPARE(received, std::vector<ShellRequest>{static_cast<ShellRequest>(request)});
     if (request == int(ShellRequest::ShowHistory)) {
         QVERIFY(shell.historyWindow() != nullptr && shell.historyWindow()->isVisible());
+    } else if (request == int(ShellRequest::ShowStats)) {
+        QVERIFY(shell.statsWindow() != nullptr && shell.statsWindow()->isVisible());
+        QVERIFY(shell.historyWindow() == nullptr);
     } else if (request == int(ShellRequest::ShowBoard)) {
         QVERIFY(shell.boardWindow() != nullptr && shell.boardWindow()->isVisible());
         QVERIFY(shell.historyWindow() == nullptr);

@@ -317,6 +317,19 @@ TEST_F(StartOptionsTest, BoardOptionOpensTheNumberBoard) {
     EXPECT_NE(plan({"--help"}).standardOutput.find("--board"), std::string::npos);
 }
 
+TEST_F(StartOptionsTest, StatsOptionOpensTheStatisticsWindow) {
+    EXPECT_FALSE(plan({}).openStats);
+    const StartPlan p = plan({"--stats"});
+    ASSERT_FALSE(p.exitStatus) << p.standardError;
+    EXPECT_TRUE(p.openStats);
+    EXPECT_FALSE(p.openHistory);
+    EXPECT_FALSE(p.openBoard);
+    EXPECT_EQ(p.instanceName, plan({}).instanceName);
+    const std::string help = plan({"--help"}).standardOutput;
+    EXPECT_NE(help.find("--stats"), std::string::npos);
+    EXPECT_NE(help.find("Ctrl+T the statistics window"), std::string::npos);
+}
+
 // One client per service address and settings file: the same pair always gives the same
 // name, a different one another; every name is a valid bus name under the app id.
 TEST_F(StartOptionsTest, InstanceNameFollowsTheAddressAndTheSettingsFile) {

@@ -1,0 +1,219 @@
+#include "history/StatsLayout.h"
+
+#include "history/HistoryRecorder.h"
+#include "history/HistorySchema.h"
+
+namespace vorpa::history_schema {
+namespace {
+
+// One of the outcome constants as an SQL literal (they hold no quote).
+std::string literal(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+// The day of the row `r` as stats_days keys it.
+std::string dayOf(std::string_view r) {
+    return std::string(r) + ".time / " + std::to_string(kMsPerStatsDay);
+}
+
+// The statements that add the row `r` to the aggregates (sign "1") or take it out ("-1"). A
+// key whose figures drop to nothing is deleted, so that pruning leaves no empty keys behind.
+std::string applyRow(std::string_view r, std::string_view sign) {
+    const std::string R(r);
+    const std::string S(sign);
+    const std::string price = "(SELECT price FROM projects WHERE id = " + R + ".project)";
+    const std::string key = dayOf(r) + ", " + R + ".project, coalesce(" + R + ".account, '')";
+    const std::string keyMatch = "day = " + dayOf(r) + " AND project = " + R +
+                                 ".project AND account = coalesce(" + R + ".account, '')";
+    const std::string seconds = "max(" + R + ".sms_after, 0) / 1000";
+    const std::string waited =
+        countedRental(r) + " AND " + R + ".sms IS NOT NULL AND " + R + ".sms_after IS NOT NULL";
+    std::string sql =
+        "INSERT INTO stats_days(day, project, account, rentals, codes, priced, spent) SELECT " +
+        key + ", " + S + ", " + S + " * (" + R + ".sms IS NOT NULL), " + S + " * (" + price +
+        " IS NOT NULL AND " + priceKept(r) + "), " + S + " * CASE WHEN " + priceKept(r) +
+        " THEN coalesce(" + price + ", 0) ELSE 0 END WHERE " + countedRental(r) +
+        " ON CONFLICT(day, project, account) DO UPDATE SET rentals = rentals + excluded.rentals,"
+        " codes = codes + excluded.codes, priced = priced + excluded.priced,"
+        " spent = spent + excluded.spent;\n"
+        "INSERT INTO stats_waits(day, project, account, seconds, count) SELECT " +
+        key + ", " + seconds + ", " + S + " WHERE " + waited +
+        " ON CONFLICT(day, project, account, seconds) DO UPDATE SET"
+        " count = count + excluded.count;\n";
+    if (sign != "1") {
+        sql += "DELETE FROM stats_days WHERE " + keyMatch + " AND rentals = 0;\n";
+        sql += "DELETE FROM stats_waits WHERE " + keyMatch + " AND seconds = " + seconds +
+               " AND count = 0;\n";
+    }
+    return sql;
+}
+
+// Whether an update left the row under the same aggregate key (what recording does: it
+// attaches an SMS or an outcome, never moves a row).
+std::string sameKey() {
+    return "(OLD.kind IS NEW.kind AND OLD.time IS NEW.time AND OLD.account IS NEW.account AND "
+           "OLD.project IS NEW.project AND OLD.number IS NEW.number)";
+}
+
+// The figures of the row `r` as 1 or 0 each, and its price when kept.
+struct RowFigures {
+    std::string rental, code, priced, spent;
+};
+
+RowFigures figuresOf(std::string_view r) {
+    const std::string R(r);
+    const std::string counted = countedRental(r);
+    const std::string price = "(SELECT price FROM projects WHERE id = " + R + ".project)";
+    return {counted, "(" + counted + " AND " + R + ".sms IS NOT NULL)",
+            "(" + counted + " AND " + price + " IS NOT NULL AND " + priceKept(r) + ")",
+            "(CASE WHEN " + counted + " AND " + priceKept(r) + " THEN coalesce(" + price +
+                ", 0) ELSE 0 END)"};
+}
+
+// An SMS or outcome attached to a row that stays under its key: the difference of its
+// figures in one step, and its wait moved between seconds only when it changed.
+std::string changeInPlace() {
+    const RowFigures was = figuresOf("OLD");
+    const RowFigures is = figuresOf("NEW");
+    const std::string key = dayOf("NEW") + ", NEW.project, coalesce(NEW.account, '')";
+    const std::string keyMatch =
+        "day = " + dayOf("NEW") +
+        " AND project = NEW.project AND account = coalesce(NEW.account, '')";
+    auto waited = [](std::string_view r) {
+        const std::string R(r);
+        return "(" + countedRental(r) + " AND " + R + ".sms IS NOT NULL AND " + R +
+               ".sms_after IS NOT NULL)";
+    };
+    auto seconds = [](std::string_view r) {
+        return "max(" + std::string(r) + ".sms_after, 0) / 1000";
+    };
+    const std::string sameWait = "(" + waited("OLD") + " AND " + waited("NEW") + " AND " +
+                                 seconds("OLD") + " = " + seconds("NEW") + ")";
+    auto moveWait = [&](std::string_view r, std::string_view sign) {
+        return "INSERT INTO stats_waits(day, project, account, seconds, count) SELECT " + key +
+               ", " + seconds(r) + ", " + std::string(sign) + " WHERE " + waited(r) + " AND NOT " +
+               sameWait +
+               " ON CONFLICT(day, project, account, seconds) DO UPDATE SET"
+               " count = count + excluded.count;\n";
+    };
+    // Terms on OLD and NEW alone are weighed once, before any lookup: a statement whose
+    // condition is false costs next to nothing.
+    const std::string changed = "(" + is.rental + " <> " + was.rental + " OR " + is.code + " <> " +
+                                was.code + " OR " + is.priced + " <> " + was.priced + " OR " +
+                                is.spent + " <> " + was.spent + ")";
+    return "INSERT INTO stats_days(day, project, account, rentals, codes, priced, spent) SELECT " +
+           key + ", " + is.rental + " - " + was.rental + ", " + is.code + " - " + was.code + ", " +
+           is.priced + " - " + was.priced + ", " + is.spent + " - " + was.spent + " WHERE " +
+           changed +
+           " ON CONFLICT(day, project, account) DO UPDATE SET"
+           " rentals = rentals + excluded.rentals, codes = codes + excluded.codes,"
+           " priced = priced + excluded.priced, spent = spent + excluded.spent;\n" +
+           "DELETE FROM stats_days WHERE " + was.rental + " AND NOT " + is.rental + " AND " +
+           keyMatch + " AND rentals = 0;\n" + moveWait("OLD", "-1") + moveWait("NEW", "1") +
+           "DELETE FROM stats_waits WHERE " + waited("OLD") + " AND NOT " + sameWait + " AND " +
+           keyMatch + " AND seconds = " + seconds("OLD") + " AND count = 0;\n";
+}
+
+// The columns of entries_text, as the triggers fill them.
+constexpr std::string_view kTextColumns = "number, code, sms, account, peer";
+
+std::string textValues(std::string_view r) {
+    const std::string R(r);
+    return R + ".id, " + R + ".number, " + R + ".code, " + R + ".sms, " + R + ".account, " + R +
+           ".peer";
+}
+
+std::string layout() {
+    const std::string addText = "INSERT INTO entries_text(rowid, " + std::string(kTextColumns) +
+                                ") VALUES(" + textValues("NEW") + ");\n";
+    const std::string removeText = "INSERT INTO entries_text(entries_text, rowid, " +
+                                   std::string(kTextColumns) + ") VALUES('delete', " +
+                                   textValues("OLD") + ");\n";
+    return R"sql(
+CREATE TABLE stats_days(
+    day INTEGER NOT NULL,
+    project INTEGER NOT NULL,
+    account TEXT NOT NULL,
+    rentals INTEGER NOT NULL,
+    codes INTEGER NOT NULL,
+    priced INTEGER NOT NULL,
+    spent INTEGER NOT NULL,
+    PRIMARY KEY(day, project, account)
+) WITHOUT ROWID;
+CREATE TABLE stats_waits(
+    day INTEGER NOT NULL,
+    project INTEGER NOT NULL,
+    account TEXT NOT NULL,
+    seconds INTEGER NOT NULL,
+    count INTEGER NOT NULL,
+    PRIMARY KEY(day, project, account, seconds)
+) WITHOUT ROWID;
+CREATE VIRTUAL TABLE entries_text USING fts5()sql" +
+           std::string(kTextColumns) +
+           R"sql(, content='entries', content_rowid='id',
+    tokenize='trigram', detail='none', columnsize=0);
+CREATE TRIGGER stats_insert AFTER INSERT ON entries BEGIN
+)sql" + applyRow("NEW", "1") +
+           addText + R"sql(END;
+CREATE TRIGGER stats_delete AFTER DELETE ON entries BEGIN
+)sql" + applyRow("OLD", "-1") +
+           removeText + R"sql(END;
+CREATE TRIGGER stats_update AFTER UPDATE OF sms, sms_after, outcome ON entries
+WHEN )sql" +
+           sameKey() + " AND (" + countedRental("OLD") + " OR " + countedRental("NEW") +
+           ") BEGIN\n" + changeInPlace() +
+           R"sql(END;
+CREATE TRIGGER stats_rekey AFTER UPDATE OF kind, time, account, project, number ON entries
+WHEN NOT )sql" +
+           sameKey() + " BEGIN\n" + applyRow("OLD", "-1") + applyRow("NEW", "1") + R"sql(END;
+CREATE TRIGGER entries_text_update AFTER UPDATE OF number, code, sms, account, peer ON entries
+BEGIN
+)sql" + removeText +
+           addText + "END;\n";
+}
+
+// The aggregates of the rows already on file, then their text index.
+std::string fill() {
+    return "INSERT INTO stats_days(day, project, account, rentals, codes, priced, spent) SELECT " +
+           dayOf("e") +
+           ", e.project, coalesce(e.account, ''), count(*), count(e.sms),"
+           " sum(p.price IS NOT NULL AND " +
+           priceKept("e") + "), sum(CASE WHEN " + priceKept("e") +
+           " THEN coalesce(p.price, 0) ELSE 0 END)"
+           " FROM entries e LEFT JOIN projects p ON p.id = e.project WHERE " +
+           countedRental("e") +
+           " GROUP BY 1, 2, 3;\n"
+           "INSERT INTO stats_waits(day, project, account, seconds, count) SELECT " +
+           dayOf("e") +
+           ", e.project, coalesce(e.account, ''), max(e.sms_after, 0) / 1000, count(*)"
+           " FROM entries e WHERE " +
+           countedRental("e") +
+           " AND e.sms IS NOT NULL AND e.sms_after IS NOT NULL GROUP BY 1, 2, 3, 4;\n"
+           "INSERT INTO entries_text(entries_text) VALUES('rebuild');\n";
+}
+
+}  // namespace
+
+std::string countedRental(std::string_view alias) {
+    const std::string a(alias);
+    return "(" + numberRowKinds(a + ".kind") + " AND " + a + ".number IS NOT NULL AND " + a +
+           ".project IS NOT NULL AND (" + a + ".outcome IS NULL OR " + a + ".outcome IN (" +
+           literal(kOutcomeReleased) + ", " + literal(kOutcomeBlacklisted) + ", " +
+           literal(kOutcomeHeld) + ")))";
+}
+
+std::string priceKept(std::string_view alias) {
+    const std::string a(alias);
+    return "(" + a + ".sms IS NOT NULL OR " + a + ".outcome IS NULL OR " + a +
+           ".outcome = " + literal(kOutcomeHeld) + ")";
+}
+
+int migrateToStatsLayout(sqlite::Connection& db) {
+    int rc = db.exec(layout());
+    if (rc == SQLITE_OK) {
+        rc = db.exec(fill());
+    }
+    return rc;
+}
+
+}  // namespace vorpa::history_schema

@@ -1,0 +1,32 @@
+#pragma once
+
+// The parts of the history's layout that keep reading fast on a large file, each kept up to
+// date by triggers inside the transaction that changes `entries` (recording, pruning,
+// forgetting), so that they can never disagree with the rows:
+//   - stats_days: per UTC day, project row and account, the figures of the rentals of that day
+//     (history/HistoryStats.h says what counts);
+//   - stats_waits: per the same key, how many of them waited how many whole seconds for
+//     their SMS (the median and 90th percentile come from these counts);
+//   - entries_text: an FTS5 trigram index (no copy of the text, no positions) over each row's
+//     number, code, SMS, account and peer, which finds the candidates of a text filter.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "history/Sqlite.h"
+
+namespace vorpa::history_schema {
+
+inline constexpr std::int64_t kMsPerStatsDay = 24LL * 60 * 60 * 1000;
+
+// Adds the tables and triggers to a file of the earlier layout and fills them from its rows;
+// inside the caller's transaction.
+int migrateToStatsLayout(sqlite::Connection& db);
+
+// An SQL condition on the row `alias` ("e", "NEW", "OLD"): the row is a counted rental.
+std::string countedRental(std::string_view alias);
+// An SQL condition on the row `alias`: the service kept the rental's price.
+std::string priceKept(std::string_view alias);
+
+}  // namespace vorpa::history_schema

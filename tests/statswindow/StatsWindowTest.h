@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QObject>
+
+class StatsWindowTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void showsTheProjectsOfTheLast30Days();
+    void headerSortsByAnyColumn();
+    void choosingAProjectShowsItsCharts();
+    void periodAndAccountFilters();
+    void copiesAndExportsTheTable();
+    void recordsOfThisClientAndOthersComeIn();
+    void waitBucketsHoldEveryWait();
+};
