@@ -4,9 +4,12 @@
 
 #include "tests/shell/BoardFiguresTest.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -239,6 +242,20 @@ void BoardFiguresTest::aWaitingRowShowsTheUsualWait() {
             window.model().index(0, BoardTableModel::kState).data(Qt::ToolTipRole).toString())
             .text;
     QVERIFY2(tip.contains(q("中位时间 0:38")), qPrintable(tip));
+
+    // The window with the chooser's list open over it, as each draws itself.
+    if (const QString shot = qEnvironmentVariable("VORPA_BOARD_FIGURES_SCREENSHOT");
+        !shot.isEmpty()) {
+        window.resize(940, 420);
+        desktop.chooser().showPopup();
+        QWidget* list = desktop.chooser().view()->window();
+        QTRY_VERIFY(list->isVisible());
+        QPixmap picture = window.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(window.mapFromGlobal(list->mapToGlobal(QPoint(0, 0))), list->grab());
+        painter.end();
+        QVERIFY(picture.save(shot));
+    }
 }
 
 void BoardFiguresTest::aNewRecordIsReadIn() {
