@@ -25,7 +25,7 @@ ProjectFigures figuresOf(const HistoryStats& stats) {
 }  // namespace
 
 BoardFigures::BoardFigures(const std::string& path, QObject* parent)
-    : QObject(parent), reader_(std::make_unique<HistoryReader>(path)) {
+    : QObject(parent), path_(path) {
     soon_ = new QTimer(this);
     soon_->setSingleShot(true);
     soon_->setInterval(kRecordedDelayMs);
@@ -40,6 +40,10 @@ BoardFigures::~BoardFigures() {
 void BoardFigures::attach(BoardWindow* window) {
     window_ = window;
     if (window != nullptr) {
+        // The reading thread starts with the first board window: most runs never open one.
+        if (!reader_) {
+            reader_ = std::make_unique<HistoryReader>(path_);
+        }
         connect(window, &BoardWindow::figuresWanted, this, &BoardFigures::read);
         read();
     }

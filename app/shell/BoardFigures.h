@@ -44,6 +44,7 @@ class BoardFigures : public QObject {
     void figuresShown();
 
   private:
+    std::string path_;
     std::unique_ptr<HistoryReader> reader_;
     QPointer<BoardWindow> window_;
     QTimer* soon_ = nullptr;
