@@ -23,6 +23,8 @@ class BoardControl {
     virtual bool loggedIn() const = 0;
     // Whether an arrived SMS is announced on the desktop (pz.ini [提醒] 通知).
     virtual bool announceSms() const = 0;
+    // The account the main window has logged in with (GBK); empty before a login.
+    virtual std::string account() const { return {}; }
     // The clock of the rows' times, in milliseconds since the Unix epoch.
     virtual std::int64_t wallMs() const = 0;
 

@@ -9,9 +9,11 @@
 #include <unordered_set>
 
 #include "app/boardwindow/BoardControl.h"
+#include "app/boardwindow/FigureTexts.h"
 #include "app/widgets/LocalText.h"
 #include "app/widgets/PlainToolTip.h"
 #include "board/BoardTexts.h"
+#include "util/Encoding.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -90,7 +92,7 @@ QVariant BoardTableModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 // A cell's tooltip as text, before it is made plain.
-static QString toolTipText(const BoardRow& row, int column) {
+static QString toolTipText(const BoardRow& row, int column, const ProjectFigure* figure) {
     switch (column) {
         // Rows rented before a login with another account stay with the one that rented them.
         case BoardTableModel::kNumber:
@@ -98,8 +100,13 @@ static QString toolTipText(const BoardRow& row, int column) {
         case BoardTableModel::kProject:
             return u"项目 %1"_s.arg(fromLocal(row.project.id)) +
                    (row.holdFor ? u"，保留给项目 %1"_s.arg(fromLocal(row.holdFor->id)) : QString());
-        case BoardTableModel::kState:
-            return fromLocal(rowReason(row));
+        case BoardTableModel::kState: {
+            QString tip = fromLocal(rowReason(row));
+            if (figure != nullptr && row.state == RowState::Waiting) {
+                tip += (tip.isEmpty() ? QString() : u"\n"_s) + figuresToolTip(*figure);
+            }
+            return tip;
+        }
         case BoardTableModel::kSms:
             return fromLocal(row.sms);
         case BoardTableModel::kCode:
@@ -135,7 +142,7 @@ QVariant BoardTableModel::data(const QModelIndex& index, int role) const {
             }
         case Qt::ToolTipRole: {
             // Every part may come from the service or an SMS: shown as written, never as HTML.
-            const QString tip = plainToolTip(toolTipText(*row, column));
+            const QString tip = plainToolTip(toolTipText(*row, column, figureOf(*row)));
             return tip.isEmpty() ? QVariant() : QVariant(tip);
         }
         case Qt::FontRole:
@@ -168,6 +175,13 @@ QString BoardTableModel::stateText(const BoardRow& row) const {
     if (const auto elapsed = elapsedMs(row)) {
         shown += QLatin1String("  ") + elapsedText(*elapsed);
     }
+    // While it waits: how long a number of its project usually waits, to weigh this one's.
+    if (const ProjectFigure* figure = figureOf(row);
+        figure != nullptr && row.state == RowState::Waiting && !row.number.empty()) {
+        if (const QString usual = usualWaitText(*figure); !usual.isEmpty()) {
+            shown += u"（%1）"_s.arg(usual);
+        }
+    }
     const std::string reason = rowReason(row);
     if (!reason.empty()) {
         shown += u"（%1）"_s.arg(fromLocal(reason));
@@ -195,6 +209,21 @@ QString BoardTableModel::elapsedText(std::int64_t ms) {
                two(seconds % 60);
     }
     return QString::number(seconds / 60) + u':' + two(seconds % 60);
+}
+
+const ProjectFigure* BoardTableModel::figureOf(const BoardRow& row) const {
+    if (figures_ == nullptr) {
+        return nullptr;
+    }
+    const auto found = figures_->find(localToUtf8(row.project.id));
+    return found != figures_->end() && found->second.shown() ? &found->second : nullptr;
+}
+
+void BoardTableModel::setFigures(const ProjectFigures* figures) {
+    figures_ = figures;
+    if (shown_ > 0) {
+        Q_EMIT dataChanged(index(0, kState), index(shown_ - 1, kState));
+    }
 }
 
 void BoardTableModel::noteEnd(const BoardRow& row) {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "board/BoardRow.h"
+#include "board/ProjectFigures.h"
 
 namespace vorpa {
 
@@ -36,6 +37,10 @@ class BoardTableModel : public QAbstractTableModel {
     void rowChanged(std::size_t index);
     void rowsReset();
 
+    // The projects' recent figures: a waiting row shows its project's usual wait. `figures`
+    // outlives the model (null: none); the state cells are read anew.
+    void setFigures(const ProjectFigures* figures);
+
     // The elapsed times of the waiting rows have moved on: their state cells are read anew.
     // False when no row is waiting (nothing to repaint).
     bool tick();
@@ -49,8 +54,11 @@ class BoardTableModel : public QAbstractTableModel {
     // number.
     std::optional<std::int64_t> elapsedMs(const BoardRow& row) const;
     void noteEnd(const BoardRow& row);
+    // The figures of the row's project, when they are shown.
+    const ProjectFigure* figureOf(const BoardRow& row) const;
 
     const BoardControl& board_;
+    const ProjectFigures* figures_ = nullptr;
     // The rows the views know of: the board's rows are added before they are told of.
     int shown_ = 0;
     // When each row that has stopped waiting stopped (the board's wall clock).

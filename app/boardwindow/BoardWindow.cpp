@@ -22,8 +22,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "app/boardwindow/BoardTableModel.h"
+#include "app/boardwindow/FigureItemDelegate.h"
+#include "app/boardwindow/FigureTexts.h"
 #include "app/widgets/BringForward.h"
 #include "app/widgets/Clipboard.h"
 #include "app/widgets/DesktopNotifier.h"
@@ -33,6 +36,7 @@
 #include "app/widgets/RowTable.h"
 #include "app/widgets/TextRowsModel.h"
 #include "board/BoardTexts.h"
+#include "util/Encoding.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -65,6 +69,7 @@ BoardWindow::BoardWindow(BoardControl& board, TextRowsModel& projects, QWidget* 
         chooser_->setCurrentIndex(-1);
         chooser_->clearEditText();
         refreshLogin();
+        Q_EMIT figuresWanted();
     });
     board_.setListener(this);
     refreshLogin();
@@ -201,6 +206,8 @@ ProjectChooser* BoardWindow::createProjectChooser(QWidget* page) {
     completer->setFilterMode(Qt::MatchContains);
     completer->setCompletionMode(QCompleter::PopupCompletion);
     chooser->setCompleter(completer);
+    figureItems_ = new FigureItemDelegate(figures_, kProjectIdColumn, chooser);
+    chooser->setItemDelegate(figureItems_);
     return chooser;
 }
 
@@ -349,6 +356,7 @@ void BoardWindow::showEvent(QShowEvent* event) {
     }
     refreshLogin();
     keepTicking();
+    Q_EMIT figuresWanted();
 }
 
 void BoardWindow::hideEvent(QHideEvent* event) {
@@ -420,6 +428,10 @@ void BoardWindow::rentalEnded(const RentalOutcome& outcome) {
                                          .arg(why);
     } else if (!outcome.failure.empty()) {
         said += u"；%1"_s.arg(fromLocal(outcome.failure));
+    }
+    // A notice given with the rental stays in sight once it has ended.
+    if (!rentalWarning_.isEmpty()) {
+        said += u"  "_s + std::exchange(rentalWarning_, QString());
     }
     say(said);
     board_.refreshBalance();
@@ -524,6 +536,7 @@ void BoardWindow::rent() {
             say(fromLocal(problem));
             return;
         }
+        rentalWarning_ = lowRateWarning(*project);
         say(u"自动换号：为 %1 取号，直到收到 %2 个验证码…"_s.arg(fromLocal(project->title))
                 .arg(count));
         updateActions();
@@ -533,6 +546,7 @@ void BoardWindow::rent() {
         say(board_.renting() ? u"正在取号，请稍候"_s : u"现在不能取号"_s);
         return;
     }
+    rentalWarning_ = lowRateWarning(*project);
     say(u"正在为 %1 取 %2 个号码…"_s.arg(fromLocal(project->title)).arg(count));
     updateActions();
 }
@@ -735,11 +749,43 @@ bool BoardWindow::copy(const QString& copied) {
 }
 
 void BoardWindow::say(const QString& said) {
-    message_->setText(said);
+    // A notice of a marked project rides along until its rental has ended.
+    message_->setText(rentalWarning_.isEmpty() ? said : said + u"  "_s + rentalWarning_);
 }
 
 QString BoardWindow::message() const {
     return message_->text();
+}
+
+// The figures.
+
+void BoardWindow::setProjectFigures(ProjectFigures figures) {
+    figures_ = std::move(figures);
+    model_->setFigures(&figures_);
+    if (QAbstractItemView* list = chooser_->view(); list != nullptr && list->isVisible()) {
+        list->viewport()->update();
+    }
+}
+
+std::string BoardWindow::figuresAccount() const {
+    return localToUtf8(board_.account());
+}
+
+QString BoardWindow::projectItemText(int row) const {
+    return figureItems_->shownText(chooser_->model()->index(row, kProjectTitleColumn));
+}
+
+QString BoardWindow::projectItemToolTip(int row) const {
+    return figureItems_->toolTipOf(chooser_->model()->index(row, kProjectTitleColumn));
+}
+
+QString BoardWindow::lowRateWarning(const BoardProject& project) {
+    const std::string id = localToUtf8(project.id);
+    const auto found = figures_.find(id);
+    if (found == figures_.end() || !found->second.low() || !warnedProjects_.insert(id).second) {
+        return {};
+    }
+    return lowRateNotice(fromLocal(project.title), found->second);
 }
 
 }  // namespace vorpa

@@ -17,11 +17,13 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/boardwindow/BoardControl.h"
 #include "board/BoardListener.h"
 #include "board/BoardRow.h"
+#include "board/ProjectFigures.h"
 
 class QAction;
 class QCheckBox;
@@ -38,6 +40,7 @@ namespace vorpa {
 
 class BoardTableModel;
 class DesktopNotifier;
+class FigureItemDelegate;
 class HeldOfferLabel;
 class ProjectChooser;
 class TextRowsModel;
@@ -62,6 +65,16 @@ class BoardWindow : public QWidget, private BoardListener {
     // The last message shown under the table.
     QString message() const;
 
+    // The projects' recent figures from the history, for the chooser and the waiting rows.
+    void setProjectFigures(ProjectFigures figures);
+    const ProjectFigures& projectFigures() const { return figures_; }
+    // The account the figures are to count (UTF-8): the main window's login.
+    std::string figuresAccount() const;
+    // What the chooser's list shows for the project in row `row` of the project list, and its
+    // tooltip.
+    QString projectItemText(int row) const;
+    QString projectItemToolTip(int row) const;
+
     // The actions of the selected rows, as the buttons, the menu and the keys run them.
     void copyNumbers();
     void copyCodes();
@@ -76,6 +89,8 @@ class BoardWindow : public QWidget, private BoardListener {
     // The SMS of `row` has arrived: the row holds it and is marked, the notice has gone out,
     // and the view repaints it with its next frame.
     void smsShown(int row);
+    // The window has been shown or the login changed: the figures are wanted anew.
+    void figuresWanted();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -120,6 +135,8 @@ class BoardWindow : public QWidget, private BoardListener {
     void noteRowChange(const BoardRow& row);
     void refreshBalanceWhenSettled();
     void keepTicking();
+    // The notice for a marked project, the first time this run it is rented; empty else.
+    QString lowRateWarning(const BoardProject& project);
     bool copy(const QString& text);
     void say(const QString& text);
 
@@ -131,6 +148,12 @@ class BoardWindow : public QWidget, private BoardListener {
     QWidget* loginPage_ = nullptr;
     QWidget* boardPage_ = nullptr;
     ProjectChooser* chooser_ = nullptr;
+    FigureItemDelegate* figureItems_ = nullptr;
+    ProjectFigures figures_;
+    // The marked projects (UTF-8 IDs) whose notice has been given this run.
+    std::unordered_set<std::string> warnedProjects_;
+    // The notice given with the rental under way, said again with its outcome.
+    QString rentalWarning_;
     QSpinBox* count_ = nullptr;
     // 自动换号: the count is the codes wanted; numbers without an SMS are replaced.
     QCheckBox* autoReplace_ = nullptr;

@@ -61,6 +61,10 @@ bool ProgramBoard::loggedIn() const {
     return !state_.login().userId.empty() || !state_.login().token.empty();
 }
 
+std::string ProgramBoard::account() const {
+    return state_.login().userId;
+}
+
 void ProgramBoard::finish(int timeoutMs) {
     if (board_.idle()) {
         return;

@@ -27,6 +27,7 @@ class ProgramBoard : public BoardControl {
     ProgramBoard(AppState& state, BoardSettings settings);
 
     bool loggedIn() const override;
+    std::string account() const override;
     bool announceSms() const override { return state_.announceSms(); }
     std::int64_t wallMs() const override { return driver_.wallMs(); }
 

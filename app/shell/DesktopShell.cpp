@@ -70,6 +70,7 @@ QIcon drawnIcon() {
 
 DesktopShell::DesktopShell(QWidget& mainWindow, HistoryWindowOptions history)
     : main_(mainWindow), historyOptions_(std::move(history)) {
+    figures_ = new BoardFigures(historyOptions_.path, this);
     createMenu();
     for (const ShortcutEntry& entry : kShortcuts) {
         auto* shortcut = new QShortcut(QKeySequence(entry.keys), &main_);
@@ -189,6 +190,7 @@ void DesktopShell::showBoard() {
             return;
         }
         board_->setAttribute(Qt::WA_QuitOnClose, false);
+        figures_->attach(board_.data());
     }
     bringForward(*board_);
 }
@@ -200,6 +202,7 @@ void DesktopShell::historyRecorded() {
     if (!stats_.isNull()) {
         stats_->recorded();
     }
+    figures_->recorded();
 }
 
 void DesktopShell::quit() {

@@ -16,6 +16,7 @@
 
 #include "app/boardwindow/BoardWindow.h"
 #include "app/historywindow/HistoryWindow.h"
+#include "app/shell/BoardFigures.h"
 #include "app/shell/ShellRequest.h"
 #include "app/statswindow/StatsWindow.h"
 
@@ -61,6 +62,8 @@ class DesktopShell : public QObject {
     HistoryWindow* historyWindow() { return history_.data(); }
     BoardWindow* boardWindow() { return board_.data(); }
     StatsWindow* statsWindow() { return stats_.data(); }
+    // What feeds the board window the projects' recent figures.
+    BoardFigures& boardFigures() { return *figures_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,6 +78,7 @@ class DesktopShell : public QObject {
     QPointer<HistoryWindow> history_;
     std::function<std::unique_ptr<BoardWindow>()> makeBoard_;
     QPointer<BoardWindow> board_;
+    BoardFigures* figures_ = nullptr;
     QPointer<StatsWindow> stats_;
     bool closing_ = false;
 };

@@ -4,6 +4,7 @@
 // rows and showing the clock the test sets, taking no action. Header-only.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/boardwindow/BoardControl.h"
@@ -13,6 +14,7 @@ namespace vorpa::testing {
 class IdleBoard : public BoardControl {
   public:
     bool loggedIn() const override { return loggedIn_; }
+    std::string account() const override { return accountName; }
     bool announceSms() const override { return false; }
     std::int64_t wallMs() const override { return now; }
     void setListener(BoardListener* listener) override { listener_ = listener; }
@@ -34,6 +36,7 @@ class IdleBoard : public BoardControl {
 
     BoardListener* listener() const { return listener_; }
     bool loggedIn_ = false;
+    std::string accountName;  // GBK
     std::vector<BoardRow> list;
     std::int64_t now = 0;
 
