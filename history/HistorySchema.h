@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "history/HistoryRecorder.h"
+#include "history/MigrationRun.h"
 #include "history/Sqlite.h"
 
 namespace vorpa::history_schema {
@@ -41,8 +42,10 @@ int inspect(sqlite::Connection& db, FileFacts& facts);
 // Makes the current layout in an empty file, or migrates an older one to it, in one immediate
 // transaction (another process doing the same waits, then finds the work done). A migrated
 // file whose objects are then not exactly a current layout of this build (SchemaObjects.h) is
-// left as it was, and SQLITE_NOTADB says it is not a history.
-int prepare(sqlite::Connection& db);
+// left as it was, and SQLITE_NOTADB says it is not a history. The migration runs under its own
+// deadline and tells its progress as `migration` asks (history/MigrationRun.h); ended early
+// (the connection's stop flag, the deadline) it is rolled back: the file stays at its version.
+int prepare(sqlite::Connection& db, const MigrationOptions& migration = {});
 // prepare without that look: how the known layouts themselves are made.
 int layOut(sqlite::Connection& db);
 

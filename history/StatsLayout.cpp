@@ -172,24 +172,37 @@ BEGIN
            addText + "END;\n";
 }
 
-// The aggregates of the rows already on file, then their text index.
-std::string fill() {
+// The aggregates of one slice of the rows already on file (:low <= id < :high), added to
+// what the slices before left, then the slice's text.
+std::string fillDays() {
     return "INSERT INTO stats_days(day, project, account, rentals, codes, priced, spent) SELECT " +
            dayOf("e") +
            ", e.project, coalesce(e.account, ''), count(*), count(e.sms),"
            " sum(p.price IS NOT NULL AND " +
            priceKept("e") + "), sum(CASE WHEN " + priceKept("e") +
            " THEN coalesce(p.price, 0) ELSE 0 END)"
-           " FROM entries e LEFT JOIN projects p ON p.id = e.project WHERE " +
+           " FROM entries e LEFT JOIN projects p ON p.id = e.project"
+           " WHERE e.id >= :low AND e.id < :high AND " +
            countedRental("e") +
-           " GROUP BY 1, 2, 3;\n"
-           "INSERT INTO stats_waits(day, project, account, seconds, count) SELECT " +
-           dayOf("e") +
+           " GROUP BY 1, 2, 3 ON CONFLICT(day, project, account) DO UPDATE SET"
+           " rentals = rentals + excluded.rentals, codes = codes + excluded.codes,"
+           " priced = priced + excluded.priced, spent = spent + excluded.spent";
+}
+
+std::string fillWaits() {
+    return "INSERT INTO stats_waits(day, project, account, seconds, count) SELECT " + dayOf("e") +
            ", e.project, coalesce(e.account, ''), max(e.sms_after, 0) / 1000, count(*)"
-           " FROM entries e WHERE " +
+           " FROM entries e WHERE e.id >= :low AND e.id < :high AND " +
            countedRental("e") +
-           " AND e.sms IS NOT NULL AND e.sms_after IS NOT NULL GROUP BY 1, 2, 3, 4;\n"
-           "INSERT INTO entries_text(entries_text) VALUES('rebuild');\n";
+           " AND e.sms IS NOT NULL AND e.sms_after IS NOT NULL GROUP BY 1, 2, 3, 4"
+           " ON CONFLICT(day, project, account, seconds) DO UPDATE SET"
+           " count = count + excluded.count";
+}
+
+// What the 'rebuild' command of FTS5 does, a slice at a time.
+std::string fillText() {
+    return "INSERT INTO entries_text(rowid, " + std::string(kTextColumns) + ") SELECT " +
+           textValues("e") + " FROM entries e WHERE e.id >= :low AND e.id < :high";
 }
 
 }  // namespace
@@ -208,10 +221,16 @@ std::string priceKept(std::string_view alias) {
            ".outcome = " + literal(kOutcomeHeld) + ")";
 }
 
-int migrateToStatsLayout(sqlite::Connection& db) {
-    int rc = db.exec(layout());
+int migrateToStatsLayout(MigrationRun& run) {
+    int rc = run.exec(layout());
     if (rc == SQLITE_OK) {
-        rc = db.exec(fill());
+        rc = run.sliced(fillDays(), kDaysWeight);
+    }
+    if (rc == SQLITE_OK) {
+        rc = run.sliced(fillWaits(), kWaitsWeight);
+    }
+    if (rc == SQLITE_OK) {
+        rc = run.sliced(fillText(), kTextWeight);
     }
     return rc;
 }

@@ -14,15 +14,22 @@
 #include <string>
 #include <string_view>
 
-#include "history/Sqlite.h"
+#include "history/MigrationRun.h"
 
 namespace vorpa::history_schema {
 
 inline constexpr std::int64_t kMsPerStatsDay = 24LL * 60 * 60 * 1000;
 
-// Adds the tables and triggers to a file of the earlier layout and fills them from its rows;
-// inside the caller's transaction.
-int migrateToStatsLayout(sqlite::Connection& db);
+// How much work filling them is for each row of a migration, measured at a million rows
+// (indexing a row's text costs about as much as the rest together).
+inline constexpr int kDaysWeight = 1;
+inline constexpr int kWaitsWeight = 1;
+inline constexpr int kTextWeight = 4;
+inline constexpr int kStatsLayoutWeight = kDaysWeight + kWaitsWeight + kTextWeight;
+
+// Adds the tables and triggers to a file of the earlier layout and fills them from its rows,
+// over the ids `run` was planned for; inside the caller's transaction.
+int migrateToStatsLayout(MigrationRun& run);
 
 // An SQL condition on the row `alias` ("e", "NEW", "OLD"): the row is a counted rental.
 std::string countedRental(std::string_view alias);

@@ -1,0 +1,228 @@
+// Bringing a large older file forward: in one transaction that tells its progress, held to a
+// deadline of its own, on a thread of its own while records wait, and rolled back when ended.
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "history/HistorySchema.h"
+#include "history/HistoryStore.h"
+#include "tests/history/HistoryTestSupport.h"
+
+namespace vorpa {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::queryText;
+using testing::rental;
+using testing::sms;
+using testing::TempFolder;
+
+// The rows of the version-2 fixture, and the rentals generated after them.
+constexpr int kFixtureRows = 7;
+constexpr int kGeneratedRows = 4000;
+// Slices this small make the generated file tell its progress many times.
+constexpr std::int64_t kSliceRows = 250;
+
+void runSql(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error != nullptr ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+    ::chmod(path.c_str(), 0600);
+}
+
+std::string secondFixture() {
+    std::ifstream in(std::string(VORPA_HISTORY_FIXTURES) + "/history-v2.sql", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Lets a test hold the migration at a point of its progress, and let it go on.
+class Gate {
+  public:
+    // Called by the migration: waits while the gate is shut at `percent` or beyond.
+    void pass(int percent) {
+        std::unique_lock lock(mutex_);
+        seen_.push_back(percent);
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return open_ || percent < shutAt_; });
+    }
+    void shutAt(int percent) {
+        const std::lock_guard lock(mutex_);
+        shutAt_ = percent;
+    }
+    void open() {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    // Waits until the migration has told `percent` or more.
+    void awaitProgress(int percent) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !seen_.empty() && seen_.back() >= percent; });
+    }
+    std::vector<int> seen() {
+        const std::lock_guard lock(mutex_);
+        return seen_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<int> seen_;
+    int shutAt_ = 101;
+    bool open_ = false;
+};
+
+class HistoryMigrationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(folder());
+        ::chmod(folder().c_str(), 0700);
+        // The fixture, then generated rentals: every tenth with its code after 20 s.
+        runSql(path(), secondFixture() +
+                           "WITH RECURSIVE n(x) AS (SELECT 100 UNION ALL SELECT x + 1 FROM n "
+                           "WHERE x < " +
+                           std::to_string(99 + kGeneratedRows) +
+                           ") INSERT INTO entries(id, kind, time, account, project, number, sms, "
+                           "code, sms_after) SELECT x, 2, 1700000000000 + x * 1000, 'vorpa', 2, "
+                           "'139' || x, CASE WHEN x % 10 = 0 THEN '验证码 ' || x END, "
+                           "CASE WHEN x % 10 = 0 THEN x END, "
+                           "CASE WHEN x % 10 = 0 THEN 20000 END FROM n;");
+        sumOfIds_ = queryText(path(), "SELECT sum(id) FROM entries");
+    }
+
+    std::string folder() const { return temp_.file("data/vorpa-sms"); }
+    std::string path() const { return folder() + "/history.db"; }
+    std::string version() const { return queryText(path(), "PRAGMA user_version"); }
+
+    // The file as the test made it: still version 2, every row there.
+    void expectUntouched() {
+        EXPECT_EQ(version(), "2");
+        EXPECT_EQ(queryText(path(), "SELECT sum(id) FROM entries"), sumOfIds_);
+    }
+
+    TempFolder temp_;
+    std::string sumOfIds_;
+};
+
+TEST_F(HistoryMigrationTest, TellsItsProgressAsItGoes) {
+    std::vector<int> told;
+    auto store = HistoryStore::open(path(), {.keepDays = 0,
+                                             .migrationProgress = [&](int p) { told.push_back(p); },
+                                             .migrationSliceRows = kSliceRows});
+    ASSERT_EQ(store->openResult().state, HistoryOpenState::Ready);
+    EXPECT_EQ(version(), std::to_string(history_schema::kCurrentVersion));
+    EXPECT_EQ(store->count({}), kFixtureRows + kGeneratedRows);
+    ASSERT_GE(told.size(), 10U);
+    EXPECT_EQ(told.front(), 0);
+    EXPECT_EQ(told.back(), 100);
+    for (std::size_t i = 1; i < told.size(); ++i) {
+        EXPECT_GT(told[i], told[i - 1]);
+    }
+    // The slices add up to what one pass over the rows gives.
+    const HistoryStats stats = store->stats({.projectId = "1002"});
+    ASSERT_EQ(stats.projects.size(), 1U);
+    EXPECT_EQ(stats.projects[0].rentals, 1 + kGeneratedRows);
+    EXPECT_EQ(stats.projects[0].codes, 1 + kGeneratedRows / 10);
+    EXPECT_EQ(store->page({.text = "验证码 1230"}).rows.size(), 1U);
+}
+
+TEST_F(HistoryMigrationTest, IsNotCutByTheDeadlineOfOneStatement) {
+    // A statement may run a millisecond here; the migration has its own, longer deadline.
+    auto store = HistoryStore::open(path(), {.keepDays = 0, .statementLimitMs = 1});
+    EXPECT_EQ(store->openResult().state, HistoryOpenState::Ready);
+    EXPECT_EQ(version(), std::to_string(history_schema::kCurrentVersion));
+}
+
+TEST_F(HistoryMigrationTest, PastItsOwnDeadlineItIsRolledBack) {
+    auto store = HistoryStore::open(path(), {.keepDays = 0, .migrationLimitMs = 1});
+    EXPECT_EQ(store->openResult().state, HistoryOpenState::Unavailable);
+    EXPECT_FALSE(store->record(rental(1000, "13800000001")));
+    expectUntouched();
+}
+
+TEST_F(HistoryMigrationTest, AStopAskedForHalfwayRollsItBack) {
+    std::atomic<bool> stop = false;
+    auto store = HistoryStore::open(path(), {.keepDays = 0,
+                                             .stopRequested = [&] { return stop.load(); },
+                                             .migrationProgress = [&](int p) { stop = p >= 30; },
+                                             .migrationSliceRows = kSliceRows});
+    EXPECT_EQ(store->openResult().state, HistoryOpenState::Unavailable);
+    expectUntouched();
+}
+
+TEST_F(HistoryMigrationTest, InTheBackgroundRecordsWaitAndAreWrittenAfter) {
+    Gate gate;
+    gate.shutAt(40);
+    auto store = HistoryStore::open(path(), {.keepDays = 0,
+                                             .migrationProgress = [&](int p) { gate.pass(p); },
+                                             .migrationSliceRows = kSliceRows,
+                                             .migrateInBackground = true});
+    // open() came back while the migration is held at 40 %.
+    gate.awaitProgress(40);
+    EXPECT_EQ(store->migrationPercent(), gate.seen().back());
+    EXPECT_EQ(store->openResult().state, HistoryOpenState::Ready);
+    EXPECT_TRUE(store->record(rental(1800000000000, "13700000001")));
+    EXPECT_TRUE(store->record(sms(1800000030000, "13700000001", "验证码 424242", "424242")));
+    EXPECT_EQ(store->count({}), 0);  // nothing to read until it is done
+    EXPECT_EQ(version(), "2");
+
+    gate.open();
+    store.reset();  // waits for the records to be written
+    auto reopened = HistoryStore::open(path(), {.keepDays = 0});
+    EXPECT_EQ(version(), std::to_string(history_schema::kCurrentVersion));
+    const auto rows = reopened->page({.number = "13700000001"}).rows;
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].timeMs, 1800000000000);
+    EXPECT_EQ(rows[0].code, "424242");
+    EXPECT_EQ(rows[0].smsTimeMs, 1800000030000);
+    EXPECT_EQ(reopened->count({}), kFixtureRows + kGeneratedRows + 1);
+    EXPECT_EQ(gate.seen().back(), 100);
+}
+
+TEST_F(HistoryMigrationTest, InTheBackgroundItEndsWhenTheRecordsAreWritten) {
+    auto store = HistoryStore::open(path(), {.keepDays = 0, .migrateInBackground = true});
+    EXPECT_TRUE(store->record(rental(1800000000000, "13700000001")));
+    // The records are readable as soon as the migration says it is done.
+    while (store->migrationPercent() != -1) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(store->count({.number = "13700000001"}), 1);
+    EXPECT_EQ(version(), std::to_string(history_schema::kCurrentVersion));
+}
+
+TEST_F(HistoryMigrationTest, AStoreThatGoesWithNothingWaitingStopsItsMigration) {
+    Gate gate;
+    gate.shutAt(20);
+    auto store = HistoryStore::open(path(), {.keepDays = 0,
+                                             .migrationProgress = [&](int p) { gate.pass(p); },
+                                             .migrationSliceRows = kSliceRows,
+                                             .migrateInBackground = true});
+    gate.awaitProgress(20);
+    std::thread letGo([&] {
+        // The stop is seen at the next statement, after the gate.
+        gate.open();
+    });
+    store.reset();
+    letGo.join();
+    expectUntouched();
+}
+
+}  // namespace
+}  // namespace vorpa
