@@ -1,17 +1,9 @@
 // Bringing a large older file forward: in one transaction that tells its progress, held to a
 // deadline of its own, on a thread of its own while records wait, and rolled back when ended.
 
-#include <sqlite3.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,91 +11,26 @@
 #include "history/HistorySchema.h"
 #include "history/HistoryStore.h"
 #include "tests/history/HistoryTestSupport.h"
+#include "tests/history/MigrationTestSupport.h"
 
 namespace vorpa {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::kFixtureRows;
+using testing::kGeneratedRows;
+using testing::kSliceRows;
+using testing::MigrationGate;
 using testing::queryText;
 using testing::rental;
 using testing::sms;
 using testing::TempFolder;
 
-// The rows of the version-2 fixture, and the rentals generated after them.
-constexpr int kFixtureRows = 7;
-constexpr int kGeneratedRows = 4000;
-// Slices this small make the generated file tell its progress many times.
-constexpr std::int64_t kSliceRows = 250;
-
-void runSql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-    ::chmod(path.c_str(), 0600);
-}
-
-std::string secondFixture() {
-    std::ifstream in(std::string(VORPA_HISTORY_FIXTURES) + "/history-v2.sql", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Lets a test hold the migration at a point of its progress, and let it go on.
-class Gate {
-  public:
-    // Called by the migration: waits while the gate is shut at `percent` or beyond.
-    void pass(int percent) {
-        std::unique_lock lock(mutex_);
-        seen_.push_back(percent);
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return open_ || percent < shutAt_; });
-    }
-    void shutAt(int percent) {
-        const std::lock_guard lock(mutex_);
-        shutAt_ = percent;
-    }
-    void open() {
-        const std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    // Waits until the migration has told `percent` or more.
-    void awaitProgress(int percent) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !seen_.empty() && seen_.back() >= percent; });
-    }
-    std::vector<int> seen() {
-        const std::lock_guard lock(mutex_);
-        return seen_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<int> seen_;
-    int shutAt_ = 101;
-    bool open_ = false;
-};
-
 class HistoryMigrationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fs::create_directories(folder());
-        ::chmod(folder().c_str(), 0700);
-        // The fixture, then generated rentals: every tenth with its code after 20 s.
-        runSql(path(), secondFixture() +
-                           "WITH RECURSIVE n(x) AS (SELECT 100 UNION ALL SELECT x + 1 FROM n "
-                           "WHERE x < " +
-                           std::to_string(99 + kGeneratedRows) +
-                           ") INSERT INTO entries(id, kind, time, account, project, number, sms, "
-                           "code, sms_after) SELECT x, 2, 1700000000000 + x * 1000, 'vorpa', 2, "
-                           "'139' || x, CASE WHEN x % 10 = 0 THEN '验证码 ' || x END, "
-                           "CASE WHEN x % 10 = 0 THEN x END, "
-                           "CASE WHEN x % 10 = 0 THEN 20000 END FROM n;");
+        ASSERT_EQ(testing::makeLargeSecondLayout(
+                      path(), std::string(VORPA_HISTORY_FIXTURES) + "/history-v2.sql"),
+                  "");
         sumOfIds_ = queryText(path(), "SELECT sum(id) FROM entries");
     }
 
@@ -168,7 +95,7 @@ TEST_F(HistoryMigrationTest, AStopAskedForHalfwayRollsItBack) {
 }
 
 TEST_F(HistoryMigrationTest, InTheBackgroundRecordsWaitAndAreWrittenAfter) {
-    Gate gate;
+    MigrationGate gate;
     gate.shutAt(40);
     auto store = HistoryStore::open(path(), {.keepDays = 0,
                                              .migrationProgress = [&](int p) { gate.pass(p); },
@@ -208,7 +135,7 @@ TEST_F(HistoryMigrationTest, InTheBackgroundItEndsWhenTheRecordsAreWritten) {
 }
 
 TEST_F(HistoryMigrationTest, AStoreThatGoesWithNothingWaitingStopsItsMigration) {
-    Gate gate;
+    MigrationGate gate;
     gate.shutAt(20);
     auto store = HistoryStore::open(path(), {.keepDays = 0,
                                              .migrationProgress = [&](int p) { gate.pass(p); },
