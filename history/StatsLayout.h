@@ -20,8 +20,9 @@ namespace vorpa::history_schema {
 
 inline constexpr std::int64_t kMsPerStatsDay = 24LL * 60 * 60 * 1000;
 
-// How much work filling them is for each row of a migration, measured at a million rows
-// (indexing a row's text costs about as much as the rest together).
+// How much work filling them is for each row of a migration, as measured on a file of 300,000
+// rentals with SMS (indexing the text takes about two thirds of the time), so that the progress
+// a migration tells moves at an even pace.
 inline constexpr int kDaysWeight = 1;
 inline constexpr int kWaitsWeight = 1;
 inline constexpr int kTextWeight = 4;
