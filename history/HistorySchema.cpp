@@ -134,12 +134,13 @@ int migrate1To2(MigrationRun& run) {
 // Brings the file from `from` to the current version, one step after another; inside the
 // caller's transaction. A new file starts as version 2 and takes the same steps. The ids of the
 // rows stay the same through every step: the steps that read all rows go over them in slices.
-int migrate(MigrationRun& run, std::int64_t from) {
+int migrate(MigrationRun& run, std::int64_t from, std::int64_t to = kCurrentVersion) {
     std::int64_t firstId = 0;
     std::int64_t lastId = -1;
     int rc = idRange(run.db(), "entries", firstId, lastId);
     if (rc == SQLITE_OK) {
-        run.plan(firstId, lastId, (from == 1 ? kCopyWeight : 0) + kStatsLayoutWeight);
+        run.plan(firstId, lastId,
+                 (from == 1 ? kCopyWeight : 0) + (from < 4 && to >= 4 ? kStatsLayoutWeight : 0));
     }
     if (rc == SQLITE_OK && from == 1) {
         rc = migrate1To2(run);
@@ -149,8 +150,12 @@ int migrate(MigrationRun& run, std::int64_t from) {
         rc = run.exec(kVersion2To3);
         from = 3;
     }
-    if (rc == SQLITE_OK && from < 4) {
+    if (rc == SQLITE_OK && from == 3 && to >= 4) {
         rc = migrateToStatsLayout(run);
+        from = 4;
+    }
+    if (rc == SQLITE_OK && from == 4 && to >= 5) {
+        rc = replaceStatsTriggers(run);
     }
     return rc;
 }
@@ -244,6 +249,27 @@ int prepareLayout(sqlite::Connection& db, bool checkMigration, const MigrationOp
 }
 
 }  // namespace
+
+int layOutAt(sqlite::Connection& db, std::int64_t version) {
+    int rc = db.exec("BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) {
+        MigrationRun run(db, {});
+        rc = db.exec(version2());
+        if (rc == SQLITE_OK) {
+            rc = migrate(run, 2, version);
+        }
+    }
+    if (rc == SQLITE_OK) {
+        rc = setVersion(db, version);
+    }
+    if (rc == SQLITE_OK) {
+        rc = db.exec("COMMIT");
+    }
+    if (rc != SQLITE_OK) {
+        db.exec("ROLLBACK");
+    }
+    return rc;
+}
 
 int prepare(sqlite::Connection& db, const MigrationOptions& migration) {
     return prepareLayout(db, true, migration);

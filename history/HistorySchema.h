@@ -18,7 +18,7 @@ namespace vorpa::history_schema {
 inline constexpr std::int64_t kApplicationId = 0x56525048;
 // The layout this build writes. Later builds only add to it (tables, columns, indexes), so an
 // older build can still read a newer file, which it never changes.
-inline constexpr std::int64_t kCurrentVersion = 4;
+inline constexpr std::int64_t kCurrentVersion = 5;
 
 // The layout of version 1: one wide row per entry (the project's ID, title and price in every
 // row). Kept to make fixtures and to test the migration from it.
@@ -48,6 +48,9 @@ int inspect(sqlite::Connection& db, FileFacts& facts);
 int prepare(sqlite::Connection& db, const MigrationOptions& migration = {});
 // prepare without that look: how the known layouts themselves are made.
 int layOut(sqlite::Connection& db);
+// The layout of `version` (2 to the current one) in an empty database, as the build that wrote
+// it made it: how the earlier layouts this build knows are made.
+int layOutAt(sqlite::Connection& db, std::int64_t version);
 
 // The number kept in the file for each kind; stable across versions.
 std::int64_t kindCode(HistoryKind kind);

@@ -53,7 +53,7 @@ class MigrationRun {
     void advance(std::int64_t work);
 
     sqlite::Connection& db_;
-    const MigrationOptions& options_;
+    const MigrationOptions options_;
     sqlite::StatementGuard ownGuard_;
     std::chrono::steady_clock::time_point deadline_;
     std::int64_t firstId_ = 0;

@@ -28,9 +28,12 @@ inline constexpr int kWaitsWeight = 1;
 inline constexpr int kTextWeight = 4;
 inline constexpr int kStatsLayoutWeight = kDaysWeight + kWaitsWeight + kTextWeight;
 
-// Adds the tables and triggers to a file of the earlier layout and fills them from its rows,
-// over the ids `run` was planned for; inside the caller's transaction.
+// Adds the tables and triggers (as layout 4 wrote them) to a file of the earlier layout and
+// fills them from its rows, over the ids `run` was planned for; inside the caller's transaction.
 int migrateToStatsLayout(MigrationRun& run);
+// Layout 5: the same triggers, their outcome tests written as comparisons (a list made SQLite
+// build a temporary table at each run of each statement: most of a record's time).
+int replaceStatsTriggers(MigrationRun& run);
 
 // An SQL condition on the row `alias` ("e", "NEW", "OLD"): the row is a counted rental.
 std::string countedRental(std::string_view alias);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "history/HistorySchema.h"
 #include "history/HistoryStore.h"
 #include "sim/SimServer.h"
 #include "tests/cli/CliProcess.h"
@@ -368,7 +369,8 @@ TEST_F(CliHistoryTest, AnOlderHistoryIsBroughtForwardBeforeTheCommandRecords) {
     CliResult r = run({"rent", "--project", "1001"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     ASSERT_EQ(lines(r.out).size(), 1U);
-    EXPECT_EQ(queryText(historyFile(), "PRAGMA user_version"), "4");
+    EXPECT_EQ(queryText(historyFile(), "PRAGMA user_version"),
+              std::to_string(history_schema::kCurrentVersion));
     EXPECT_EQ(
         queryText(historyFile(), "SELECT count(*) FROM entries WHERE kind = 2 AND number = '" +
                                      lines(r.out)[0] + "'"),

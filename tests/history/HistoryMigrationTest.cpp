@@ -1,21 +1,27 @@
 // Bringing a large older file forward: in one transaction that tells its progress, held to a
 // deadline of its own, on a thread of its own while records wait, and rolled back when ended.
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "history/HistorySchema.h"
 #include "history/HistoryStore.h"
+#include "history/Sqlite.h"
 #include "tests/history/HistoryTestSupport.h"
 #include "tests/history/MigrationTestSupport.h"
 
 namespace vorpa {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::kFixtureRows;
 using testing::kGeneratedRows;
 using testing::kSliceRows;
@@ -149,6 +155,52 @@ TEST_F(HistoryMigrationTest, AStoreThatGoesWithNothingWaitingStopsItsMigration) 
     store.reset();
     letGo.join();
     expectUntouched();
+}
+
+TEST_F(HistoryMigrationTest, TheFourthLayoutKeepsItsFiguresUnderTheNewTriggers) {
+    // A file at layout 4, its rows written through that layout's triggers.
+    const std::string old = temp_.file("four/history.db");
+    fs::create_directories(temp_.file("four"));
+    ::chmod(temp_.file("four").c_str(), 0700);
+    {
+        sqlite::Connection db;
+        ASSERT_EQ(db.open(old, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), SQLITE_OK);
+        ASSERT_EQ(history_schema::layOutAt(db, 4), SQLITE_OK);
+        ASSERT_EQ(db.exec("INSERT INTO projects(id, project_id, title, price) VALUES(1, '1001', "
+                          "'微信', 5000);"
+                          "INSERT INTO entries(kind, time, account, project, number, sms, code, "
+                          "sms_after, outcome, outcome_after) VALUES"
+                          "(2, 1700000000000, 'vorpa', 1, '13900000001', '验证码 111111', "
+                          "'111111', 30000, 'released', 31000),"
+                          "(2, 1700000100000, 'vorpa', 1, '13900000002', NULL, NULL, NULL, "
+                          "'released', 60000),"
+                          "(2, 1700000200000, 'vorpa', 1, '13900000003', NULL, NULL, NULL, NULL, "
+                          "NULL);"),
+                  SQLITE_OK);
+    }
+    ::chmod(old.c_str(), 0600);
+    EXPECT_EQ(queryText(old, "PRAGMA user_version"), "4");
+
+    auto store = HistoryStore::open(old, {.keepDays = 0});
+    ASSERT_EQ(store->openResult().state, HistoryOpenState::Ready);
+    EXPECT_EQ(queryText(old, "PRAGMA user_version"),
+              std::to_string(history_schema::kCurrentVersion));
+    const std::string made = temp_.file("made.db");
+    ASSERT_TRUE(HistoryStore::open(made, {.keepDays = 0})->record(rental(1000, "13800000001")));
+    const std::string schema =
+        "SELECT group_concat(type || ' ' || name || ': ' || sql, ';') FROM (SELECT type, name, "
+        "sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name)";
+    EXPECT_EQ(queryText(old, schema), queryText(made, schema));
+
+    // The third rental's SMS comes now, through the new triggers.
+    ASSERT_TRUE(store->record(sms(1700000245000, "13900000003", "验证码 333333", "333333")));
+    const HistoryStats stats = store->stats({});
+    ASSERT_EQ(stats.projects.size(), 1U);
+    EXPECT_EQ(stats.projects[0].rentals, 3);
+    EXPECT_EQ(stats.projects[0].codes, 2);
+    EXPECT_EQ(stats.projects[0].spentUnits, 10000);  // the one given back without SMS is free
+    EXPECT_EQ(stats.projects[0].medianSeconds(), 30);
+    EXPECT_EQ(store->page({.text = "333333"}).rows.size(), 1U);
 }
 
 }  // namespace
