@@ -17,6 +17,7 @@
 #include "app/program/CodeHook.h"
 #include "app/program/ForwardingRecorder.h"
 #include "app/program/HeldOffer.h"
+#include "app/program/MigrationWatch.h"
 #include "app/program/ProgramBoard.h"
 #include "app/program/QtExchangeWaiter.h"
 #include "app/shell/DesktopShell.h"
@@ -174,6 +175,11 @@ class WiredClient {
             vorpa::showStatus(window_, notice);
         }
         window_.show();
+        if (history_ != nullptr) {
+            migration_.emplace(
+                *history_, [this](const std::string& line) { vorpa::showStatus(window_, line); },
+                [this] { shell_.historyRecorded(); });
+        }
         if (plan.openHistory) {
             shell_.showHistory();
         }
@@ -220,6 +226,7 @@ class WiredClient {
     std::optional<vorpa::ForwardingRecorder> recorder_;
     std::optional<vorpa::HeldOffer> held_;
     std::unique_ptr<vorpa::CodeHook> codeHook_;
+    std::optional<vorpa::MigrationWatch> migration_;
 };
 
 }  // namespace
@@ -249,9 +256,10 @@ int main(int argc, char* argv[]) {
     // default project, which is read at login.
     vorpa::AppState state(programSettings(std::move(plan.settings)));
     // The history ([历史] of pz.ini): opened now, its file made by the first record; pruned of
-    // rows past their keeping here, once.
-    const std::unique_ptr<vorpa::HistoryStore> history =
-        vorpa::openHistoryStore(plan.history, vorpa::processEnvironment());
+    // rows past their keeping here, once. An older file is migrated on a thread of its own while
+    // the window is in use (records wait in memory); the status bar follows it.
+    const std::unique_ptr<vorpa::HistoryStore> history = vorpa::openHistoryStore(
+        plan.history, vorpa::processEnvironment(), nullptr, {.migrateInBackground = true});
     state.setHistory(history.get());
 
     const std::unique_ptr<vorpa::QtMainWindow> window = makeMainWindow();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/JsonText.h"
+#include "cli/MigrationProgress.h"
 #include "cli/TerminalText.h"
 #include "history/CsvText.h"
 #include "history/HistorySettings.h"
@@ -249,7 +250,8 @@ int historyCommand(Output& out, const Invocation& inv, HistorySettings settings,
     // Reading and forgetting work whether recording is on or not.
     settings.save = true;
     const std::unique_ptr<HistoryStore> store =
-        openHistoryStore(settings, environment, [&interrupt] { return interrupt.raised(); });
+        openHistoryStore(settings, environment, [&interrupt] { return interrupt.raised(); },
+                         {.migrationProgress = migrationProgressOn(out)});
     const bool english = inv.language == Language::English;
     if (const std::string notice = store->takeNotice(english); !notice.empty()) {
         out.note("history", notice);

@@ -8,6 +8,7 @@
 
 #include "cli/Commands.h"
 #include "cli/HistoryCommand.h"
+#include "cli/MigrationProgress.h"
 #include "cli/RememberedLogin.h"
 #include "cli/SessionFile.h"
 #include "cli/StatsCommand.h"
@@ -181,7 +182,8 @@ int runProgram(const std::vector<std::string>& arguments) {
     HistorySettings historySettings = readHistorySettings(fileSettings);
     historySettings.save = historySettings.save && !inv.noHistory;
     const std::unique_ptr<HistoryStore> history =
-        openHistoryStore(historySettings, environment, [&interrupt] { return interrupt.raised(); });
+        openHistoryStore(historySettings, environment, [&interrupt] { return interrupt.raised(); },
+                         {.migrationProgress = migrationProgressOn(out)});
     AppState state(std::move(appSettings));
     // What this run rents it owns while it runs, so that no other program offers it.
     std::optional<HeldNumberStore> held;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/HistoryCommand.h"
+#include "cli/MigrationProgress.h"
 #include "cli/StatsTable.h"
 #include "cli/TerminalText.h"
 #include "history/CsvText.h"
@@ -150,7 +151,8 @@ int statsCommand(Output& out, const Invocation& inv, HistorySettings settings,
     }
     // Reading works whether recording is on or not.
     settings.save = true;
-    const std::unique_ptr<HistoryStore> store = openHistoryStore(settings, environment);
+    const std::unique_ptr<HistoryStore> store = openHistoryStore(
+        settings, environment, nullptr, {.migrationProgress = migrationProgressOn(out)});
     const bool english = inv.language == Language::English;
     if (const std::string notice = store->takeNotice(english); !notice.empty()) {
         out.note("history", notice);

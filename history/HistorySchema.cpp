@@ -68,10 +68,14 @@ CREATE INDEX entries_open ON entries(account) WHERE outcome IS NULL AND )sql" +
            numberRowKinds() + ";\n";
 }
 
-constexpr std::string_view kVersion1To2 = R"sql(
+constexpr std::string_view kVersion1To2Projects = R"sql(
 INSERT INTO projects(project_id, title, price)
     SELECT DISTINCT project_id, coalesce(project_title, ''), price FROM entries_v1
     WHERE project_id IS NOT NULL AND project_id <> '';
+)sql";
+
+// One slice of the old rows (:low <= id < :high).
+constexpr std::string_view kVersion1To2Entries = R"sql(
 INSERT INTO entries(id, kind, time, account, project, number, sms, code, sms_after, outcome,
                     outcome_after, peer, amount, service)
     SELECT e.id, e.kind, e.time, e.account,
@@ -79,9 +83,12 @@ INSERT INTO entries(id, kind, time, account, project, number, sms, code, sms_aft
                 AND p.title = coalesce(e.project_title, '') AND p.price IS e.price),
            e.number, e.sms, e.code, e.sms_time - e.time, e.outcome, e.outcome_time - e.time,
            e.peer, e.amount, e.service
-    FROM entries_v1 e;
-DROP TABLE entries_v1;
+    FROM entries_v1 e WHERE e.id >= :low AND e.id < :high
 )sql";
+
+// How much of a migration's work copying a row into the second layout is, beside the
+// statistics' (history/StatsLayout.h).
+constexpr int kCopyWeight = 2;
 
 // Version 3: what a number still held needs so that another run can take it over: the code
 // requests made so far in its current round, the running program that polls it (an instance in
@@ -104,38 +111,51 @@ int setVersion(sqlite::Connection& db, std::int64_t version) {
                    ";PRAGMA application_id=" + std::to_string(kApplicationId) + ";");
 }
 
-int migrate1To2(sqlite::Connection& db) {
+int migrate1To2(MigrationRun& run) {
     // The old table's indexes go with it; the new layout makes its own.
-    int rc = db.exec(
+    int rc = run.exec(
         "DROP INDEX entries_time; DROP INDEX entries_number; DROP INDEX entries_project;"
         "ALTER TABLE entries RENAME TO entries_v1;");
     if (rc == SQLITE_OK) {
-        rc = db.exec(version2());
+        rc = run.exec(version2());
     }
     if (rc == SQLITE_OK) {
-        rc = db.exec(kVersion1To2);
+        rc = run.exec(kVersion1To2Projects);
+    }
+    if (rc == SQLITE_OK) {
+        rc = run.sliced(kVersion1To2Entries, kCopyWeight);
+    }
+    if (rc == SQLITE_OK) {
+        rc = run.exec("DROP TABLE entries_v1;");
     }
     return rc;
 }
 
-int migrate2To3(sqlite::Connection& db) {
-    return db.exec(kVersion2To3);
-}
-
 // Brings the file from `from` to the current version, one step after another; inside the
-// caller's transaction. A new file starts as version 2 and takes the same steps.
-int migrate(sqlite::Connection& db, std::int64_t from) {
-    int rc = SQLITE_OK;
-    if (from == 1) {
-        rc = migrate1To2(db);
+// caller's transaction. A new file starts as version 2 and takes the same steps. The ids of the
+// rows stay the same through every step: the steps that read all rows go over them in slices.
+int migrate(MigrationRun& run, std::int64_t from, std::int64_t to = kCurrentVersion) {
+    std::int64_t firstId = 0;
+    std::int64_t lastId = -1;
+    int rc = idRange(run.db(), "entries", firstId, lastId);
+    if (rc == SQLITE_OK) {
+        run.plan(firstId, lastId,
+                 (from == 1 ? kCopyWeight : 0) + (from < 4 && to >= 4 ? kStatsLayoutWeight : 0));
+    }
+    if (rc == SQLITE_OK && from == 1) {
+        rc = migrate1To2(run);
         from = 2;
     }
     if (rc == SQLITE_OK && from == 2) {
-        rc = migrate2To3(db);
+        rc = run.exec(kVersion2To3);
         from = 3;
     }
-    if (rc == SQLITE_OK && from < 4) {
-        rc = migrateToStatsLayout(db);
+    if (rc == SQLITE_OK && from == 3 && to >= 4) {
+        rc = migrateToStatsLayout(run);
+        from = 4;
+    }
+    if (rc == SQLITE_OK && from == 4 && to >= 5) {
+        rc = replaceStatsTriggers(run);
     }
     return rc;
 }
@@ -188,7 +208,7 @@ int checkMigrated(sqlite::Connection& db) {
     return rc;
 }
 
-int prepareLayout(sqlite::Connection& db, bool checkMigration) {
+int prepareLayout(sqlite::Connection& db, bool checkMigration, const MigrationOptions& migration) {
     int rc = db.exec("BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) {
         return rc;
@@ -199,12 +219,14 @@ int prepareLayout(sqlite::Connection& db, bool checkMigration) {
     if (rc == SQLITE_OK) {
         if (facts.kind == FileKind::Empty) {
             // A new file takes the same steps as an old one, so that both end alike.
+            MigrationRun run(db, migration);
             rc = db.exec(version2());
             if (rc == SQLITE_OK) {
-                rc = migrate(db, 2);
+                rc = migrate(run, 2);
             }
         } else if (facts.kind == FileKind::History && facts.version < kCurrentVersion) {
-            rc = migrate(db, facts.version);
+            MigrationRun run(db, migration);
+            rc = migrate(run, facts.version);
             if (rc == SQLITE_OK && checkMigration) {
                 rc = checkMigrated(db);
             }
@@ -228,12 +250,33 @@ int prepareLayout(sqlite::Connection& db, bool checkMigration) {
 
 }  // namespace
 
-int prepare(sqlite::Connection& db) {
-    return prepareLayout(db, true);
+int layOutAt(sqlite::Connection& db, std::int64_t version) {
+    int rc = db.exec("BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) {
+        MigrationRun run(db, {});
+        rc = db.exec(version2());
+        if (rc == SQLITE_OK) {
+            rc = migrate(run, 2, version);
+        }
+    }
+    if (rc == SQLITE_OK) {
+        rc = setVersion(db, version);
+    }
+    if (rc == SQLITE_OK) {
+        rc = db.exec("COMMIT");
+    }
+    if (rc != SQLITE_OK) {
+        db.exec("ROLLBACK");
+    }
+    return rc;
+}
+
+int prepare(sqlite::Connection& db, const MigrationOptions& migration) {
+    return prepareLayout(db, true, migration);
 }
 
 int layOut(sqlite::Connection& db) {
-    return prepareLayout(db, false);
+    return prepareLayout(db, false, {});
 }
 
 std::int64_t kindCode(HistoryKind kind) {

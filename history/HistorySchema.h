@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "history/HistoryRecorder.h"
+#include "history/MigrationRun.h"
 #include "history/Sqlite.h"
 
 namespace vorpa::history_schema {
@@ -17,7 +18,7 @@ namespace vorpa::history_schema {
 inline constexpr std::int64_t kApplicationId = 0x56525048;
 // The layout this build writes. Later builds only add to it (tables, columns, indexes), so an
 // older build can still read a newer file, which it never changes.
-inline constexpr std::int64_t kCurrentVersion = 4;
+inline constexpr std::int64_t kCurrentVersion = 5;
 
 // The layout of version 1: one wide row per entry (the project's ID, title and price in every
 // row). Kept to make fixtures and to test the migration from it.
@@ -41,10 +42,15 @@ int inspect(sqlite::Connection& db, FileFacts& facts);
 // Makes the current layout in an empty file, or migrates an older one to it, in one immediate
 // transaction (another process doing the same waits, then finds the work done). A migrated
 // file whose objects are then not exactly a current layout of this build (SchemaObjects.h) is
-// left as it was, and SQLITE_NOTADB says it is not a history.
-int prepare(sqlite::Connection& db);
+// left as it was, and SQLITE_NOTADB says it is not a history. The migration runs under its own
+// deadline and tells its progress as `migration` asks (history/MigrationRun.h); ended early
+// (the connection's stop flag, the deadline) it is rolled back: the file stays at its version.
+int prepare(sqlite::Connection& db, const MigrationOptions& migration = {});
 // prepare without that look: how the known layouts themselves are made.
 int layOut(sqlite::Connection& db);
+// The layout of `version` (2 to the current one) in an empty database, as the build that wrote
+// it made it: how the earlier layouts this build knows are made.
+int layOutAt(sqlite::Connection& db, std::int64_t version);
 
 // The number kept in the file for each kind; stable across versions.
 std::int64_t kindCode(HistoryKind kind);

@@ -11,13 +11,14 @@ HistorySettings readHistorySettings(const SettingsSnapshot& settings) {
 
 std::unique_ptr<HistoryStore> openHistoryStore(const HistorySettings& settings,
                                                const EnvironmentLookup& environment,
-                                               std::function<bool()> stopRequested) {
+                                               std::function<bool()> stopRequested,
+                                               HistoryStoreOptions options) {
     if (!settings.save) {
         return nullptr;
     }
-    return HistoryStore::open(
-        historyFilePath(environment),
-        {.keepDays = settings.keepDays, .stopRequested = std::move(stopRequested)});
+    options.keepDays = settings.keepDays;
+    options.stopRequested = std::move(stopRequested);
+    return HistoryStore::open(historyFilePath(environment), options);
 }
 
 }  // namespace vorpa

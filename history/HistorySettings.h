@@ -28,9 +28,10 @@ HistorySettings readHistorySettings(const SettingsSnapshot& settings);
 
 // The store of $XDG_DATA_HOME/vorpa-sms/history.db, opened with the settings' keeping; null when
 // recording is off. `stopRequested` ends a statement of the store at once when it says so (a
-// signal to the command line).
+// signal to the command line). `options` gives the rest (a migration's progress, say).
 std::unique_ptr<HistoryStore> openHistoryStore(const HistorySettings& settings,
                                                const EnvironmentLookup& environment,
-                                               std::function<bool()> stopRequested = nullptr);
+                                               std::function<bool()> stopRequested = nullptr,
+                                               HistoryStoreOptions options = {});
 
 }  // namespace vorpa

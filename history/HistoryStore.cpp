@@ -390,8 +390,6 @@ int EventWriter::write() {
     return rc;
 }
 
-std::int64_t pruneLocked(HistoryStore::Impl& d, int days);
-
 }  // namespace
 
 std::string historyFilePath(const EnvironmentLookup& environment) {
@@ -400,6 +398,17 @@ std::string historyFilePath(const EnvironmentLookup& environment) {
 
 std::int64_t HistoryStore::Impl::now() const {
     return options.clockMs != nullptr ? options.clockMs() : systemClockMs();
+}
+
+history_schema::MigrationOptions HistoryStore::Impl::migrationOptions() const {
+    return {.progress =
+                [this](int percent) {
+                    if (options.migrationProgress) {
+                        options.migrationProgress(percent);
+                    }
+                },
+            .sliceRows = options.migrationSliceRows,
+            .limit = std::chrono::milliseconds(options.migrationLimitMs)};
 }
 
 sqlite::Statement* HistoryStore::Impl::statement(std::string_view sql) {
@@ -520,8 +529,15 @@ bool HistoryStore::Impl::openFile() {
             if (rc == SQLITE_OK) {
                 rc = db.exec("PRAGMA synchronous=NORMAL; PRAGMA secure_delete=FAST;");
             }
+            if (rc == SQLITE_OK && deferMigration && facts.kind == schema::FileKind::History &&
+                facts.version < schema::kCurrentVersion) {
+                // Left to the migrator; the store connects when it is done.
+                migrating = true;
+                disconnect();
+                return false;
+            }
             if (rc == SQLITE_OK) {
-                rc = schema::prepare(db);
+                rc = schema::prepare(db, migrationOptions());
             }
             if (rc == SQLITE_OK) {
                 return true;
@@ -565,6 +581,9 @@ bool HistoryStore::Impl::connect(bool toWrite) {
     if (db.isOpen()) {
         return true;
     }
+    if (migrating || migrationFailed) {
+        return false;
+    }
     const std::string folder = parentFolder(path);
     const PrivacyCheck folderCheck =
         toWrite ? makePrivateFolder(folder) : checkPrivateFolder(folder);
@@ -590,7 +609,9 @@ bool HistoryStore::Impl::connect(bool toWrite) {
 
 HistoryStore::HistoryStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-HistoryStore::~HistoryStore() = default;
+HistoryStore::~HistoryStore() {
+    endMigration(*impl_);
+}
 
 std::unique_ptr<HistoryStore> HistoryStore::open(const std::string& path,
                                                  const HistoryStoreOptions& options) {
@@ -608,8 +629,13 @@ std::unique_ptr<HistoryStore> HistoryStore::open(const std::string& path,
     const std::lock_guard lock(d.mutex);
     // An existing file is opened now (and pruned); a missing one is made by the first record.
     if (exists(path)) {
+        d.deferMigration = options.migrateInBackground;
         if (d.connect(false)) {
             pruneLocked(d, options.keepDays);
+        }
+        d.deferMigration = false;
+        if (d.migrating) {
+            startMigration(d);
         }
     } else if (const PrivacyCheck folder = checkPrivateFolder(parentFolder(path)); !folder.ok()) {
         // Told now rather than at the first record.
@@ -625,6 +651,10 @@ HistoryOpenResult HistoryStore::openResult() const {
 
 std::string HistoryStore::takeNotice(bool english) {
     const std::lock_guard lock(impl_->mutex);
+    if (impl_->lostWaiting) {
+        impl_->lostWaiting = false;
+        return historySaveFailedMessage(english);
+    }
     if (impl_->noticeTaken) {
         return {};
     }
@@ -641,6 +671,22 @@ bool HistoryStore::writable() const {
 bool HistoryStore::record(const HistoryEvent& event) {
     Impl& d = *impl_;
     const std::lock_guard lock(d.mutex);
+    if (d.migrating) {
+        // Written when the migration is done, at the time it happened.
+        d.waiting.push_back(event);
+        if (d.waiting.back().timeMs == 0) {
+            d.waiting.back().timeMs = d.now();
+        }
+        return true;
+    }
+    return recordLocked(d, event);
+}
+
+int HistoryStore::migrationPercent() const {
+    return impl_->migrationPercent;
+}
+
+bool recordLocked(HistoryStore::Impl& d, const HistoryEvent& event) {
     if (d.path.empty() || d.readOnly || !d.connect(true) || d.readOnly) {
         return false;
     }
@@ -680,8 +726,6 @@ std::int64_t HistoryStore::prune(int days) {
     return pruneLocked(*impl_, days);
 }
 
-namespace {
-
 std::int64_t pruneLocked(HistoryStore::Impl& d, int days) {
     if (days <= 0 || d.readOnly || !d.connect(false)) {
         return days <= 0 ? 0 : -1;
@@ -716,8 +760,6 @@ std::int64_t pruneLocked(HistoryStore::Impl& d, int days) {
     }
     return deleted;
 }
-
-}  // namespace
 
 bool HistoryStore::forget() {
     Impl& d = *impl_;

@@ -147,6 +147,19 @@ struct HistoryStoreOptions {
     // The longest one statement may run before it is ended and its call fails (a minute, as
     // sqlite::kStatementLimit: far beyond any query of a real history).
     long long statementLimitMs = 60'000;
+    // An older file is brought forward to this build's layout in one transaction, held to a
+    // deadline of its own (history/MigrationRun.h: half an hour; stopRequested still ends it).
+    // Ended early it is rolled back, the file left at its version.
+    long long migrationLimitMs = 30LL * 60 * 1000;
+    // Told how far a migration has come, 0 to 100, as it grows; on the thread running it.
+    std::function<void(int percent)> migrationProgress = nullptr;
+    // Rows read by one statement of a migration (progress is told after each).
+    std::int64_t migrationSliceRows = 20'000;
+    // A file that needs migrating is migrated on a thread of the store's own, and open()
+    // returns at once (a window stays usable). Until it is done reads find nothing and records
+    // wait in memory; they are written after it, in their order, at their times. A store that
+    // goes while records wait lets the migration finish first; without, it stops it.
+    bool migrateInBackground = false;
 };
 
 class HistoryStore final : public HistoryRecorder {
@@ -158,6 +171,9 @@ class HistoryStore final : public HistoryRecorder {
     ~HistoryStore() override;
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
+
+    // How far a migration running in the background has come (0 to 100); -1 when none runs.
+    int migrationPercent() const;
 
     // What the store found (a copy: a later record may find the file damaged and move it aside).
     HistoryOpenResult openResult() const;

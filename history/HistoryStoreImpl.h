@@ -3,10 +3,13 @@
 // The inside of HistoryStore, shared by its writing half (HistoryStore.cpp) and its reading
 // half (HistoryQueries.cpp). Every member is used under `mutex`.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "history/HistorySchema.h"
 #include "history/HistoryStore.h"
@@ -33,7 +36,23 @@ struct HistoryStore::Impl {
     std::uint64_t seenOwnCommits = 0;
     std::uint64_t stamp = 0;
 
+    // An older file migrated on `migrator` (HistoryStoreOptions::migrateInBackground): until it
+    // is done the store is not connected, and records wait in `waiting`, stamped with their
+    // time. `deferMigration`: the next open leaves an older file to the migrator.
+    // `migrationFailed`: it ended without bringing the file forward (the store stays closed);
+    // `lostWaiting`: records that waited could not be written (told by takeNotice).
+    bool deferMigration = false;
+    bool migrating = false;
+    bool migrationFailed = false;
+    bool lostWaiting = false;
+    std::vector<HistoryEvent> waiting;
+    std::atomic<int> migrationPercent{-1};
+    std::atomic<bool> stopMigration{false};
+    std::thread migrator;
+
     std::int64_t now() const;
+    // What a migration of the file is held to and tells (history/MigrationRun.h).
+    history_schema::MigrationOptions migrationOptions() const;
 
     // Opens the file when it is not open yet. `toWrite`: make the folder and file when missing
     // (else a missing file leaves the store closed and reads find nothing).
@@ -58,6 +77,16 @@ struct HistoryStore::Impl {
     bool openExisting(bool readOnlyFile);
     void moveAside();
 };
+
+// HistoryStore::record with `mutex` held by the caller.
+bool recordLocked(HistoryStore::Impl& d, const HistoryEvent& event);
+// Rows older than `days` days deleted, with `mutex` held by the caller.
+std::int64_t pruneLocked(HistoryStore::Impl& d, int days);
+// Runs the migration `d.migrating` asks for on `d.migrator` (history/HistoryMigrator.cpp).
+void startMigration(HistoryStore::Impl& d);
+// Before the store goes: a migration with records waiting is let finish, so that they are
+// written; without, it is stopped (and rolled back: the file stays at its version).
+void endMigration(HistoryStore::Impl& d);
 
 // HistoryStore::stats with `mutex` held by the caller.
 HistoryStats statsLocked(HistoryStore::Impl& d, const StatsFilter& filter);

@@ -31,7 +31,7 @@ bool KnownLayouts::isCurrent(const SchemaObjects& objects) const {
 }
 
 bool KnownLayouts::knows(const SchemaObject& object) const {
-    return first.contains(object) ||
+    return first.contains(object) || fourth.contains(object) ||
            std::any_of(current.begin(), current.end(),
                        [&object](const SchemaObjects& layout) { return layout.contains(object); });
 }
@@ -73,6 +73,16 @@ int knownLayouts(KnownLayouts& layouts) {
     }
     if (rc == SQLITE_OK) {
         layouts.current.push_back(std::move(reached));
+    }
+    sqlite::Connection fourth;
+    if (rc == SQLITE_OK) {
+        rc = fourth.open(":memory:", kFlags);
+    }
+    if (rc == SQLITE_OK) {
+        rc = layOutAt(fourth, 4);
+    }
+    if (rc == SQLITE_OK) {
+        rc = readObjects(fourth, version, layouts.fourth);
     }
     return rc;
 }

@@ -44,6 +44,8 @@ class Connection {
     int open(const std::string& path, int flags);
     // Replaces the guard, for statements started from now on.
     void setGuard(StatementGuard guard);
+    // The guard in use (the default before open or setGuard).
+    StatementGuard guard() const { return watch_ ? watch_->guard : StatementGuard{}; }
     void close();
     bool isOpen() const { return db_ != nullptr; }
     sqlite3* handle() const { return db_; }

@@ -14,15 +14,26 @@
 #include <string>
 #include <string_view>
 
-#include "history/Sqlite.h"
+#include "history/MigrationRun.h"
 
 namespace vorpa::history_schema {
 
 inline constexpr std::int64_t kMsPerStatsDay = 24LL * 60 * 60 * 1000;
 
-// Adds the tables and triggers to a file of the earlier layout and fills them from its rows;
-// inside the caller's transaction.
-int migrateToStatsLayout(sqlite::Connection& db);
+// How much work filling them is for each row of a migration, as measured on a file of 300,000
+// rentals with SMS (indexing the text takes about two thirds of the time), so that the progress
+// a migration tells moves at an even pace.
+inline constexpr int kDaysWeight = 1;
+inline constexpr int kWaitsWeight = 1;
+inline constexpr int kTextWeight = 4;
+inline constexpr int kStatsLayoutWeight = kDaysWeight + kWaitsWeight + kTextWeight;
+
+// Adds the tables and triggers (as layout 4 wrote them) to a file of the earlier layout and
+// fills them from its rows, over the ids `run` was planned for; inside the caller's transaction.
+int migrateToStatsLayout(MigrationRun& run);
+// Layout 5: the same triggers, their outcome tests written as comparisons (a list made SQLite
+// build a temporary table at each run of each statement: most of a record's time).
+int replaceStatsTriggers(MigrationRun& run);
 
 // An SQL condition on the row `alias` ("e", "NEW", "OLD"): the row is a counted rental.
 std::string countedRental(std::string_view alias);

@@ -52,9 +52,13 @@ HistoryStore* HistoryReader::store() {
     if (!store_ && !path_.empty()) {
         std::error_code error;
         if (std::filesystem::exists(path_, error)) {
-            // Pruning is the recording store's job, done once at start-up.
-            store_ = HistoryStore::open(
-                path_, {.keepDays = 0, .stopRequested = [this] { return stopRequested_.load(); }});
+            // Pruning is the recording store's job, done once at start-up. A file still to
+            // migrate is the recording store's to migrate too: this one waits for it, reading
+            // nothing meanwhile.
+            store_ = HistoryStore::open(path_,
+                                        {.keepDays = 0,
+                                         .stopRequested = [this] { return stopRequested_.load(); },
+                                         .migrateInBackground = true});
         }
     }
     return store_.get();

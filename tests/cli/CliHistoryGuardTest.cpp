@@ -111,10 +111,10 @@ TEST_P(CliHistoryForeignFile, IsMovedAsideWithEveryRowAndTheCommandEnds) {
     const auto broken = brokenFiles(folder());
     ASSERT_EQ(broken.size(), 1U);
     EXPECT_EQ(rowIds(broken[0]), rows);  // nothing deleted, nothing pruned
-    // The new file holds only the program's own triggers.
+    // The new file holds the program's own triggers only.
     EXPECT_EQ(queryText(historyFile(),
-                        "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"
-                        " AND name IN ('spin', 'wipe')"),
+                        "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN "
+                        "('spin', 'wipe')"),
               "0");
 }
 

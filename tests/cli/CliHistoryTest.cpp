@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "history/HistorySchema.h"
 #include "history/HistoryStore.h"
 #include "sim/SimServer.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/history/HistoryTestSupport.h"
+#include "tests/history/MigrationTestSupport.h"
 #include "tests/support/TestText.h"
 
 namespace vorpa::testing {
@@ -355,6 +357,28 @@ TEST_F(CliHistoryTest, AHistoryThatCannotBeSavedIsSaidOnceAndTheCommandSucceeds)
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;  // the reason, once
     EXPECT_TRUE(r.err.find("历史记录无法保存") != std::string::npos) << r.err;
     EXPECT_TRUE(r.err.find("历史记录未能保存") != std::string::npos) << r.err;
+}
+
+TEST_F(CliHistoryTest, AnOlderHistoryIsBroughtForwardBeforeTheCommandRecords) {
+    ASSERT_EQ(run({"--no-history", "login", "vorpa"}, "vorpa123\n").exitStatus, 0);
+    ASSERT_EQ(makeLargeSecondLayout(historyFile(),
+                                    std::string(VORPA_HISTORY_FIXTURES) + "/history-v2.sql"),
+              "");
+    // The generated rows are years old: kept.
+    std::ofstream(settings_, std::ios::binary) << gbk("[历史]\r\n保留天数=0\r\n");
+    CliResult r = run({"rent", "--project", "1001"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    ASSERT_EQ(lines(r.out).size(), 1U);
+    EXPECT_EQ(queryText(historyFile(), "PRAGMA user_version"),
+              std::to_string(history_schema::kCurrentVersion));
+    EXPECT_EQ(
+        queryText(historyFile(), "SELECT count(*) FROM entries WHERE kind = 2 AND number = '" +
+                                     lines(r.out)[0] + "'"),
+        "1");
+    EXPECT_EQ(queryText(historyFile(), "SELECT count(*) FROM entries"),
+              std::to_string(kFixtureRows + kGeneratedRows + 1));
+    // Standard error is no terminal here: no progress line, and nothing else to say.
+    EXPECT_EQ(r.err.find("升级"), std::string::npos) << r.err;
 }
 
 }  // namespace

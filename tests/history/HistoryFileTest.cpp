@@ -446,8 +446,8 @@ TEST_F(HistoryFileTest, MigratesTheFirstLayoutKeepingEveryRow) {
 TEST_F(HistoryFileTest, AFailedMigrationLeavesTheFileAsItWas) {
     fs::create_directories(folder());
     ::chmod(folder().c_str(), 0700);
-    // Enough rows that copying them takes longer than a statement may run here: the migration
-    // is ended halfway.
+    // Enough rows that copying them takes longer than the migration may run here: it is ended
+    // halfway.
     runSql(path(), fixture() +
                        "WITH RECURSIVE n(x) AS (SELECT 100 UNION ALL SELECT x + 1 FROM n "
                        "WHERE x < 200000) INSERT INTO entries(id, kind, time, project_id, "
@@ -455,7 +455,7 @@ TEST_F(HistoryFileTest, AFailedMigrationLeavesTheFileAsItWas) {
                        "'p', '138' || x FROM n;");
     const std::string before = queryText(path(), "SELECT sum(id) FROM entries");
 
-    auto store = HistoryStore::open(path(), {.keepDays = 0, .statementLimitMs = 1});
+    auto store = HistoryStore::open(path(), {.keepDays = 0, .migrationLimitMs = 1});
     EXPECT_EQ(store->openResult().state, HistoryOpenState::Unavailable);
     EXPECT_FALSE(store->record(rental(1000, "13800000001")));
     EXPECT_EQ(queryText(path(), "PRAGMA user_version"), "1");

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QObject>
+
+class MigrationWindowTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void theStatusBarFollowsAMigrationWhileTheWindowIsInUse();
+    void aMigrationThatCannotFinishSaysSo();
+};
