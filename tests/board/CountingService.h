@@ -87,7 +87,6 @@ class CountingService {
     int boardPollsBeforeSms = 3;
     std::chrono::milliseconds boardPollHold = 5ms;
     std::chrono::milliseconds recvingHold = 5ms;
-    FakeService service;
 
   private:
     std::atomic<int> active_{0};
@@ -96,6 +95,11 @@ class CountingService {
     std::vector<std::string> actions_;
     std::map<std::string, int> asked_;
     int rented_ = 0;
+
+  public:
+    // Declared last, so it goes first: a request the server reads only as the fixture goes (one
+    // aborted on the wire) is still answered from the state above, never from freed memory.
+    FakeService service;
 };
 
 }  // namespace vorpa::testing

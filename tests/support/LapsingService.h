@@ -70,7 +70,6 @@ class LapsingService {
     }
 
     int pollsBeforeSms = 1;
-    FakeService service;
 
   private:
     FakeService::Reply answer(const std::string& body) {
@@ -153,6 +152,11 @@ class LapsingService {
     std::map<std::string, int> asked_;
     std::chrono::milliseconds codeHold_{0};
     std::atomic<int> inHand_{0};
+
+  public:
+    // Declared last, so it goes first: a request the server reads only as the test goes (one
+    // aborted on the wire) is still answered from the state above, never from freed memory.
+    FakeService service;
 };
 
 }  // namespace vorpa::testing
