@@ -85,7 +85,9 @@ void NumberBoard::record(std::optional<HistoryEvent> event) {
     if (event->account.empty()) {
         event->account = localToUtf8(state_.login().userId);
     }
-    event->timeMs = driver_.wallMs();
+    if (event->timeMs == 0) {
+        event->timeMs = driver_.wallMs();
+    }
     state_.history().record(*event);
 }
 
@@ -134,7 +136,13 @@ void NumberBoard::onRentReply(const Job& job, const ServiceReply& reply) {
     if (number && number->empty()) {
         number.reset();  // a number the board could not ask about is no rental
     }
-    record(rentalRecord(reply, number, subject));
+    // Recorded at the row's own time, so that a later run resumes the number with the time the
+    // board showed.
+    std::optional<HistoryEvent> rental = rentalRecord(reply, number, subject);
+    if (rental) {
+        rental->timeMs = row.rentedAtMs;
+    }
+    record(std::move(rental));
     if (!number) {
         // Renting stops at the first refusal; the row says why.
         row.state = RowState::Refused;

@@ -148,6 +148,7 @@ class NumberBoard {
     BoardRow* find(RowId id);
     void queueAction(JobKind kind, RowId row);
     void changed(RowId id);
+    // Records the event at its own time, else now by the board's clock.
     void record(std::optional<HistoryEvent> event);
     // The project's price for the history: as given, else from the last project list.
     std::string priceOf(const BoardProject& project) const;
