@@ -226,25 +226,32 @@ std::optional<std::int64_t> parseHistoryDate(std::string_view text, bool endOfDa
     return static_cast<std::int64_t>(seconds) * 1000;
 }
 
+bool readDateBounds(Output& out, const Invocation& inv, std::int64_t& sinceMs,
+                    std::int64_t& untilMs) {
+    for (const auto& [given, bound, endOfDay, name] :
+         {std::tuple{&inv.since, &sinceMs, false, "--since"},
+          std::tuple{&inv.until, &untilMs, true, "--until"}}) {
+        if (*given) {
+            const auto ms = parseHistoryDate(**given, endOfDay);
+            if (!ms) {
+                out.error(std::string(name) +
+                          " takes a date YYYY-MM-DD or YYYY-MM-DD HH:MM[:SS], not '" + **given +
+                          "'");
+                return false;
+            }
+            *bound = *ms;
+        }
+    }
+    return true;
+}
+
 int historyCommand(Output& out, const Invocation& inv, HistorySettings settings,
                    const EnvironmentLookup& environment, const Interrupt& interrupt) {
     HistoryFilter filter;
     filter.projectId = inv.project.value_or("");
     filter.number = inv.number.value_or("");
-    for (const auto& [given, bound, endOfDay, name] :
-         {std::tuple{&inv.since, &filter.sinceMs, false, "--since"},
-          std::tuple{&inv.until, &filter.untilMs, true, "--until"}}) {
-        if (*given) {
-            const auto ms = parseHistoryDate(**given, endOfDay);
-            if (!ms) {
-                out.error(std::string(name) +
-                          " takes a date YYYY-MM-DD or YYYY-MM-DD HH:MM[:SS], "
-                          "not '" +
-                          **given + "'");
-                return kExitUsage;
-            }
-            *bound = *ms;
-        }
+    if (!readDateBounds(out, inv, filter.sinceMs, filter.untilMs)) {
+        return kExitUsage;
     }
 
     // Reading and forgetting work whether recording is on or not.

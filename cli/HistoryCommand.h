@@ -23,6 +23,11 @@ namespace vorpa::cli {
 // Unix epoch. Nothing for anything else.
 std::optional<std::int64_t> parseHistoryDate(std::string_view text, bool endOfDay);
 
+// --since and --until of the invocation into `sinceMs` and `untilMs` (left as they are when not
+// given); false, with the error said, when one is not a date.
+bool readDateBounds(Output& out, const Invocation& inv, std::int64_t& sinceMs,
+                    std::int64_t& untilMs);
+
 // "2024-01-31 13:05:09" in local time; empty for 0.
 std::string localTime(std::int64_t ms);
 // "2024-01-31T13:05:09+08:00": ISO 8601 with the local offset, for JSON; null for 0.

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "cli/HistoryCommand.h"
@@ -15,6 +14,7 @@
 #include "history/CsvText.h"
 #include "history/HistoryPrice.h"
 #include "history/HistoryStore.h"
+#include "util/DurationText.h"
 
 namespace vorpa::cli {
 namespace {
@@ -76,7 +76,7 @@ std::vector<std::string> csvFields(const ProjectStats& p) {
 
 std::vector<std::string> tableRow(const ProjectStats& p, const std::string& name) {
     const auto wait = [](const std::optional<std::int64_t>& s) {
-        return s ? waitText(*s) : std::string("-");
+        return s ? durationText(*s) : std::string("-");
     };
     char rate[8];
     std::snprintf(rate, sizeof rate, "%.0f%%", p.successRate() * 100);
@@ -117,37 +117,13 @@ void printTable(const HistoryStats& stats, bool english) {
 
 }  // namespace
 
-std::string waitText(std::int64_t seconds) {
-    char text[32];
-    if (seconds >= 3600) {
-        std::snprintf(
-            text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-            static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
-    } else {
-        std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
-                      static_cast<long long>(seconds % 60));
-    }
-    return text;
-}
-
 int statsCommand(Output& out, const Invocation& inv, HistorySettings settings,
                  const EnvironmentLookup& environment) {
     StatsFilter filter;
     filter.projectId = inv.project.value_or("");
     filter.account = inv.account.value_or("");
-    for (const auto& [given, bound, endOfDay, name] :
-         {std::tuple{&inv.since, &filter.sinceMs, false, "--since"},
-          std::tuple{&inv.until, &filter.untilMs, true, "--until"}}) {
-        if (*given) {
-            const auto ms = parseHistoryDate(**given, endOfDay);
-            if (!ms) {
-                out.error(std::string(name) +
-                          " takes a date YYYY-MM-DD or YYYY-MM-DD HH:MM[:SS], not '" + **given +
-                          "'");
-                return kExitUsage;
-            }
-            *bound = *ms;
-        }
+    if (!readDateBounds(out, inv, filter.sinceMs, filter.untilMs)) {
+        return kExitUsage;
     }
     // Reading works whether recording is on or not.
     settings.save = true;

@@ -13,9 +13,6 @@
 
 namespace vorpa::cli {
 
-// "0:38", "12:05", "1:02:03": a wait in whole seconds as the table shows it.
-std::string waitText(std::int64_t seconds);
-
 // Runs `stats` on the history of this user; the exit status.
 int statsCommand(Output& out, const Invocation& inv, HistorySettings settings,
                  const EnvironmentLookup& environment);

@@ -13,6 +13,7 @@
 #include "app/widgets/LocalText.h"
 #include "app/widgets/PlainToolTip.h"
 #include "board/BoardTexts.h"
+#include "util/DurationText.h"
 #include "util/Encoding.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -202,13 +203,7 @@ std::optional<std::int64_t> BoardTableModel::elapsedMs(const BoardRow& row) cons
 }
 
 QString BoardTableModel::elapsedText(std::int64_t ms) {
-    const std::int64_t seconds = ms / 1000;
-    const auto two = [](std::int64_t n) { return QString::number(n).rightJustified(2, u'0'); };
-    if (seconds >= 3600) {
-        return QString::number(seconds / 3600) + u':' + two(seconds / 60 % 60) + u':' +
-               two(seconds % 60);
-    }
-    return QString::number(seconds / 60) + u':' + two(seconds % 60);
+    return QString::fromStdString(durationText(ms / 1000));
 }
 
 const ProjectFigure* BoardTableModel::figureOf(const BoardRow& row) const {

@@ -5,7 +5,6 @@
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,6 +27,7 @@
 #include "app/historywindow/HistoryReader.h"
 #include "app/historywindow/HistoryTableModel.h"
 #include "app/widgets/Clipboard.h"
+#include "app/widgets/CsvSaveDialog.h"
 #include "app/widgets/PlainToolTip.h"
 #include "app/widgets/RowTable.h"
 
@@ -443,18 +443,7 @@ void HistoryWindow::showContextMenu(const QPoint& at) {
 }
 
 void HistoryWindow::chooseExportFile() {
-    auto* dialog = new QFileDialog(
-        this, u"导出 CSV"_s,
-        QDir::home().filePath(u"历史记录-"_s +
-                              QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
-                              QStringLiteral(".csv")),
-        u"CSV 文件 (*.csv)"_s);
-    dialog->setObjectName(QStringLiteral("对话框_导出"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("csv"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, this, &HistoryWindow::exportTo);
-    dialog->open();
+    openCsvSaveDialog(this, u"历史记录"_s, [this](const QString& path) { exportTo(path); });
 }
 
 void HistoryWindow::exportTo(const QString& path) {

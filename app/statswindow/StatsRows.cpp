@@ -6,6 +6,7 @@
 
 #include "history/CsvText.h"
 #include "history/HistoryPrice.h"
+#include "util/DurationText.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -65,12 +66,7 @@ StatsCell statsCell(const ProjectStats& p, StatsColumn column) {
 }
 
 QString statsWaitText(std::int64_t seconds) {
-    if (seconds >= 3600) {
-        return u"%1:%2:%3"_s.arg(seconds / 3600)
-            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    }
-    return u"%1:%2"_s.arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QString::fromStdString(durationText(seconds));
 }
 
 StatsFilter statsFilterFor(StatsPeriod period, const QDate& today, const QDate& from,

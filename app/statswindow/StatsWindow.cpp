@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -27,6 +26,7 @@
 #include "app/historywindow/HistoryReader.h"
 #include "app/statswindow/StatsCharts.h"
 #include "app/widgets/Clipboard.h"
+#include "app/widgets/CsvSaveDialog.h"
 #include "app/widgets/RowTable.h"
 #include "history/HistoryPrice.h"
 #include "history/HistoryStore.h"
@@ -419,18 +419,7 @@ bool StatsWindow::copyTable() {
 }
 
 void StatsWindow::chooseExportFile() {
-    auto* dialog = new QFileDialog(
-        this, u"导出 CSV"_s,
-        QDir::home().filePath(u"统计-"_s +
-                              QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
-                              QStringLiteral(".csv")),
-        u"CSV 文件 (*.csv)"_s);
-    dialog->setObjectName(QStringLiteral("对话框_导出"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("csv"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, this, &StatsWindow::exportTo);
-    dialog->open();
+    openCsvSaveDialog(this, u"统计"_s, [this](const QString& path) { exportTo(path); });
 }
 
 void StatsWindow::exportTo(const QString& path) {
