@@ -158,7 +158,9 @@ std::vector<WaitBucket> waitBuckets(const WaitCounts& waits) {
 
 void showWaitDistribution(QChart& chart, const WaitCounts& waits, const QString& title) {
     clear(chart);
-    chart.setTitle(u"收到短信用时 · "_s + title);
+    // Qt Charts lays out titles and axis labels as HTML: a project's title is the service's
+    // text, shown as written.
+    chart.setTitle(u"收到短信用时 · "_s + title.toHtmlEscaped());
     auto* numbers = new QBarSet(u"号码数"_s);
     numbers->setColor(kBarColour);
     QStringList categories;
@@ -187,7 +189,7 @@ void showSuccessRates(QChart& chart, const std::vector<ProjectStats>& projects,
             rates->setBarSelected(int(categories.size()), true);
         }
         const std::string& name = p.projectTitle.empty() ? p.projectId : p.projectTitle;
-        categories << QString::fromUtf8(name.data(), qsizetype(name.size()));
+        categories << QString::fromUtf8(name.data(), qsizetype(name.size())).toHtmlEscaped();
     }
     rates->setSelectedColor(kChosenColour);
     auto* series = new QBarSeries;

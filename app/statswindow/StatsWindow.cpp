@@ -27,6 +27,7 @@
 #include "app/statswindow/StatsCharts.h"
 #include "app/widgets/Clipboard.h"
 #include "app/widgets/CsvSaveDialog.h"
+#include "app/widgets/PlainToolTip.h"
 #include "app/widgets/RowTable.h"
 #include "history/HistoryPrice.h"
 #include "history/HistoryStore.h"
@@ -331,7 +332,7 @@ void StatsWindow::showStats(HistoryStats stats) {
                 const StatsCell cell = statsCell(p, StatsColumn(c));
                 auto* item = new QStandardItem(cell.text);
                 item->setData(cell.sortKey, kSortRole);
-                item->setToolTip(cell.text);
+                item->setToolTip(plainToolTip(cell.text));  // a title as written
                 if (c >= int(StatsColumn::Rentals)) {
                     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 }

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QGraphicsTextItem>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <memory>
 #include <string>
 
@@ -308,6 +310,42 @@ void StatsWindowTest::waitBucketsHoldEveryWait() {
         total += b.count;
     }
     QCOMPARE(total, 10);
+}
+
+// A project's title is the service's text: the table's tooltip and the charts' labels and title
+// show it as written, where Qt would lay it out as HTML.
+void StatsWindowTest::aHostileTitleShowsAsWritten() {
+    const std::string title = "<font color=red size=7>999999</font>";
+    Fixture f;
+    QVERIFY(f.store->record(rental(at(0, -300), "13900000001", "1009", title, "0.10")));
+    QVERIFY(f.store->record(sms(at(0, -300) + 20 * kSecondMs, "13900000001")));
+    QVERIFY(f.showAndWait());
+    const QString written = QString::fromStdString(title);
+    QAbstractItemModel* model = f.table().model();
+    int row = -1;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (model->index(r, 0).data().toString() == u"1009"_s) {
+            row = r;
+        }
+    }
+    QVERIFY(row >= 0);
+    QTextDocument tip;
+    tip.setHtml(model->index(row, 1).data(Qt::ToolTipRole).toString());
+    QCOMPARE(tip.toPlainText(), written);
+
+    QSignalSpy charts(f.window.get(), &StatsWindow::chartsShown);
+    f.table().selectRow(row);
+    QVERIFY(charts.wait(10000));
+    for (const QString& name : {u"图表_用时分布"_s, u"图表_成功率"_s}) {
+        QChartView* view = f.window->findChild<QChartView*>(name);
+        QStringList shown;
+        for (QGraphicsItem* item : view->scene()->items()) {
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) {
+                shown << text->toPlainText();
+            }
+        }
+        QVERIFY2(shown.join(u'\n').contains(u"<font"_s), qPrintable(name));
+    }
 }
 
 QTEST_MAIN(StatsWindowTest)

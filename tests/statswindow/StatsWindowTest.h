@@ -13,4 +13,5 @@ class StatsWindowTest : public QObject {
     void copiesAndExportsTheTable();
     void recordsOfThisClientAndOthersComeIn();
     void waitBucketsHoldEveryWait();
+    void aHostileTitleShowsAsWritten();
 };
