@@ -19,11 +19,12 @@ PasswordFault passwordFault(std::string_view utf8) {
     if (!isNulFreeUtf8(utf8)) {
         return PasswordFault::NotUtf8;
     }
-    bool replaced = false;
-    CodePageConverter toLocal(CodePageConverter::Direction::Utf8ToLocal);
-    std::string local = toLocal.convert(utf8, &replaced);
-    wipe(local);
-    return replaced ? PasswordFault::NotGbk : PasswordFault::None;
+    std::optional<std::string> local = exactUtf8ToLocal(utf8);
+    if (!local) {
+        return PasswordFault::NotGbk;
+    }
+    wipe(*local);
+    return PasswordFault::None;
 }
 
 PasswordFault localPasswordFault(std::string_view gbk) {

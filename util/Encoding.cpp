@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "util/GbkCodec.h"
+#include "util/SecretMemory.h"
 #include "util/Text.h"
 
 namespace vorpa {
@@ -116,6 +117,18 @@ std::string utf8ToLocal(std::string_view utf8) {
         return local;
     }
     return CodePageConverter(CodePageConverter::Direction::Utf8ToLocal).convert(utf8);
+}
+
+std::optional<std::string> exactUtf8ToLocal(std::string_view utf8) {
+    if (utf8.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string local;
+    if (!gbk::appendLocal(utf8, local)) {
+        wipe(local);
+        return std::nullopt;
+    }
+    return local;
 }
 
 std::string localToUtf8(std::string_view local) {

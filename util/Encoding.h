@@ -7,6 +7,7 @@
 
 #include <iconv.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,11 @@ class CodePageConverter {
 
 // UTF-8 to GBK, up to the first NUL; unconvertible characters become "?".
 std::string utf8ToLocal(std::string_view utf8);
+
+// UTF-8 to GBK when every character has a GBK form; nothing for a NUL, a malformed sequence or
+// a character GBK lacks. The system's converter drops a Unicode tag character without a word;
+// here it is a character GBK lacks, so a typed secret is never sent changed.
+std::optional<std::string> exactUtf8ToLocal(std::string_view utf8);
 
 // GBK to UTF-8, up to the first NUL; unreadable bytes become U+FFFD.
 std::string localToUtf8(std::string_view local);

@@ -36,18 +36,9 @@ std::string localFromQt(const QString& text) {
 }
 
 std::optional<std::string> exactLocalFromQt(const QString& text) {
-    if (text.contains(QChar(u'\0'))) {
-        return std::nullopt;
-    }
     const QByteArray utf8 = text.toUtf8();
-    bool replaced = false;
-    CodePageConverter toLocal(CodePageConverter::Direction::Utf8ToLocal);
-    std::string local = toLocal.convert(
-        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), &replaced);
-    if (replaced) {
-        return std::nullopt;
-    }
-    return local;
+    return exactUtf8ToLocal(
+        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
 }  // namespace vorpa

@@ -90,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"LongestInUtf8", std::string(255, 'x') + "\xC3\xA9",
                                "密码超过256字节,未登录"},
                       RuleCase{"Emoji", "pw\xF0\x9F\x98\x80",
+                               "密码中含有GBK编码无法表示的字符(如表情符号),未登录"},
+                      // The system's converter drops a tag character without a word: sent,
+                      // it would log in with another password than the one typed.
+                      RuleCase{"TagCharacter", "pw\xF3\xA0\x81\x81",
                                "密码中含有GBK编码无法表示的字符(如表情符号),未登录"}),
     NameField());
 

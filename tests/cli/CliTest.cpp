@@ -215,6 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
         PasswordRuleCase{"EmojiOnInput", {}, "pw\xF0\x9F\x98\x80\n", "GBK cannot hold"},
         PasswordRuleCase{
             "EmojiInVariable", {{"VORPA_PASSWORD", "pw\xF0\x9F\x98\x80"}}, "", "GBK cannot hold"},
+        // The system's converter would drop a tag character and send another password.
+        PasswordRuleCase{"TagCharacterOnInput", {}, "pw\xF3\xA0\x81\x81\n", "GBK cannot hold"},
         PasswordRuleCase{"Latin1OnInput", {}, "pw caf\xE9\n", "not UTF-8"},
         PasswordRuleCase{"NulOnInput", {}, std::string("pwabc\0def\n", 11), "a NUL byte"},
         PasswordRuleCase{

@@ -6,6 +6,8 @@
 
 #include <iconv.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,7 +38,30 @@ inline std::optional<std::string> gbkToUtf8Reference(std::string_view gbk) {
     return iconvWhole("UTF-8", "CP936", gbk);
 }
 
+// glibc's converters skip Unicode tag characters (U+E0000 to U+E007F) without a word when the
+// target has none, where a character GBK lacks is otherwise an error. GBK has no tag
+// characters, so a text holding one cannot be written as GBK: the reference says so.
+inline bool holdsTagCharacter(std::string_view utf8) {
+    const auto wide = iconvWhole("UTF-32LE", "UTF-8", utf8);
+    if (!wide) {
+        return false;
+    }
+    for (std::size_t at = 0; at + 4 <= wide->size(); at += 4) {
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>((*wide)[at + i]));
+        };
+        const std::uint32_t code = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+        if (code >= 0xE0000 && code <= 0xE007F) {
+            return true;
+        }
+    }
+    return false;
+}
+
 inline std::optional<std::string> utf8ToGbkReference(std::string_view utf8) {
+    if (holdsTagCharacter(utf8)) {
+        return std::nullopt;
+    }
     return iconvWhole("CP936", "UTF-8", utf8);
 }
 

@@ -25,10 +25,10 @@ void InMemoryWindow::setEditText(ControlId edit, std::string_view text) {
 }
 
 void InMemoryWindow::typeUtf8(ControlId edit, std::string_view utf8) {
-    bool replaced = false;
-    CodePageConverter toLocal(CodePageConverter::Direction::Utf8ToLocal);
-    setEditText(edit, toLocal.convert(utf8, &replaced));
-    if (replaced || utf8.find('\0') != std::string_view::npos) {
+    // As the real box: the text shown is the converter's, and only a text GBK holds whole is
+    // exact.
+    setEditText(edit, CodePageConverter(CodePageConverter::Direction::Utf8ToLocal).convert(utf8));
+    if (!exactUtf8ToLocal(utf8)) {
         inexact_.insert(edit);
     }
 }

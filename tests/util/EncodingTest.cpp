@@ -184,6 +184,26 @@ TEST(GbkCodec, RefusesWhatIsNotGbk) {
     }
 }
 
+// What a typed secret may be: GBK holds every character whole, or nothing is sent.
+TEST(ExactUtf8ToLocal, GivesGbkOnlyWhenEveryCharacterHasOne) {
+    EXPECT_EQ(exactUtf8ToLocal("pw"), "pw");
+    EXPECT_EQ(exactUtf8ToLocal("\xE4\xB8\xAD"
+                               "1"),
+              "\xD6\xD0"
+              "1");  // 中1
+    EXPECT_EQ(exactUtf8ToLocal(""), "");
+    const std::string refused[] = {
+        std::string("a\0b", 3),
+        "pw\xF0\x9F\x98\x80",  // an emoji
+        "pw\xF3\xA0\x81\x81",  // a tag character, which the system's converter drops
+        "pw\xC3",              // cut off
+        "pw\xFF",
+    };
+    for (const std::string& text : refused) {
+        EXPECT_EQ(exactUtf8ToLocal(text), std::nullopt) << text;
+    }
+}
+
 TEST(GbkCodec, WhatGbkLacksBecomesQuestionMark) {
     std::string out;
     EXPECT_FALSE(
