@@ -1,45 +1,24 @@
 #include "util/HookRunner.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "util/FileDescriptor.h"
-#include "util/PrivateFile.h"
 
 namespace vorpa {
 namespace {
 
-// The search path of the clean environment: the system's programs, none of the user's.
-constexpr const char* kCleanPath = "PATH=/usr/local/bin:/usr/bin:/bin";
-// Texts handed over (the SMS) are UTF-8.
-constexpr const char* kCleanLang = "LANG=C.UTF-8";
-
 // How often a run is looked at when the kernel has no pidfd (before Linux 5.3).
 constexpr int kFallbackLookMs = 20;
-
-std::vector<std::string> cleanEnvironment(const HookEnvironment& variables) {
-    std::vector<std::string> entries{kCleanPath, kCleanLang};
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        entries.push_back(std::string("HOME=") + home);
-    }
-    for (const auto& [name, value] : variables) {
-        entries.push_back(name + "=" + value);
-    }
-    return entries;
-}
 
 std::string exitProblem(const std::string& program, int status) {
     if (WIFEXITED(status)) {
@@ -77,28 +56,6 @@ HookEnvironment codeHookVariables(std::string number, std::string code, std::str
             {"VORPA_SMS", std::move(sms)},
             {"VORPA_PROJECT_ID", std::move(projectId)},
             {"VORPA_ACCOUNT", std::move(account)}};
-}
-
-std::string hookProgramProblem(const std::string& program) {
-    if (program.empty() || program.front() != '/') {
-        return "the program " + program + " is not an absolute path";
-    }
-    struct stat info {};
-    // What runs is the file a link leads to: that file must keep the rule.
-    if (::stat(program.c_str(), &info) != 0) {
-        return "the program " + program + " cannot be found (" + std::strerror(errno) + ")";
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return "the program " + program + " is " + fileKindName(info.st_mode) +
-               ", not a regular file";
-    }
-    if (std::string why = ruleProblem(info, kNotWritableByOthers); !why.empty()) {
-        return "the program " + program + " " + why;
-    }
-    if (::access(program.c_str(), X_OK) != 0) {
-        return "the program " + program + " is not executable";
-    }
-    return {};
 }
 
 struct HookRunner::Watch {
@@ -148,8 +105,9 @@ void HookRunner::waitAll() {
 void HookRunner::run(const HookEnvironment& variables) {
     collectEnded();
     // The file may have changed since it was accepted.
-    if (std::string problem = hookProgramProblem(program_); !problem.empty()) {
-        report(problem);
+    const CheckedHookProgram program = checkHookProgram(program_);
+    if (!program.problem.empty()) {
+        report(program.problem);
         return;
     }
     auto watch = std::make_unique<Watch>();
@@ -159,46 +117,12 @@ void HookRunner::run(const HookEnvironment& variables) {
         return;
     }
 
-    std::vector<std::string> entries = cleanEnvironment(variables);
-    std::vector<char*> environment;
-    for (std::string& entry : entries) {
-        environment.push_back(entry.data());
-    }
-    environment.push_back(nullptr);
-    std::string argv0 = program_;
-    char* argv[] = {argv0.data(), nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
-    // Nothing of this program's (connections, the history file) is handed on.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) {
-        sigaddset(&defaults, signal);
-    }
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    // A group of its own: the timeout ends what it started too, and Ctrl+C on the terminal
-    // reaches only this program, which then ends the run itself.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-    pid_t pid = 0;
-    const int error =
-        ::posix_spawn(&pid, program_.c_str(), &actions, &attributes, argv, environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0) {
-        report("cannot run " + program_ + ": " + std::strerror(error));
+    const StartedHook started = startHookProgram(program, variables);
+    if (started.pid < 0) {
+        report(started.problem);
         return;
     }
+    const pid_t pid = started.pid;
 
     Watch* watching = watch.get();
     watch->thread = std::thread([this, watching, pid] {

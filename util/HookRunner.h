@@ -1,15 +1,10 @@
 #pragma once
 
-// Runs the user's program for each code that arrives ([提醒] 命令, `vorpa-cli --exec`): without a
-// shell (an explicit argv of the program alone), with a clean environment (PATH, HOME and LANG,
-// then the variables given, never inherited), its standard input empty and its standard output
-// on the runner's standard error, so that a command's own output stays what it prints. A run
+// Runs the user's program for each code that arrives ([提醒] 命令, `vorpa-cli --exec`), started
+// as util/HookProgram.h starts it, so that a command's own output stays what it prints. A run
 // never blocks the caller: a thread per run waits for the child on a pidfd and kills its
 // process group when it overruns its time, then reaps it, so that no zombie stays and no
 // SIGCHLD handler is needed.
-//
-// Only a program the user can trust is run, by the rule the settings file keeps: an absolute
-// path to a regular file, owned by the user or root, that nobody else may write.
 
 #include <chrono>
 #include <functional>
@@ -19,10 +14,9 @@
 #include <utility>
 #include <vector>
 
-namespace vorpa {
+#include "util/HookProgram.h"
 
-// The variables a run adds to its clean environment, NAME and value.
-using HookEnvironment = std::vector<std::pair<std::string, std::string>>;
+namespace vorpa {
 
 // How long a run may take before it is killed.
 inline constexpr std::chrono::milliseconds kHookTimeout{30'000};
@@ -31,10 +25,6 @@ inline constexpr std::chrono::milliseconds kHookTimeout{30'000};
 // and VORPA_ACCOUNT, never a password or a token.
 HookEnvironment codeHookVariables(std::string number, std::string code, std::string sms,
                                   std::string projectId, std::string account);
-
-// Why `program` may not be run ("... is not an absolute path", "... can be written by other
-// users (mode 0777)"); empty when it may.
-std::string hookProgramProblem(const std::string& program);
 
 class HookRunner {
   public:

@@ -214,6 +214,58 @@ TEST_F(HookRunnerTest, UntrustedProgramsAreRefused) {
     EXPECT_FALSE(fs::exists(ran));
 }
 
+// What runs is the file that was checked: one put in its path's place afterwards (renamed over
+// it, or a link switched to it) never runs, whatever it is.
+TEST_F(HookRunnerTest, TheFileCheckedIsTheFileThatRuns) {
+    const fs::path ran = folder_ / "ran";
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "a link switched" : "a file renamed over it");
+        fs::remove(ran);
+        const std::string checked = script("checked", "echo checked > " + ran.string());
+        const std::string other = script("other", "echo other > " + ran.string(), 0777);
+        const fs::path link = folder_ / "link";
+        if (throughLink) {
+            fs::remove(link);
+            fs::create_symlink(checked, link);
+        }
+        const std::string path = throughLink ? link.string() : checked;
+        const CheckedHookProgram program = checkHookProgram(path);
+        ASSERT_EQ(program.problem, "");
+
+        if (throughLink) {
+            const fs::path switched = folder_ / "switched";
+            fs::create_symlink(other, switched);
+            fs::rename(switched, link);
+        } else {
+            fs::rename(other, checked);
+        }
+        const StartedHook started =
+            startHookProgram(program, codeHookVariables("1", "2", "3", "4", "5"));
+        ASSERT_GT(started.pid, 0) << started.problem;
+        int status = 0;
+        ASSERT_EQ(::waitpid(started.pid, &status, 0), started.pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::ifstream in(ran);
+        std::string line;
+        EXPECT_TRUE(std::getline(in, line));
+        EXPECT_EQ(line, "checked");
+    }
+}
+
+// A compiled program runs as well as a script; /bin/false says so by its status.
+TEST_F(HookRunnerTest, ACompiledProgramRuns) {
+    for (const auto& [program, problem] : std::map<std::string, std::string>{
+             {"/bin/true", ""}, {"/bin/false", "/bin/false ended with status 1"}}) {
+        problems_.clear();
+        HookRunner runner(program, collect());
+        runner.run(codeHookVariables("1", "2", "3", "4", "5"));
+        runner.waitAll();
+        EXPECT_EQ(problems_, (problem.empty() ? std::vector<std::string>{}
+                                              : std::vector<std::string>{problem}));
+    }
+    EXPECT_TRUE(noChildLeft());
+}
+
 TEST_F(HookRunnerTest, AProgramOfAnotherUserIsRefused) {
     if (!canMakeFilesOfAnotherUser()) {
         GTEST_SKIP() << "needs root to give a file to another user";
