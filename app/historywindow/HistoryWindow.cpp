@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
@@ -23,9 +22,11 @@
 
 #include "app/historywindow/HistoryCells.h"
 #include "app/historywindow/HistoryCsv.h"
+#include "app/historywindow/HistoryFollower.h"
 #include "app/historywindow/HistoryFooter.h"
 #include "app/historywindow/HistoryReader.h"
 #include "app/historywindow/HistoryTableModel.h"
+#include "app/historywindow/ReadInBackground.h"
 #include "app/widgets/Clipboard.h"
 #include "app/widgets/CsvSaveDialog.h"
 #include "app/widgets/PlainToolTip.h"
@@ -35,19 +36,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace vorpa {
 namespace {
-
-// Runs `query` on the reader's thread and hands its result to `apply` on this one, unless
-// `receiver` is gone by then.
-template <typename Query, typename Apply>
-void readInBackground(HistoryReader& reader, QObject* receiver, Query query, Apply apply) {
-    reader.post([receiver, query = std::move(query),
-                 apply = std::move(apply)](HistoryStore* store) {
-        auto result = query(store);
-        QMetaObject::invokeMethod(
-            receiver, [apply, result = std::move(result)]() mutable { apply(std::move(result)); },
-            Qt::QueuedConnection);
-    });
-}
 
 // The project filter's first item: no project chosen.
 constexpr int kAllProjects = 0;
@@ -67,14 +55,14 @@ HistoryWindow::HistoryWindow(HistoryWindowOptions options, QWidget* parent)
     typingPause_->setSingleShot(true);
     typingPause_->setInterval(kTypingPauseMs);
     connect(typingPause_, &QTimer::timeout, this, &HistoryWindow::applyFilter);
-    changeCheck_ = new QTimer(this);
-    changeCheck_->setInterval(options.changeCheckMs);
-    connect(changeCheck_, &QTimer::timeout, this, &HistoryWindow::checkForChanges);
-    // A burst of records (an SMS and its release) is read once.
-    recordedSoon_ = new QTimer(this);
-    recordedSoon_->setSingleShot(true);
-    recordedSoon_->setInterval(0);
-    connect(recordedSoon_, &QTimer::timeout, this, &HistoryWindow::refreshAll);
+    follower_ = new HistoryFollower(
+        *this, *reader_, options.changeCheckMs, [this] { refreshAll(); },
+        [this](HistoryFollower::Change change) {
+            // The first look only notes where the file stands: it comes before the first rows.
+            if (change.fileThere && model_->pagesRead() > 0) {
+                refreshAll();
+            }
+        });
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -263,49 +251,30 @@ void HistoryWindow::showEvent(QShowEvent* event) {
     } else {
         refreshAll();
     }
-    changeCheck_->start();
+    follower_->start();
 }
 
 void HistoryWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    changeCheck_->stop();
-    recordedSoon_->stop();
+    follower_->stop();
 }
 
 void HistoryWindow::recorded() {
-    if (isVisible()) {
-        recordedSoon_->start();
-    }
+    follower_->recorded();
 }
 
 void HistoryWindow::applyFilter() {
     typingPause_->stop();
-    checkForChanges();
+    follower_->check();
     model_->setFilter(currentFilter());
     readTotals();
 }
 
 void HistoryWindow::refreshAll() {
-    checkForChanges();
+    follower_->check();
     model_->refresh();
     readTotals();
     readProjects();
-}
-
-void HistoryWindow::checkForChanges() {
-    readInBackground(
-        *reader_, this,
-        [](HistoryStore* store) {
-            return store != nullptr ? std::optional(store->changeStamp()) : std::nullopt;
-        },
-        [this](std::optional<std::uint64_t> stamp) {
-            const bool changed = stamp != changeStamp_;
-            changeStamp_ = stamp;
-            // The first look only notes where the file stands.
-            if (changed && stamp && model_->pagesRead() > 0) {
-                refreshAll();
-            }
-        });
 }
 
 void HistoryWindow::readTotals() {

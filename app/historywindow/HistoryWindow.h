@@ -11,7 +11,6 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "history/HistoryStore.h"
@@ -29,6 +28,7 @@ class QTimer;
 
 namespace vorpa {
 
+class HistoryFollower;
 class HistoryReader;
 class HistoryTableModel;
 
@@ -91,7 +91,6 @@ class HistoryWindow : public QWidget {
     void refreshAll();
     void readTotals();
     void readProjects();
-    void checkForChanges();
     void showContextMenu(const QPoint& at);
     void copyCurrentCell();
     void onDoubleClicked(const QModelIndex& index);
@@ -112,10 +111,8 @@ class HistoryWindow : public QWidget {
     QLabel* message_ = nullptr;
     QPushButton* exportButton_ = nullptr;
     QTimer* typingPause_ = nullptr;
-    QTimer* changeCheck_ = nullptr;
-    QTimer* recordedSoon_ = nullptr;
+    HistoryFollower* follower_ = nullptr;
     bool filtered_ = false;
-    std::optional<std::uint64_t> changeStamp_;
     // Raised with each read of the totals: an older answer is dropped.
     std::uint64_t totalsRead_ = 0;
 };

@@ -11,19 +11,19 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QMetaObject>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
 
+#include "app/historywindow/HistoryFollower.h"
 #include "app/historywindow/HistoryReader.h"
+#include "app/historywindow/ReadInBackground.h"
 #include "app/statswindow/StatsCharts.h"
 #include "app/widgets/Clipboard.h"
 #include "app/widgets/CsvSaveDialog.h"
@@ -42,19 +42,6 @@ constexpr std::int64_t kMsPerDay = 24LL * 60 * 60 * 1000;
 // The item data that holds a row's project ID (in its first column).
 constexpr int kProjectIdRole = Qt::UserRole + 1;
 constexpr int kSortRole = Qt::UserRole;
-
-// Runs `query` on the reader's thread and hands its result to `apply` on this one, unless
-// `receiver` is gone by then.
-template <typename Query, typename Apply>
-void readInBackground(HistoryReader& reader, QObject* receiver, Query query, Apply apply) {
-    reader.post([receiver, query = std::move(query),
-                 apply = std::move(apply)](HistoryStore* store) {
-        auto result = query(store);
-        QMetaObject::invokeMethod(
-            receiver, [apply, result = std::move(result)]() mutable { apply(std::move(result)); },
-            Qt::QueuedConnection);
-    });
-}
 
 QString utf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -104,14 +91,14 @@ StatsWindow::StatsWindow(StatsWindowOptions options, QWidget* parent)
     layout->addWidget(createCharts(), 3);
     layout->addLayout(createFooterRow());
 
-    changeCheck_ = new QTimer(this);
-    changeCheck_->setInterval(options.changeCheckMs);
-    connect(changeCheck_, &QTimer::timeout, this, &StatsWindow::checkForChanges);
-    // A burst of records (an SMS and its release) is read once.
-    recordedSoon_ = new QTimer(this);
-    recordedSoon_->setSingleShot(true);
-    recordedSoon_->setInterval(0);
-    connect(recordedSoon_, &QTimer::timeout, this, &StatsWindow::readStats);
+    follower_ = new HistoryFollower(
+        *this, *reader_, options.changeCheckMs, [this] { readStats(); },
+        [this](HistoryFollower::Change change) {
+            if (!change.firstLook) {
+                readAccounts();
+                readStats();
+            }
+        });
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -247,36 +234,16 @@ void StatsWindow::showEvent(QShowEvent* event) {
     read_ = true;
     readAccounts();
     readStats();
-    changeCheck_->start();
+    follower_->start();
 }
 
 void StatsWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    changeCheck_->stop();
-    recordedSoon_->stop();
+    follower_->stop();
 }
 
 void StatsWindow::recorded() {
-    if (isVisible()) {
-        recordedSoon_->start();
-    }
-}
-
-void StatsWindow::checkForChanges() {
-    readInBackground(
-        *reader_, this,
-        [](HistoryStore* store) {
-            return store != nullptr ? std::optional(store->changeStamp()) : std::nullopt;
-        },
-        [this](std::optional<std::uint64_t> stamp) {
-            const bool changed = stamp != changeStamp_;
-            const bool first = !changeStamp_.has_value();
-            changeStamp_ = stamp;
-            if (changed && !first) {
-                readAccounts();
-                readStats();
-            }
-        });
+    follower_->recorded();
 }
 
 void StatsWindow::readStats() {

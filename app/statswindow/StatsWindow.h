@@ -12,7 +12,6 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,10 +29,10 @@ class QPushButton;
 class QSortFilterProxyModel;
 class QStandardItemModel;
 class QTableView;
-class QTimer;
 
 namespace vorpa {
 
+class HistoryFollower;
 class HistoryReader;
 
 struct StatsWindowOptions {
@@ -81,7 +80,6 @@ class StatsWindow : public QWidget {
     void readStats();
     void readCharts();
     void readAccounts();
-    void checkForChanges();
     void showStats(HistoryStats stats);
     void chooseFromTable();
     void chooseExportFile();
@@ -101,12 +99,10 @@ class StatsWindow : public QWidget {
     QLabel* summary_ = nullptr;
     QLabel* message_ = nullptr;
     QPushButton* exportButton_ = nullptr;
-    QTimer* changeCheck_ = nullptr;
-    QTimer* recordedSoon_ = nullptr;
+    HistoryFollower* follower_ = nullptr;
     HistoryStats stats_;
     std::string chosen_;
     bool read_ = false;
-    std::optional<std::uint64_t> changeStamp_;
     // Raised with each read: an older answer is dropped.
     std::uint64_t statsRead_ = 0;
     std::uint64_t chartsRead_ = 0;
