@@ -45,12 +45,12 @@ void HistoryFollower::check() {
             return store != nullptr ? std::optional(store->changeStamp()) : std::nullopt;
         },
         [this](std::optional<std::uint64_t> stamp) {
+            const bool firstLook = !std::exchange(looked_, true);
             if (stamp == stamp_) {
                 return;
             }
-            const Change change{!stamp_.has_value(), stamp.has_value()};
             stamp_ = stamp;
-            changed_(change);
+            changed_({firstLook, stamp.has_value()});
         });
 }
 

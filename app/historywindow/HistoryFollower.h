@@ -23,7 +23,8 @@ class HistoryFollower : public QObject {
   public:
     // What a change check found when the stamp was not the one seen before.
     struct Change {
-        // Nothing was known before: this is the window's first look, or there was no file.
+        // The first check answered: it notes where the file stands (the window's first read
+        // follows it) rather than telling of a change.
         bool firstLook = false;
         // The file is there now (it may have gone: a stamp no longer read).
         bool fileThere = false;
@@ -52,6 +53,8 @@ class HistoryFollower : public QObject {
     QTimer* changeCheck_ = nullptr;
     QTimer* recordedSoon_ = nullptr;
     std::optional<std::uint64_t> stamp_;
+    // A check has answered; until then the stamp above says nothing (no file yet looks alike).
+    bool looked_ = false;
 };
 
 }  // namespace vorpa

@@ -247,6 +247,9 @@ void StatsWindow::recorded() {
 }
 
 void StatsWindow::readStats() {
+    // The stamp is looked at before the figures are read, so that a record made after this read
+    // is a change the checks find, and this read's own records are not.
+    follower_->check();
     const std::uint64_t read = ++statsRead_;
     readInBackground(
         *reader_, this,

@@ -292,6 +292,36 @@ void StatsWindowTest::recordsOfThisClientAndOthersComeIn() {
     QTRY_VERIFY(f.rows().contains(u"1002 | 淘宝 | 3 | 2 | 67% | 1:00 | 1:30 | 2.00 | 1.00"_s));
 }
 
+void StatsWindowTest::anotherProgramsFirstRecordComesIn_data() {
+    QTest::addColumn<bool>("fileAtOpen");
+    QTest::newRow("no history yet: the record makes the file") << false;
+    QTest::newRow("a history without rows") << true;
+}
+
+// Another program records right after the window's first figures: the record shows at the
+// next change check, not only after some later change.
+void StatsWindowTest::anotherProgramsFirstRecordComesIn() {
+    QFETCH(bool, fileAtOpen);
+    QTemporaryDir folder;
+    const std::string path = folder.filePath(u"history.db"_s).toStdString();
+    std::unique_ptr<HistoryStore> other;
+    if (fileAtOpen) {
+        other = HistoryStore::open(path, {.keepDays = 0});
+        QVERIFY(other->record(rental(at(90), "13900000009", "1009", "旧项目", "1.00")));
+    }
+    StatsWindow window(StatsWindowOptions{.path = path, .changeCheckMs = 50});
+    QSignalSpy shown(&window, &StatsWindow::statsShown);
+    window.show();
+    QVERIFY(shown.wait(10000));
+    QCOMPARE(window.projects().size(), 0u);
+    if (!other) {
+        other = HistoryStore::open(path, {.keepDays = 0});
+    }
+    QVERIFY(other->record(rental(at(0, -5), "13900000001", "1002", "淘宝", "1.00")));
+    QTRY_COMPARE(window.projects().size(), 1u);
+    QCOMPARE(window.projects().front().projectId, std::string("1002"));
+}
+
 void StatsWindowTest::waitBucketsHoldEveryWait() {
     // 9 waits of 10..90 s and one of an hour: buckets of 10 s, the hour in the last.
     WaitCounts waits;

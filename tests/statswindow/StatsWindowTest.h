@@ -12,6 +12,8 @@ class StatsWindowTest : public QObject {
     void periodAndAccountFilters();
     void copiesAndExportsTheTable();
     void recordsOfThisClientAndOthersComeIn();
+    void anotherProgramsFirstRecordComesIn_data();
+    void anotherProgramsFirstRecordComesIn();
     void waitBucketsHoldEveryWait();
     void aHostileTitleShowsAsWritten();
 };
