@@ -1,7 +1,8 @@
 // The program as built, from outside: vorpa-sms on an X server of the test's own (Xvfb) against
 // vorpa-sim in this process, typed into and clicked with xdotool as a user would. It logs in,
-// rents a number and polls until the SMS arrives; [提醒] 命令 names a script of the test's own
-// that writes down the environment it was started with.
+// rents a number in the main window or on the number board and polls until the SMS arrives;
+// [提醒] 命令 names a script of the test's own that writes down the environment it was started
+// with.
 
 #include "tests/program/RealProgramTest.h"
 
@@ -36,6 +37,7 @@ constexpr int kToolTimeoutMs = 30000;
 constexpr char kAccount[] = "hooker";
 constexpr char kPassword[] = "hook-Pass-word";
 constexpr int kProjectId = 4242;
+constexpr char kProjectTitle[] = "HookProject";
 constexpr char kNumber[] = "13912345678";
 // What a sender writes: shell and markup characters, quotes, Chinese; no digit but the code's.
 constexpr char kSmsTemplate[] = "【钩子】验证码{code}；$HOME `id` \"引号\" 'q' <b>&amp;</b> 结束";
@@ -55,7 +57,7 @@ class Service {
         };
         sim::SimData data;
         data.accounts = {{kAccount, kPassword, 100'00, ""}};
-        data.projects = {{kProjectId, 50, "钩子项目", "每条0.50元", kSmsTemplate}};
+        data.projects = {{kProjectId, 50, kProjectTitle, "每条0.50元", kSmsTemplate}};
         data.numbers = {kNumber};
         server_ = std::make_unique<sim::SimServer>(std::move(options), std::move(data));
         server_->start();
@@ -181,12 +183,16 @@ class Hands {
         return xdotool({QStringLiteral("key"), name}).has_value();
     }
 
+    // Types `text` (ASCII: the keyboard's own keys) where the focus is.
+    bool type(const QString& text) const {
+        return xdotool(
+                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text})
+            .has_value();
+    }
+
     // Replaces an edit box's text with `text`, typed.
     bool typeInto(const QString& window, ControlId id, const QString& text) const {
-        return click(window, id) && key(QStringLiteral("ctrl+a")) &&
-               xdotool(
-                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text})
-                   .has_value();
+        return click(window, id) && key(QStringLiteral("ctrl+a")) && type(text);
     }
 
   private:
@@ -213,7 +219,14 @@ std::map<QString, QString> readEnvironment(const QByteArray& bytes) {
 
 }  // namespace
 
-void RealProgramTest::codeHookRunsForACodeArrivingInTheMainWindow() {
+void RealProgramTest::codeHookRunsForEachArrivingCode_data() {
+    QTest::addColumn<bool>("onTheBoard");
+    QTest::newRow("main window: 获取号码, 自动获取短信") << false;
+    QTest::newRow("number board: Ctrl+B, the project, Ctrl+N") << true;
+}
+
+void RealProgramTest::codeHookRunsForEachArrivingCode() {
+    QFETCH(bool, onTheBoard);
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString home = root.filePath(QStringLiteral("home"));
@@ -278,11 +291,24 @@ void RealProgramTest::codeHookRunsForACodeArrivingInTheMainWindow() {
     QTRY_VERIFY(hands.windows(QStringLiteral("信息")).isEmpty());
 
     QVERIFY(hands.focus(window));
-    QVERIFY(hands.typeInto(window, ControlId::编辑框_项目ID, QString::number(kProjectId)));
-    QVERIFY(hands.click(window, ControlId::按钮_获取号码));
-    QTRY_VERIFY_WITH_TIMEOUT(service.logged("getMobilenum uid=hooker -> 13912345678|4242|"),
-                             kToolTimeoutMs);
-    QVERIFY(hands.click(window, ControlId::按钮_获取短信));
+    if (onTheBoard) {
+        // The board opens with its project chooser in focus; it polls what it rents by itself.
+        QVERIFY(hands.key(QStringLiteral("ctrl+b")));
+        const QString board = hands.awaitWindow(QStringLiteral("号码面板"));
+        QVERIFY2(!board.isEmpty(), "the board did not open");
+        QVERIFY(hands.focus(board));
+        QVERIFY(hands.type(QString::fromLatin1(kProjectTitle)));
+        QVERIFY(hands.key(QStringLiteral("Return")));
+        QVERIFY(hands.key(QStringLiteral("ctrl+n")));
+        QTRY_VERIFY_WITH_TIMEOUT(service.logged("getMobilenum uid=hooker -> 13912345678|4242|"),
+                                 kToolTimeoutMs);
+    } else {
+        QVERIFY(hands.typeInto(window, ControlId::编辑框_项目ID, QString::number(kProjectId)));
+        QVERIFY(hands.click(window, ControlId::按钮_获取号码));
+        QTRY_VERIFY_WITH_TIMEOUT(service.logged("getMobilenum uid=hooker -> 13912345678|4242|"),
+                                 kToolTimeoutMs);
+        QVERIFY(hands.click(window, ControlId::按钮_获取短信));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(seen), kToolTimeoutMs);
     QVERIFY(service.logged("getVcodeAndReleaseMobile uid=hooker -> SMS delivered"));
 

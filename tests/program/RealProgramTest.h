@@ -9,5 +9,6 @@ class RealProgramTest : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
-    void codeHookRunsForACodeArrivingInTheMainWindow();
+    void codeHookRunsForEachArrivingCode_data();
+    void codeHookRunsForEachArrivingCode();
 };
