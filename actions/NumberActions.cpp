@@ -9,6 +9,7 @@
 #include "protocol/RentalReply.h"
 #include "protocol/ReplyNumber.h"
 #include "protocol/ReplyRecords.h"
+#include "util/Encoding.h"
 #include "util/Text.h"
 
 namespace vorpa {
@@ -53,7 +54,7 @@ std::string requestReceivingList(AppState& state, std::string_view projectId) {
         .text;
 }
 
-std::string requestCode(AppState& state, AfterCode after, std::string_view projectId) {
+std::string requestCode(AppState& state, AfterCode after, std::string_view projectId, int request) {
     const std::string body =
         codeRequestBody(state.login(), state.currentNumber(), after, projectId);
     // The code reply stays with the polling; lastResponse is not involved.
@@ -66,7 +67,12 @@ std::string requestCode(AppState& state, AfterCode after, std::string_view proje
         subject.projectId = projectId;
         subject.price = state.projectPrices().priceOf(projectId);
     }
-    record(state, codeRecord(readCodeReply(reply, state.currentNumber()), hold, subject));
+    const CodeReply read = readCodeReply(reply, state.currentNumber());
+    record(state, codeRecord(read, hold, subject));
+    if (read.kind == CodeReply::Kind::Awaiting && request > 0) {
+        state.heldLedger().requestsMade(localToUtf8(state.login().userId),
+                                        localToUtf8(state.currentNumber()), request);
+    }
     return std::move(reply.text);
 }
 

@@ -23,8 +23,12 @@ std::string requestNumber(AppState& state, std::string_view projectId,
 std::string requestReceivingList(AppState& state, std::string_view projectId);
 
 // Sends codeRequestBody for the current number; returns the reply as received. With Hold,
-// `projectId` is the next project.
-std::string requestCode(AppState& state, AfterCode after, std::string_view projectId);
+// `projectId` is the next project. `request` is its place in the polling's round (1 to
+// kCodePollMaxRequests; 0: not counted): when the service answers that the SMS has not come
+// yet, the number's request count is kept (AppState::heldLedger), so that a run that takes the
+// number over knows the tries left.
+std::string requestCode(AppState& state, AfterCode after, std::string_view projectId,
+                        int request = 0);
 
 bool requestReleaseAll(AppState& state);
 bool requestRelease(AppState& state);

@@ -117,6 +117,7 @@ class WiredClient {
             // earlier run left held are offered in the status bar and the board window.
             held_.emplace(board_, history, *recorder_);
             state.setHistory(&held_->recorder());
+            state.setHeldLedger(&held_->ledger());
             if (vorpa::HeldOfferLabel* label = vorpa::HeldOfferLabel::overStatusBar(window)) {
                 held_->attach(label);
             }
@@ -200,6 +201,7 @@ class WiredClient {
         if (held_) {
             held_->retire();
         }
+        state_.setHeldLedger(nullptr);
         state_.setHistory(history_);
         // The hook's runs still going end now; what they would tell has nowhere to go.
         state_.codeArrived = nullptr;

@@ -2,7 +2,8 @@
 
 // What the history says of each project lately, as the board window shows it beside the
 // project chooser's titles and on the rows that wait: how often a number got its SMS and how
-// long that usually took. The window reads nothing itself; the figures are handed in.
+// long that usually took, for the account logged in at the board's service. The window reads
+// nothing itself; the figures are handed in.
 
 #include <cstdint>
 #include <optional>

@@ -159,8 +159,8 @@ int wait(CommandContext& c) {
     std::string reply;
     for (int request = 1;; ++request) {
         c.out.progress(waitProgress(request, tries, c.out.language()));
-        reply = utf8ToLocal(
-            requestCode(c.state, hold ? AfterCode::Hold : AfterCode::Release, nextProject));
+        reply = utf8ToLocal(requestCode(c.state, hold ? AfterCode::Hold : AfterCode::Release,
+                                        nextProject, request));
         if (c.interrupt.raised()) {
             return interruptedWait(c);
         }

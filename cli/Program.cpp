@@ -192,6 +192,7 @@ int runProgram(const std::vector<std::string>& arguments) {
         held.emplace(*history, OwnerIdentity::ofThisProcess());
         claiming.emplace(*history, *held);
         state.setHistory(&*claiming);
+        state.setHeldLedger(&*held);  // the request counts of `wait`'s number
     }
     InterruptibleWaiter waiter(interrupt);
     state.setExchangeWaiter(&waiter);

@@ -1,5 +1,6 @@
 #include "history/HeldNumberStore.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -146,6 +147,65 @@ int claimInside(HistoryStore::Impl& d, const OwnerIdentity& me, std::int64_t row
     return rc;
 }
 
+// Row `number` of `account` becomes this program's (its newest open row), in one transaction.
+bool claimNumber(HistoryStore::Impl& d, const OwnerIdentity& me, std::string_view account,
+                 std::string_view number) {
+    bool claimed = false;
+    const bool saved = inTransaction(d, [&] {
+        std::int64_t rowId = 0;
+        int rc = newestOpenRow(d, account, number, rowId);
+        if (rc == SQLITE_OK && rowId != 0) {
+            rc = claimInside(d, me, rowId, claimed);
+        }
+        return rc;
+    });
+    return saved && claimed;
+}
+
+int writeRequests(HistoryStore::Impl& d, const OwnerIdentity& me, std::string_view account,
+                  std::string_view number, int requests) {
+    static const std::string sql = "UPDATE entries AS e SET requests = :requests WHERE " +
+                                   openRows() + " AND e.number = :number AND e.owner = :me";
+    sqlite::Statement* s = d.statement(sql);
+    if (s == nullptr) {
+        return SQLITE_ERROR;
+    }
+    s->bind(":requests", std::int64_t{requests});
+    s->bind(":account", account);
+    s->bind(":number", number);
+    s->bind(":me", me.instance);
+    return done(s->step());
+}
+
+// Given up at `atMs` (the store's clock).
+int writeGaveUp(HistoryStore::Impl& d, std::string_view account, std::string_view number,
+                std::int64_t atMs) {
+    static const std::string sql =
+        "UPDATE entries AS e SET outcome = :gave_up, outcome_after = :now - e.time WHERE " +
+        openRows() + " AND e.number = :number";
+    sqlite::Statement* s = d.statement(sql);
+    if (s == nullptr) {
+        return SQLITE_ERROR;
+    }
+    s->bind(":gave_up", kOutcomeGaveUp);
+    s->bind(":now", atMs);
+    s->bind(":account", account);
+    s->bind(":number", number);
+    return done(s->step());
+}
+
+// While the file migrates in the background, the records of the numbers wait in memory
+// (HistoryStore::record): what is said of a number then waits behind them, and is done once
+// they are written. `work` runs with the store's mutex held, after this object may have gone:
+// it holds copies of what it needs. False when no migration runs: do it now.
+bool waitsForMigration(HistoryStore::Impl& d, std::function<void()> work) {
+    if (!d.migrating) {
+        return false;
+    }
+    d.waitingWork.push_back({d.waiting.size(), std::move(work)});
+    return true;
+}
+
 }  // namespace
 
 HeldNumberStore::HeldNumberStore(HistoryStore& store, OwnerIdentity me)
@@ -223,35 +283,30 @@ bool HeldNumberStore::claimRow(std::int64_t rowId) {
 bool HeldNumberStore::claim(std::string_view account, std::string_view number) {
     HistoryStore::Impl& d = *store_.impl_;
     const std::lock_guard lock(d.mutex);
-    bool claimed = false;
-    const bool saved = inTransaction(d, [&] {
-        std::int64_t rowId = 0;
-        int rc = newestOpenRow(d, account, number, rowId);
-        if (rc == SQLITE_OK && rowId != 0) {
-            rc = claimInside(d, me_, rowId, claimed);
-        }
-        return rc;
-    });
-    return saved && claimed;
+    // A number rented meanwhile is claimed as soon as its rental is written; until then no
+    // other program can see it, let alone take it.
+    if (waitsForMigration(
+            d, [&d, me = me_, account = std::string(account), number = std::string(number)] {
+                claimNumber(d, me, account, number);
+            })) {
+        return true;
+    }
+    return claimNumber(d, me_, account, number);
 }
 
 void HeldNumberStore::requestsMade(std::string_view account, std::string_view number,
                                    int requests) {
     HistoryStore::Impl& d = *store_.impl_;
     const std::lock_guard lock(d.mutex);
+    if (waitsForMigration(d, [&d, me = me_, account = std::string(account),
+                              number = std::string(number), requests] {
+            inTransaction(d, [&] { return writeRequests(d, me, account, number, requests); });
+        })) {
+        return;
+    }
     // One short write per answered request: a few a second at most (the board's pace).
     inTransaction(d, [&] {
-        static const std::string sql = "UPDATE entries AS e SET requests = :requests WHERE " +
-                                       openRows() + " AND e.number = :number AND e.owner = :me";
-        sqlite::Statement* s = d.statement(sql);
-        if (s == nullptr) {
-            return SQLITE_ERROR;
-        }
-        s->bind(":requests", std::int64_t{requests});
-        s->bind(":account", account);
-        s->bind(":number", number);
-        s->bind(":me", me_.instance);
-        int rc = done(s->step());
+        int rc = writeRequests(d, me_, account, number, requests);
         if (rc == SQLITE_OK && d.now() - lastHeartbeatMs_ >= kHeartbeatMs) {
             rc = writeHeartbeat(d, me_);
             lastHeartbeatMs_ = d.now();
@@ -263,20 +318,14 @@ void HeldNumberStore::requestsMade(std::string_view account, std::string_view nu
 void HeldNumberStore::gaveUp(std::string_view account, std::string_view number) {
     HistoryStore::Impl& d = *store_.impl_;
     const std::lock_guard lock(d.mutex);
-    inTransaction(d, [&] {
-        static const std::string sql =
-            "UPDATE entries AS e SET outcome = :gave_up, outcome_after = :now - e.time WHERE " +
-            openRows() + " AND e.number = :number";
-        sqlite::Statement* s = d.statement(sql);
-        if (s == nullptr) {
-            return SQLITE_ERROR;
-        }
-        s->bind(":gave_up", kOutcomeGaveUp);
-        s->bind(":now", d.now());
-        s->bind(":account", account);
-        s->bind(":number", number);
-        return done(s->step());
-    });
+    const std::int64_t now = d.now();
+    if (waitsForMigration(
+            d, [&d, account = std::string(account), number = std::string(number), now] {
+                inTransaction(d, [&] { return writeGaveUp(d, account, number, now); });
+            })) {
+        return;
+    }
+    inTransaction(d, [&] { return writeGaveUp(d, account, number, now); });
 }
 
 void HeldNumberStore::heartbeat() {

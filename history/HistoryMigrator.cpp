@@ -58,6 +58,7 @@ void finishMigration(HistoryStore::Impl& d, int rc) {
         d.noticeTaken = false;
         d.lostWaiting = !d.waiting.empty();
         d.waiting.clear();
+        d.waitingWork.clear();
         d.migrationPercent = -1;
         return;
     }
@@ -67,10 +68,20 @@ void finishMigration(HistoryStore::Impl& d, int rc) {
     }
     std::vector<HistoryEvent> waiting = std::move(d.waiting);
     d.waiting.clear();
-    for (const HistoryEvent& event : waiting) {
-        if (!recordLocked(d, event)) {
+    std::vector<HistoryStore::Impl::WaitingWork> work = std::move(d.waitingWork);
+    d.waitingWork.clear();
+    std::size_t nextWork = 0;
+    const auto doWorkAfter = [&](std::size_t written) {
+        for (; nextWork < work.size() && work[nextWork].afterRecords <= written; ++nextWork) {
+            work[nextWork].work();
+        }
+    };
+    doWorkAfter(0);
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        if (!recordLocked(d, waiting[i])) {
             d.lostWaiting = true;
         }
+        doWorkAfter(i + 1);
     }
     d.migrationPercent = -1;
 }

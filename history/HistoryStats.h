@@ -24,6 +24,10 @@ struct StatsFilter {
     std::int64_t untilMs = 0;    // ... and time < untilMs (0: no bound)
     std::string account = {};    // exactly this account
     std::string projectId = {};  // exactly this project ID
+    // Exactly this service address (an empty one: the rentals recorded without one, by builds
+    // that kept none); none: every service. Read from the rows of the period, as the day
+    // aggregates are not kept per service.
+    std::optional<std::string> service = std::nullopt;
 };
 
 // How many rentals waited how long for their SMS: whole seconds (rounded down) to the count.

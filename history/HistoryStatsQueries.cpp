@@ -47,7 +47,8 @@ Split split(const StatsFilter& filter) {
     return s;
 }
 
-// The optional conditions of the filter, on `account` and `project_id` columns as named.
+// The optional conditions of the filter, on `account` and `project_id` columns as named; the
+// service on the rows' own column (the aggregates keep none: see statsLocked).
 std::string filterTerms(const StatsFilter& filter, std::string_view account) {
     std::string sql;
     if (!filter.account.empty()) {
@@ -55,6 +56,9 @@ std::string filterTerms(const StatsFilter& filter, std::string_view account) {
     }
     if (!filter.projectId.empty()) {
         sql += " AND p.project_id = :project_id";
+    }
+    if (filter.service) {
+        sql += " AND coalesce(e.service, '') = :service";
     }
     return sql;
 }
@@ -65,6 +69,9 @@ void bindFilter(sqlite::Statement& s, const StatsFilter& filter) {
     }
     if (!filter.projectId.empty()) {
         s.bind(":project_id", filter.projectId);
+    }
+    if (filter.service) {
+        s.bind(":service", *filter.service);
     }
 }
 
@@ -184,13 +191,20 @@ HistoryStats statsLocked(HistoryStore::Impl& d, const StatsFilter& filter) {
     if (!d.connect(false)) {
         return stats;
     }
-    const Split span = split(filter);
+    Split span = split(filter);
+    if (filter.service) {
+        // The day aggregates are kept per account, not per service: the whole period from the
+        // rows (one account's rentals of a month, for the board's figures).
+        span = Split{};
+        span.head = {filter.sinceMs != 0 ? filter.sinceMs : kNoLowerBound,
+                     filter.untilMs != 0 ? filter.untilMs : kNoUpperBound};
+    }
     Figures figures;
     // One read transaction, so that a record committed between the parts is not half seen.
     if (d.db.exec("BEGIN") != SQLITE_OK) {
         return stats;
     }
-    int rc = readAggregates(d, filter, span, figures);
+    int rc = span.firstDay < span.endDay ? readAggregates(d, filter, span, figures) : SQLITE_OK;
     if (rc == SQLITE_OK) {
         rc = readRows(d, filter, span.head, figures);
     }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -46,6 +47,14 @@ struct HistoryStore::Impl {
     bool migrationFailed = false;
     bool lostWaiting = false;
     std::vector<HistoryEvent> waiting;
+    // Work on the file that was asked for while records waited (a held number claimed, its
+    // requests counted: history/HeldNumberStore.cpp), each done once the records that waited
+    // before it (`afterRecords` of them) are written. Runs with `mutex` held.
+    struct WaitingWork {
+        std::size_t afterRecords = 0;
+        std::function<void()> work;
+    };
+    std::vector<WaitingWork> waitingWork;
     std::atomic<int> migrationPercent{-1};
     std::atomic<bool> stopMigration{false};
     std::thread migrator;

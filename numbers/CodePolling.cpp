@@ -27,7 +27,7 @@ void pollVerificationCode(AppState& state, MainWindow& window) {
         const std::string projectId =
             after == AfterCode::Hold ? window.editText(ControlId::编辑框_项目ID) : "";
         number = state.currentNumber();
-        reply = utf8ToLocal(requestCode(state, after, projectId));
+        reply = utf8ToLocal(requestCode(state, after, projectId, requests));
         window.setEditText(ControlId::编辑框_短信内容, reply);
         if (isArrivedSms(reply)) {
             // The SMS is in the box: no more "waiting", and the user hears of it at once, not

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "history/HeldLedger.h"
 #include "history/HistoryRecorder.h"
 #include "protocol/LoginState.h"
 #include "protocol/ServiceReply.h"
@@ -107,6 +108,11 @@ class AppState {
         }
     }
 
+    // What the numbers this program polls are told to (their request counts): the held
+    // numbers' store, or nothing (the default). Null: nothing.
+    HeldLedger& heldLedger() { return *heldLedger_; }
+    void setHeldLedger(HeldLedger* ledger) { heldLedger_ = ledger ? ledger : &noLedger_; }
+
     // The prices of the last project list, by project ID: what a rental records as its price.
     ProjectPrices& projectPrices() { return projectPrices_; }
     const ProjectPrices& projectPrices() const { return projectPrices_; }
@@ -152,6 +158,8 @@ class AppState {
     NoHistory noHistory_;
     HistoryRecorder* history_ = &noHistory_;
     CountingRecorder historyOutlet_{history_, unsavedHistory, settings_.endpoint.baseUrl()};
+    NoHeldLedger noLedger_;
+    HeldLedger* heldLedger_ = &noLedger_;
     ProjectPrices projectPrices_;
     CookieStore cookies_;
     std::unique_ptr<ServiceClient> projectListClient_;

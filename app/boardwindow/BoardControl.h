@@ -25,6 +25,8 @@ class BoardControl {
     virtual bool announceSms() const = 0;
     // The account the main window has logged in with (GBK); empty before a login.
     virtual std::string account() const { return {}; }
+    // The service address the board rents at, as the history records it with each rental.
+    virtual std::string service() const { return {}; }
     // The clock of the rows' times, in milliseconds since the Unix epoch.
     virtual std::int64_t wallMs() const = 0;
 

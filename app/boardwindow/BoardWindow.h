@@ -70,6 +70,8 @@ class BoardWindow : public QWidget, private BoardListener {
     const ProjectFigures& projectFigures() const { return figures_; }
     // The account the figures are to count (UTF-8): the main window's login.
     std::string figuresAccount() const;
+    // ... at this service address: the board's.
+    std::string figuresService() const { return board_.service(); }
     // What the chooser's list shows for the project in row `row` of the project list, and its
     // tooltip.
     QString projectItemText(int row) const;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/program/MigrationWatch.h"
 #include "board/HeldResume.h"
 
 namespace vorpa {
@@ -36,12 +37,20 @@ HeldOffer::HeldOffer(ProgramBoard& board, HistoryStore* store, HistoryRecorder& 
         recorder_ = std::make_unique<Recorder>(*this, history, noLedger_);
         return;
     }
+    store_ = store;
     held_ = std::make_unique<HeldNumberStore>(*store, OwnerIdentity::ofThisProcess());
     recorder_ = std::make_unique<Recorder>(*this, history, *held_);
     board_.board().setLedger(held_.get());
     heartbeat_.setInterval(static_cast<int>(kHeartbeatMs));
     connect(&heartbeat_, &QTimer::timeout, this, [this] { held_->heartbeat(); });
     heartbeat_.start();
+    migrationDone_.setInterval(MigrationWatch::kLookMs);
+    connect(&migrationDone_, &QTimer::timeout, this, [this] {
+        if (store_->migrationPercent() < 0) {
+            migrationDone_.stop();
+            offerFor(waitingAccount_, waitingService_);
+        }
+    });
 }
 
 HeldOffer::~HeldOffer() {
@@ -50,6 +59,13 @@ HeldOffer::~HeldOffer() {
 
 HistoryRecorder& HeldOffer::recorder() {
     return *recorder_;
+}
+
+HeldLedger& HeldOffer::ledger() {
+    if (held_) {
+        return *held_;
+    }
+    return noLedger_;
 }
 
 void HeldOffer::attach(HeldOfferLabel* label) {
@@ -61,6 +77,14 @@ void HeldOffer::attach(HeldOfferLabel* label) {
 
 void HeldOffer::offerFor(const std::string& account, const std::string& service) {
     if (!held_) {
+        return;
+    }
+    if (store_->migrationPercent() >= 0) {
+        waitingAccount_ = account;
+        waitingService_ = service;
+        migrationDone_.start();
+        offered_.clear();
+        show();
         return;
     }
     offered_ = held_->unowned(account, service);

@@ -35,6 +35,9 @@ class HeldOffer : public QObject {
 
     // What the program records through: claims rentals and holds, notices logins.
     HistoryRecorder& recorder();
+    // What the main window's polling tells of its number (its request counts); no history:
+    // nothing is kept.
+    HeldLedger& ledger();
 
     // Shows the offer in `label` too (from now on, and the one standing now).
     void attach(HeldOfferLabel* label);
@@ -44,6 +47,7 @@ class HeldOffer : public QObject {
     // The numbers offered now.
     const std::vector<HeldNumber>& offered() const { return offered_; }
     // After a login of `account` at `service` (UTF-8): offers what no running program owns.
+    // While the history migrates it knows no numbers: the offer follows once it is done.
     void offerFor(const std::string& account, const std::string& service);
     void resume();
     void releaseAll();
@@ -66,6 +70,12 @@ class HeldOffer : public QObject {
     std::vector<HeldNumber> offered_;
     std::function<void()> showBoard_;
     QTimer heartbeat_;
+    // A login made while the history migrated, offered for once it is done (looked at as often
+    // as MigrationWatch looks at its progress).
+    HistoryStore* store_ = nullptr;
+    std::string waitingAccount_;
+    std::string waitingService_;
+    QTimer migrationDone_;
 };
 
 }  // namespace vorpa

@@ -28,6 +28,7 @@ class ProgramBoard : public BoardControl {
 
     bool loggedIn() const override;
     std::string account() const override;
+    std::string service() const override { return state_.endpoint().baseUrl(); }
     bool announceSms() const override { return state_.announceSms(); }
     std::int64_t wallMs() const override { return driver_.wallMs(); }
 

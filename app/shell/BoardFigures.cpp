@@ -70,6 +70,8 @@ void BoardFigures::read() {
     StatsFilter filter;
     filter.sinceMs = QDateTime::currentMSecsSinceEpoch() - kFigureDays * kMsPerDay;
     filter.account = account;
+    // Two services may know the same account name; the figures are this service's alone.
+    filter.service = window_->figuresService();
     reader_->post([this, read, filter](HistoryStore* store) {
         ProjectFigures figures =
             store != nullptr ? figuresOf(store->stats(filter)) : ProjectFigures{};

@@ -1,7 +1,8 @@
 #pragma once
 
 // Feeds the number board window the projects' recent figures (board/ProjectFigures.h): the
-// statistics of the last kFigureDays days for the account logged in, read from the history
+// statistics of the last kFigureDays days for the account logged in at the board's service
+// (rentals recorded without a service address count for none), read from the history
 // file on a reading thread of its own (HistoryReader), never on the window's. Read when the
 // window asks (shown, a new login) and shortly after this client records something; records
 // that come quickly one after another are read once.

@@ -362,6 +362,12 @@ void benchQueries(const std::string& folder, std::int64_t rows, const std::strin
               timeIt([&] { naiveStats(monthAgo); }));
     printPair("statistics, whole file", timeIt([&] { store->stats({}); }),
               timeIt([&] { naiveStats(0); }));
+    // The board's figures: one account at one service, read from the rows (the day totals
+    // are kept per account only).
+    printPair("board figures, last 30 days", timeIt([&] {
+                  store->stats({.sinceMs = monthAgo, .account = "vorpa", .service = ""});
+              }),
+              timeIt([&] { naiveStats(monthAgo); }));
     const std::string part = number.substr(3, 5);
     printPair("text filter (part of a number)",
               timeIt([&] { store->page({.text = part}, {}, 100); }), timeIt([&] {

@@ -7,19 +7,26 @@
 #include "tests/boardwindow/HeldResumeWindowTest.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "actions/NumberActions.h"
 #include "app/program/HeldOffer.h"
 #include "app/widgets/HeldOfferLabel.h"
+#include "board/BoardTexts.h"
 #include "history/HeldNumberStore.h"
 #include "history/HistoryStore.h"
+#include "seam/WindowRules.h"
 #include "sim/SimServer.h"
+#include "tests/history/MigrationTestSupport.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/WiredBoard.h"
 #include "util/Encoding.h"
@@ -40,15 +47,17 @@ QString q(const char* utf8) {
 // with the offer in front of it, the offer over the main window's status bar and in the board
 // window.
 struct Run {
-    Run(const sim::SimServer& server, const QString& folder)
+    Run(const sim::SimServer& server, const QString& folder,
+        const HistoryStoreOptions& history = {.keepDays = 0})
         : wired(vorpa::testing::testSettings(
               server.baseUrl(),
               {.settingsFilePath = QFile::encodeName(folder + q("/pz.ini")).toStdString(),
                .pollWaitMs = 100})),
           store(HistoryStore::open(QFile::encodeName(folder + q("/history.db")).toStdString(),
-                                   {.keepDays = 0})),
+                                   history)),
           offer(std::make_unique<HeldOffer>(*wired.board, store.get(), *store)) {
         wired.program.state.setHistory(&offer->recorder());
+        wired.program.state.setHeldLedger(&offer->ledger());
         statusOffer = HeldOfferLabel::overStatusBar(*wired.program.window);
         offer->attach(statusOffer);
         offer->attach(&wired.window->heldOffer());
@@ -56,6 +65,7 @@ struct Run {
     }
     ~Run() {
         wired.program.state.setHistory(nullptr);
+        wired.program.state.setHeldLedger(nullptr);
         offer.reset();
     }
 
@@ -190,6 +200,99 @@ void HeldResumeWindowTest::aRunningProgramsNumbersAreNotOffered() {
     first.offer->retire();
     QVERIFY(second.wired.logIn("vorpa", "vorpa123"));
     QTRY_COMPARE(second.statusOffer->shownText(), q("有 2 个号码尚未结束：恢复 / 全部释放"));
+}
+
+void HeldResumeWindowTest::theMainWindowsNumberComesBackWithItsTriesLeft() {
+    QTemporaryDir folder;
+    Service service(120s);
+    std::string number;
+    {
+        Run first(*service.server, folder.path());
+        QVERIFY(first.wired.logIn("vorpa", "vorpa123"));
+        // The main window's rental (what 按钮_取号 runs), then 获取短信 until the window is
+        // closed in the pause after the sixth answer.
+        number = requestNumber(first.wired.program.state, "1001");
+        QVERIFY(!number.empty() && number == first.wired.program.state.currentNumber());
+        QtMainWindow& window = *first.wired.program.window;
+        QTimer look;
+        look.setInterval(2);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            const bool pausing = QGuiApplication::overrideCursor() == nullptr;
+            if (pausing &&
+                window.statusText(window_rules::kMessagePart) == utf8ToLocal("等待短信 6/37")) {
+                look.stop();
+                window.close();
+            }
+        });
+        look.start();
+        window.findChild<QPushButton*>(q("按钮_获取短信"))->click();
+        QVERIFY2(!look.isActive(), "the polling ended before its sixth request");
+        first.offer->retire();
+    }
+    QCOMPARE(service.held(), 1U);
+
+    Run second(*service.server, folder.path());
+    QVERIFY(second.wired.logIn("vorpa", "vorpa123"));
+    QTRY_COMPARE(second.statusOffer->shownText(), q("有 1 个号码尚未结束：恢复 / 全部释放"));
+    Q_EMIT second.statusOffer->linkActivated(QStringLiteral("resume"));
+    QCOMPARE(second.rows().size(), 1U);
+    const BoardRow& row = second.rows()[0];
+    QCOMPARE(row.number, number);
+    QCOMPARE(row.state, RowState::Waiting);
+    // 31 of its 37 tries are left.
+    QCOMPARE(row.requests, 6);
+    QCOMPARE(rowStateText(row), utf8ToLocal("等待短信 6/37"));
+}
+
+void HeldResumeWindowTest::aLoginDuringAMigrationIsOfferedForWhenItEnds() {
+    QTemporaryDir folder;
+    Service service(120s);
+    // An older history, large enough to migrate in many slices, in which an earlier run left
+    // two numbers of this service held.
+    const std::string path = QFile::encodeName(folder.path() + q("/history.db")).toStdString();
+    QCOMPARE(vorpa::testing::makeLargeSecondLayout(
+                 path, std::string(VORPA_HISTORY_FIXTURES) + "/history-v2.sql"),
+             std::string());
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string earlier =
+        "INSERT INTO entries(kind, time, account, project, number, service) VALUES "
+        "(2, 1700000000000, 'vorpa', 1, '13600000001', '" +
+        service.server->baseUrl() +
+        "'), "
+        "(2, 1700000001000, 'vorpa', 1, '13600000002', '" +
+        service.server->baseUrl() + "')";
+    const int inserted = sqlite3_exec(db, earlier.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(inserted, SQLITE_OK);
+
+    vorpa::testing::MigrationGate gate;
+    gate.shutAt(40);
+    Run run(*service.server, folder.path(),
+            {.keepDays = 0,
+             .migrationProgress = [&gate](int p) { gate.pass(p); },
+             .migrationSliceRows = vorpa::testing::kSliceRows,
+             .migrateInBackground = true});
+    gate.awaitProgress(40);
+    // Logged in and renting while the file is held mid-way: the history knows no numbers yet.
+    QVERIFY(run.wired.logIn("vorpa", "vorpa123"));
+    QVERIFY(run.wired.board->rent({"1001", {}, {}}, 1));
+    QTRY_VERIFY(run.allIn(RowState::Waiting) && run.rows()[0].requests >= 2);
+    QVERIFY(run.store->migrationPercent() >= 0);
+    QVERIFY(!run.statusOffer->isVisible());
+
+    gate.open();
+    QTRY_COMPARE(run.statusOffer->shownText(), q("有 2 个号码尚未结束：恢复 / 全部释放"));
+    QCOMPARE(run.wired.window->heldOffer().shownText(), run.statusOffer->shownText());
+    // The number rented meanwhile is this run's: another program is not offered it.
+    auto other = HistoryStore::open(path, {.keepDays = 0});
+    HeldNumberStore elsewhere(*other, OwnerIdentity::ofThisProcess());
+    const std::vector<HeldNumber> offered = elsewhere.unowned("vorpa", service.server->baseUrl());
+    QCOMPARE(offered.size(), 2U);
+    for (const HeldNumber& number : offered) {
+        QVERIFY(number.number != run.rows()[0].number);
+    }
+    QCOMPARE(elsewhere.held("vorpa", service.server->baseUrl()).size(), 3U);
 }
 
 QTEST_MAIN(HeldResumeWindowTest)

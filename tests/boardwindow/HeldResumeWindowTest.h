@@ -14,4 +14,6 @@ class HeldResumeWindowTest : public QObject {
     void resumedNumbersGetTheirCodes();
     void releaseAllEndsTheOfferedNumbers();
     void aRunningProgramsNumbersAreNotOffered();
+    void theMainWindowsNumberComesBackWithItsTriesLeft();
+    void aLoginDuringAMigrationIsOfferedForWhenItEnds();
 };

@@ -132,6 +132,19 @@ TEST_F(CliHeld, ANumberARunningProgramWaitsOnIsLeftToIt) {
     EXPECT_EQ(fields(lines(runCli({"active"}, env).out).at(0)).at(3), "-");
 }
 
+TEST_F(CliHeld, AWaitThatEndsWithoutItsSmsLeavesItsTriesCounted) {
+    start(std::chrono::minutes(10));
+    const std::vector<std::string> rented = rent(1);
+    ASSERT_EQ(rented.size(), 1U);
+    const CliResult r = runCli({"wait", "--tries", "2"}, env);
+    ASSERT_EQ(r.exitStatus, 4) << r.err;  // every try answered without the SMS
+    // Still held: a run that takes it over has the rest of the 37 tries.
+    const auto json = parseJson(runCli({"--json", "active"}, env).out);
+    ASSERT_EQ(json["numbers"].size(), 1U);
+    EXPECT_EQ(json["numbers"][0]["number"], rented[0]);
+    EXPECT_EQ(json["numbers"][0]["tries_left"], 35);
+}
+
 TEST_F(CliHeld, ResumeNeedsAll) {
     start(std::chrono::minutes(10));
     const CliResult r = runCli({"wait", "--resume"}, env);

@@ -1,6 +1,7 @@
 // The numbers still held, as the history file knows them: which endings end them, the requests
 // and owner a program leaves on them, claiming between programs (racing children included),
-// and a file of the second layout brought up to date with its open rentals still held.
+// a file of the second layout brought up to date with its open rentals still held, and what a
+// program says of its numbers while its history migrates in the background.
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "history/ClaimingRecorder.h"
 #include "history/HeldNumberStore.h"
 #include "history/HistorySchema.h"
 #include "history/HistoryStore.h"
 #include "tests/history/HistoryTestSupport.h"
+#include "tests/history/MigrationTestSupport.h"
 #include "tests/support/CaseName.h"
 
 namespace vorpa {
@@ -343,6 +346,42 @@ TEST_F(HeldNumbersTest, ASecondLayoutFileKeepsItsOpenRentalsHeld) {
     EXPECT_TRUE(held.claim("vorpa", "13800000001"));
     held.requestsMade("vorpa", "13800000001", 3);
     EXPECT_EQ(held.held("vorpa", "")[0].requests, 3);
+}
+
+// A program that rents while its older history migrates: its records wait until the file is
+// brought forward, and what it says of their numbers (claimed, asked so often, given up) waits
+// behind them, so that no other program is offered a number it polls.
+TEST_F(HeldNumbersTest, WhatAProgramSaysOfItsNumbersDuringAMigrationFollowsTheirRecords) {
+    ASSERT_EQ(testing::makeLargeSecondLayout(
+                  path(), std::string(VORPA_HISTORY_FIXTURES) + "/history-v2.sql"),
+              std::string());
+    {
+        testing::MigrationGate gate;
+        gate.shutAt(40);
+        auto store = HistoryStore::open(path(), {.keepDays = 0,
+                                                 .migrationProgress = [&](int p) { gate.pass(p); },
+                                                 .migrationSliceRows = testing::kSliceRows,
+                                                 .migrateInBackground = true});
+        gate.awaitProgress(40);
+        ASSERT_GE(store->migrationPercent(), 0);
+        HeldNumberStore running(*store, OwnerIdentity::ofThisProcess());
+        ClaimingRecorder recorder(*store, running);
+        ASSERT_TRUE(recorder.record(rentedAt(1800000000000, "13800000001")));
+        running.requestsMade("vorpa", "13800000001", 5);
+        ASSERT_TRUE(recorder.record(rentedAt(1800000001000, "13800000002")));
+        running.gaveUp("vorpa", "13800000002");
+        gate.open();
+        // The store lets the migration finish before it goes: what waited is written.
+    }
+    auto store = open();
+    HeldNumberStore other(*store, OwnerIdentity::ofThisProcess());
+    const std::vector<HeldNumber> held = other.held("vorpa", kService);
+    ASSERT_EQ(numbersOf(held), std::vector<std::string>{"13800000001"});
+    EXPECT_TRUE(held[0].ownerLive) << "the renting program owns it";
+    EXPECT_FALSE(held[0].mine);
+    EXPECT_EQ(held[0].requests, 5);
+    EXPECT_TRUE(other.unowned("vorpa", kService).empty());
+    EXPECT_FALSE(other.claim("vorpa", "13800000001"));
 }
 
 }  // namespace

@@ -66,6 +66,11 @@ HistoryEvent byAccount(HistoryEvent e, std::string account) {
     return e;
 }
 
+HistoryEvent atService(HistoryEvent e, std::string service) {
+    e.service = std::move(service);
+    return e;
+}
+
 const std::string a = "13800000001";
 const std::string b = "13800000002";
 const std::string c = "13800000003";
@@ -183,6 +188,22 @@ const StatsCase kCases[] = {
       "per code 0.50",
       "all: 1 rentals, 1 codes, 100%, median 12s, p90 12s, spent 0.50 (1 priced), per code "
       "0.50"}},
+    {"a service filter leaves out another service's rentals and those recorded without one",
+     {atService(rental(kMorning, a), "https://a.example"),
+      sms(kMorning + 12 * kSecond, a, kText, "1"),
+      atService(rental(kMorning, b), "https://b.example"),
+      sms(kMorning + 30 * kSecond, b, kText, "2"), rental(kMorning, c)},
+     {.account = "vorpa", .service = "https://a.example"},
+     {"1001 微信注册: 1 rentals, 1 codes, 100%, median 12s, p90 12s, spent 0.50 (1 priced), "
+      "per code 0.50",
+      "all: 1 rentals, 1 codes, 100%, median 12s, p90 12s, spent 0.50 (1 priced), per code "
+      "0.50"}},
+    {"rentals recorded without a service count for no service",
+     {atService(rental(kMorning, a), "https://a.example"),
+      sms(kMorning + 12 * kSecond, a, kText, "1"), rental(kMorning, c)},
+     {.service = ""},
+     {"1001 微信注册: 1 rentals, 0 codes, 0%, median -, p90 -, spent 0.50 (1 priced), per code -",
+      "all: 1 rentals, 0 codes, 0%, median -, p90 -, spent 0.50 (1 priced), per code -"}},
     {"a period of a day and a half over four days",
      // One rental a day at 09:00 and one at 21:00, days 0 to 3, each with an SMS after as
      // many seconds as its hour; the period is day 1 12:00 to day 3 00:00: the 21:00 of day 1

@@ -1,6 +1,7 @@
 // The projects' recent figures in the number board window, read by the shell from a fixture
-// history: what the chooser's list shows beside each title, the mark and the notice of a
-// project that seldom gets its SMS, the usual wait on a waiting row, and a record read in.
+// history: what the chooser's list shows beside each title (counting the account's rentals at
+// the board's service only), the mark and the notice of a project that seldom gets its SMS,
+// the usual wait on a waiting row, and a record read in.
 
 #include "tests/shell/BoardFiguresTest.h"
 
@@ -39,6 +40,7 @@ QString q(const char* utf8) {
 constexpr std::int64_t kSecond = 1000;
 constexpr std::int64_t kDay = 24LL * 60 * 60 * kSecond;
 const std::string kAccount = "小明";
+const std::string kService = "https://sms.example.com";
 
 // A board that takes every rental and rents nothing.
 class TakingBoard : public vorpa::testing::IdleBoard {
@@ -47,18 +49,20 @@ class TakingBoard : public vorpa::testing::IdleBoard {
 };
 
 // Writes rentals of one project into the history: `waits` seconds each for those that got
-// their SMS, then `silent` that got none, all an hour ago or as `agoMs` says.
+// their SMS, then `silent` that got none, all an hour ago or as `agoMs` says, at kService or
+// the service given (empty: recorded without one, as older builds did).
 class Fixture {
   public:
     explicit Fixture(const std::string& path) : store_(HistoryStore::open(path)) {}
 
     void rentals(const std::string& id, const std::string& title,
                  const std::vector<std::int64_t>& waits, int silent,
-                 const std::string& account = kAccount, std::int64_t agoMs = 60 * 60 * kSecond) {
+                 const std::string& account = kAccount, std::int64_t agoMs = 60 * 60 * kSecond,
+                 const std::string& service = kService) {
         const std::int64_t at = QDateTime::currentMSecsSinceEpoch() - agoMs;
         for (std::int64_t wait : waits) {
             const std::string number = nextNumber();
-            record(rentalOf(at, number, id, title, account));
+            record(rentalOf(at, number, id, title, account, service));
             HistoryEvent sms = base(HistoryKind::Sms, at + wait * kSecond, number, account);
             sms.sms = "【" + title + "】验证码 123456";
             sms.code = "123456";
@@ -67,7 +71,7 @@ class Fixture {
         }
         for (int i = 0; i < silent; ++i) {
             const std::string number = nextNumber();
-            record(rentalOf(at, number, id, title, account));
+            record(rentalOf(at, number, id, title, account, service));
             HistoryEvent release = base(HistoryKind::Release, at + 120 * kSecond, number, account);
             release.outcome = std::string(kOutcomeReleased);
             record(release);
@@ -85,8 +89,10 @@ class Fixture {
         return e;
     }
     static HistoryEvent rentalOf(std::int64_t at, const std::string& number, const std::string& id,
-                                 const std::string& title, const std::string& account) {
+                                 const std::string& title, const std::string& account,
+                                 const std::string& service) {
         HistoryEvent e = base(HistoryKind::Rental, at, number, account);
+        e.service = service;
         e.projectId = id;
         e.projectTitle = title;
         e.price = "0.50";
@@ -122,6 +128,7 @@ struct Desktop {
     Desktop() {
         board.loggedIn_ = true;
         board.accountName = gbk(kAccount);
+        board.serviceAddress = kService;
         projects.reset(std::make_shared<TextRows>(vorpa::testing::rowsOf(kProjects)));
         // 微信注册: 11 of 12 got their SMS, the middle wait 38 s.
         history.rentals("1001", "微信注册", {20, 30, 35, 38, 38, 38, 40, 41, 50, 60, 90}, 1);
@@ -256,6 +263,22 @@ void BoardFiguresTest::aWaitingRowShowsTheUsualWait() {
         painter.end();
         QVERIFY(picture.save(shot));
     }
+}
+
+void BoardFiguresTest::anotherServicesRentalsUnderTheSameAccountDoNotCount() {
+    Desktop desktop;
+    const std::int64_t hour = 60 * 60 * kSecond;
+    // The same account name at another service: 淘宝 there would lift it over 5 rentals, 微信注册
+    // there would pull it to half.
+    desktop.history.rentals("1002", "淘宝", times(10, 15), 0, kAccount, hour, "https://b.example");
+    desktop.history.rentals("1001", "微信注册", {}, 12, kAccount, hour, "https://b.example");
+    // Rentals recorded without a service count for none: 美团 would fall to 1 of 19, marked.
+    desktop.history.rentals("1005", "美团", {}, 10, kAccount, hour, "");
+    BoardWindow& window = desktop.open();
+    QCOMPARE(window.projectItemText(0), q("微信注册  92% · 0:38"));
+    QCOMPARE(window.projectItemText(1), q("淘宝"));
+    QCOMPARE(window.projectItemText(4), q("美团  11% · 0:05"));
+    QVERIFY(!vorpa::testing::laidOut(window.projectItemToolTip(4)).text.contains(q("成功率低于")));
 }
 
 void BoardFiguresTest::aNewRecordIsReadIn() {

@@ -9,5 +9,6 @@ class BoardFiguresTest : public QObject {
     void chooserShowsTheFiguresOfTheAccountsLastThirtyDays();
     void aMarkedProjectIsNoticedOnceARun();
     void aWaitingRowShowsTheUsualWait();
+    void anotherServicesRentalsUnderTheSameAccountDoNotCount();
     void aNewRecordIsReadIn();
 };

@@ -15,6 +15,7 @@ class IdleBoard : public BoardControl {
   public:
     bool loggedIn() const override { return loggedIn_; }
     std::string account() const override { return accountName; }
+    std::string service() const override { return serviceAddress; }
     bool announceSms() const override { return false; }
     std::int64_t wallMs() const override { return now; }
     void setListener(BoardListener* listener) override { listener_ = listener; }
@@ -37,6 +38,7 @@ class IdleBoard : public BoardControl {
     BoardListener* listener() const { return listener_; }
     bool loggedIn_ = false;
     std::string accountName;  // GBK
+    std::string serviceAddress;
     std::vector<BoardRow> list;
     std::int64_t now = 0;
 
