@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "history/HistorySchema.h"
 #include "history/HistoryStore.h"
 #include "history/Sqlite.h"
+#include "history/WalCheckpointer.h"
 
 namespace vorpa {
 
@@ -26,6 +28,9 @@ struct HistoryStore::Impl {
 
     std::mutex mutex;
     sqlite::Connection db;
+    // Copies the log into the file off the recording path; attached to `db` while it is open
+    // for writing (declared after it: gone before the connection's last close).
+    std::unique_ptr<history_schema::WalCheckpointer> checkpointer;
     bool readOnly = false;
     // Prepared statements by their SQL, kept for the connection's life.
     std::map<std::string, sqlite::Statement, std::less<>> statements;
@@ -58,6 +63,9 @@ struct HistoryStore::Impl {
     // (else a missing file leaves the store closed and reads find nothing).
     bool connect(bool toWrite);
     void disconnect();
+    // Hands `db`'s automatic checkpoint to a checkpointer of the store's own, or takes it back.
+    void startCheckpointer();
+    void stopCheckpointer();
 
     // A prepared statement for `sql`, reset and unbound; null when it cannot be prepared.
     sqlite::Statement* statement(std::string_view sql);
