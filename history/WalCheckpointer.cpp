@@ -5,7 +5,7 @@
 namespace vorpa::history_schema {
 
 WalCheckpointer::WalCheckpointer(std::string path, WalPages pages)
-    : path_(std::move(path)), pages_(pages) {}
+    : path_(std::move(path)), pages_(pages), nextRequest_(pages.start) {}
 
 WalCheckpointer::~WalCheckpointer() {
     {
@@ -37,8 +37,13 @@ int WalCheckpointer::onCommit(void* self, sqlite3* db, const char* name, int pag
     auto* checkpointer = static_cast<WalCheckpointer*>(self);
     if (pages >= checkpointer->pages_.limit) {
         checkpointer->checkpointNow(db, name);
-    } else if (pages >= checkpointer->pages_.start) {
+        checkpointer->nextRequest_ = checkpointer->pages_.start;
+    } else if (pages >= checkpointer->nextRequest_) {
+        // Each further 1000 pages once more: the thread copies (and syncs) them as a whole.
+        checkpointer->nextRequest_ = pages + checkpointer->pages_.start;
         checkpointer->request();
+    } else if (pages < checkpointer->nextRequest_ - checkpointer->pages_.start) {
+        checkpointer->nextRequest_ = checkpointer->pages_.start;  // the log started over
     }
     return SQLITE_OK;
 }

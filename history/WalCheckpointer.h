@@ -3,12 +3,17 @@
 // Keeps the history's write-ahead log short without a record waiting for it. SQLite's own
 // automatic checkpoint runs inside the commit that fills the log past 1000 pages: that record
 // then waits for two disk syncs (the log, then the file), tens of milliseconds on a busy
-// disk where a record takes a fraction of one. Here the commit only wakes a thread of the
-// checkpointer's own, which copies the log into the file on a connection of its own (a
+// disk where a record takes a fraction of a millisecond. Here the commit only wakes a thread
+// of the checkpointer's own, which copies the log into the file on a connection of its own (a
 // passive checkpoint: it never takes the writers' lock, so records go on meanwhile). The log
-// is synced as often as before (each 1000 pages), and it stays bounded when that thread
-// cannot keep up (a reader holding an old snapshot): past the limit the committing
-// connection checkpoints itself, as SQLite would.
+// is synced as often as before, once each 1000 pages it gains.
+//
+// The log starts over (from its first page) only at a commit that finds all of it copied:
+// with records spaced out, the one after the thread's checkpoint; with records one after
+// another, none may be. The log then grows, to the limit, where the committing connection
+// waits for the thread's checkpoint in progress and copies the rest itself, as SQLite would;
+// the same when the thread cannot keep up (a reader holding an old snapshot). The record that
+// starts the log over still syncs it once (SQLite makes sure the new start is on disk first).
 
 #include <sqlite3.h>
 
@@ -58,6 +63,8 @@ class WalCheckpointer {
 
     const std::string path_;
     const WalPages pages_;
+    // The log's length at which the next checkpoint is asked for; on the committing thread.
+    int nextRequest_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     // Told when a checkpoint ends.
