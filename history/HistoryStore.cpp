@@ -430,7 +430,20 @@ void HistoryStore::Impl::resetStatements() {
     }
 }
 
+void HistoryStore::Impl::startCheckpointer() {
+    checkpointer = std::make_unique<history_schema::WalCheckpointer>(path);
+    checkpointer->attach(db.handle());
+}
+
+void HistoryStore::Impl::stopCheckpointer() {
+    if (checkpointer && db.isOpen()) {
+        history_schema::WalCheckpointer::detach(db.handle());
+    }
+    checkpointer.reset();
+}
+
 void HistoryStore::Impl::disconnect() {
+    stopCheckpointer();
     statements.clear();
     db.close();
 }
@@ -540,6 +553,7 @@ bool HistoryStore::Impl::openFile() {
                 rc = schema::prepare(db, migrationOptions());
             }
             if (rc == SQLITE_OK) {
+                startCheckpointer();
                 return true;
             }
         }
@@ -611,6 +625,8 @@ HistoryStore::HistoryStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) 
 
 HistoryStore::~HistoryStore() {
     endMigration(*impl_);
+    // Before the connection's last close, which checkpoints once more.
+    impl_->stopCheckpointer();
 }
 
 std::unique_ptr<HistoryStore> HistoryStore::open(const std::string& path,
@@ -777,8 +793,11 @@ bool HistoryStore::forget() {
     // The deleted texts must not stay readable in free pages or the journal: rebuild the file,
     // then empty the journal.
     d.statements.clear();
+    // A checkpoint of the checkpointer's running meanwhile would make the truncation fail.
+    d.stopCheckpointer();
     d.db.exec("VACUUM");
     d.db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    d.startCheckpointer();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "history/HistorySchema.h"
 #include "history/HistoryStore.h"
 #include "history/Sqlite.h"
+#include "history/WalCheckpointer.h"
 
 namespace vorpa {
 
@@ -27,6 +29,9 @@ struct HistoryStore::Impl {
 
     std::mutex mutex;
     sqlite::Connection db;
+    // Copies the log into the file off the recording path; attached to `db` while it is open
+    // for writing (declared after it: gone before the connection's last close).
+    std::unique_ptr<history_schema::WalCheckpointer> checkpointer;
     bool readOnly = false;
     // Prepared statements by their SQL, kept for the connection's life.
     std::map<std::string, sqlite::Statement, std::less<>> statements;
@@ -67,6 +72,9 @@ struct HistoryStore::Impl {
     // (else a missing file leaves the store closed and reads find nothing).
     bool connect(bool toWrite);
     void disconnect();
+    // Hands `db`'s automatic checkpoint to a checkpointer of the store's own, or takes it back.
+    void startCheckpointer();
+    void stopCheckpointer();
 
     // A prepared statement for `sql`, reset and unbound; null when it cannot be prepared.
     sqlite::Statement* statement(std::string_view sql);

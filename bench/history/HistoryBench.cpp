@@ -69,9 +69,25 @@ std::string numberOf(std::int64_t i) {
     return "1" + std::to_string(3'000'000'000LL + (i * 7919) % 6'999'999'999LL);
 }
 
+// Bytes this process has handed to write calls so far (the log, the file, checkpoints).
+long long bytesWritten() {
+    long long bytes = -1;
+    if (std::FILE* io = std::fopen("/proc/self/io", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, io) != nullptr) {
+            if (std::sscanf(line, "wchar: %lld", &bytes) == 1) {
+                break;
+            }
+        }
+        std::fclose(io);
+    }
+    return bytes;
+}
+
 // The recording figures: the store, then the same statements on a bare connection.
 void benchRecording(const std::string& folder, int records) {
     std::vector<double> store;
+    const long long storeStart = bytesWritten();
     {
         auto history = vorpa::HistoryStore::open(folder + "/record.db", {.keepDays = 0});
         for (int i = 0; i < records; ++i) {
@@ -97,9 +113,12 @@ void benchRecording(const std::string& folder, int records) {
             store.push_back(msSince(start));
         }
     }
+    // Closing the store copied its log into the file: counted, as the floor's is.
+    const long long storeBytes = bytesWritten() - storeStart;
 
-    // The floor: one connection with the same pragmas and layout, prepared statements, the
-    // same transactions (find the project, insert; find the rental, update).
+    // The floor: one connection with the same pragmas (journal, syncs, secure deletion) and
+    // layout, prepared statements, the same transactions (find the project, insert; find the
+    // rental, update), SQLite's own checkpoint inside the commit that fills the log.
     std::vector<double> bare;
     {
         auto seed = vorpa::HistoryStore::open(folder + "/bare.db", {.keepDays = 0});
@@ -107,10 +126,12 @@ void benchRecording(const std::string& folder, int records) {
         first.kind = HistoryKind::Login;
         seed->record(first);
     }
+    const long long bareStart = bytesWritten();
     sqlite3* db = nullptr;
     sqlite3_open(("file:" + folder + "/bare.db").c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
-                 nullptr);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA secure_delete=FAST;",
+                 nullptr, nullptr, nullptr);
     // The floor keeps the rows and their indexes only: without the triggers that keep the
     // statistics and the text index, which are what the store's figure pays for.
     sqlite3_exec(db,
@@ -179,14 +200,23 @@ void benchRecording(const std::string& folder, int records) {
         sqlite3_finalize(s);
     }
     sqlite3_close(db);
+    const long long bareBytes = bytesWritten() - bareStart;
 
     const double storeP50 = percentile(store, 0.5);
     const double storeP99 = percentile(store, 0.99);
     const double bareP50 = percentile(bare, 0.5);
     const double bareP99 = percentile(bare, 0.99);
     std::printf("recording (%d rentals + %d SMS, WAL, synchronous=NORMAL)\n", records, records);
-    std::printf("  store       p50 %8.3f ms   p99 %8.3f ms\n", storeP50, storeP99);
-    std::printf("  bare SQLite p50 %8.3f ms   p99 %8.3f ms\n", bareP50, bareP99);
+    std::printf(
+        "  store       p50 %8.3f ms   p99 %8.3f ms   p99.9 %8.3f ms   written %5.1f KB a "
+        "record\n",
+        storeP50, storeP99, percentile(store, 0.999),
+        static_cast<double>(storeBytes) / 1024 / static_cast<double>(store.size()));
+    std::printf(
+        "  bare SQLite p50 %8.3f ms   p99 %8.3f ms   p99.9 %8.3f ms   written %5.1f KB a "
+        "record\n",
+        bareP50, bareP99, percentile(bare, 0.999),
+        static_cast<double>(bareBytes) / 1024 / static_cast<double>(bare.size()));
     std::printf("  ratio       p50 %8.2fx     p99 %8.2fx\n", storeP50 / bareP50,
                 storeP99 / bareP99);
 }

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/events/EventTable.h"
 #include "history/HistoryStore.h"
@@ -115,6 +117,88 @@ TEST(HistoryReliability, AWriterKilledAtAnyMomentLosesNoCommittedRow) {
         EXPECT_TRUE(present.count(number)) << number << " was committed and is gone";
     }
     EXPECT_GE(present.size(), committed.size());
+}
+
+// Runs `sql` on a connection of its own that may write; SQLite's result.
+int execOn(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    return rc;
+}
+
+// Killed while the log is being copied into the file, on the store's thread or by the commit
+// past the log's bound, or in the middle of a record: the text index and the statistics stay
+// those of the rows on file, and every committed SMS is found by its code.
+TEST(HistoryReliability, AWriterKilledWhileItsLogIsCopiedLeavesSearchAndStatisticsWhole) {
+    TempFolder folder;
+    const std::string path = folder.file("history.db");
+    std::mt19937 random(20261218);
+    std::vector<std::int64_t> committed;
+    std::int64_t serial = 0;
+    for (int round = 0; round < 12; ++round) {
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const std::int64_t first = serial;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            auto store = HistoryStore::open(path, {.keepDays = 0});
+            for (std::int64_t i = first;; ++i) {
+                const std::string code = std::to_string(100'000 + i);
+                if (!store->record(rental(1000 + i * 10, numberOf(i))) ||
+                    !store->record(testing::sms(1005 + i * 10, numberOf(i),
+                                                "【微信】验证码" + code + "，5分钟内有效。",
+                                                code)) ||
+                    !writeValue(pipeFds[1], i)) {
+                    ::_exit(1);
+                }
+            }
+        }
+        ::close(pipeFds[1]);
+        // A rental and its SMS write some twenty pages: up to 600 of them pass several turns
+        // of the 1000-page log.
+        const int confirmations = std::uniform_int_distribution<int>(0, 600)(random);
+        for (int i = 0; i < confirmations; ++i) {
+            const auto value = readValue(pipeFds[0]);
+            ASSERT_TRUE(value.has_value()) << "the writer ended by itself in round " << round;
+            committed.push_back(*value);
+            serial = *value + 1;
+        }
+        ::kill(child, SIGKILL);
+        while (const auto value = readValue(pipeFds[0])) {
+            committed.push_back(*value);
+            serial = *value + 1;
+        }
+        ::close(pipeFds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round;
+        serial += 1;
+    }
+    EXPECT_EQ(queryText(path, "PRAGMA integrity_check", SQLITE_OPEN_READWRITE), "ok");
+    // FTS5 compares its index with the rows it was built from.
+    EXPECT_EQ(execOn(path, "INSERT INTO entries_text(entries_text) VALUES('integrity-check')"),
+              SQLITE_OK);
+    // The aggregates against a count of the rows themselves.
+    EXPECT_EQ(queryText(path, "SELECT sum(rentals) || ' ' || sum(codes) FROM stats_days"),
+              queryText(path, "SELECT count(*) || ' ' || count(sms) FROM entries WHERE kind = 2"));
+    auto store = HistoryStore::open(path, {.keepDays = 0});
+    const HistoryStats stats = store->stats({});
+    EXPECT_GE(stats.all.codes, static_cast<std::int64_t>(committed.size()));
+    for (std::size_t i = 0; i < committed.size(); i += 37) {
+        const std::string code = std::to_string(100'000 + committed[i]);
+        const HistoryPage found = store->page({.text = code}, {}, 10);
+        EXPECT_TRUE(std::any_of(found.rows.begin(), found.rows.end(),
+                                [&](const HistoryRow& row) {
+                                    return row.number == numberOf(committed[i]) && row.code == code;
+                                }))
+            << "the SMS with " << code << " was committed and is not found";
+    }
 }
 
 TEST(HistoryReliability, TwoWritersAtOnceLoseNoRow) {
