@@ -11,6 +11,7 @@
 
 #include "board/BoardListener.h"
 #include "board/BoardRow.h"
+#include "util/Clock.h"
 #include "util/Encoding.h"
 
 namespace vorpa {
@@ -25,8 +26,8 @@ class BoardControl {
     virtual bool announceSms() const = 0;
     // The account the main window has logged in with (GBK); empty before a login.
     virtual std::string account() const { return {}; }
-    // The clock of the rows' times, in milliseconds since the Unix epoch.
-    virtual std::int64_t wallMs() const = 0;
+    // The program's clock: the one the rows' times were read from.
+    virtual const Clock& clock() const = 0;
 
     // Null: nobody listens.
     virtual void setListener(BoardListener* listener) = 0;

@@ -29,7 +29,7 @@ class ProgramBoard : public BoardControl {
     bool loggedIn() const override;
     std::string account() const override;
     bool announceSms() const override { return state_.announceSms(); }
-    std::int64_t wallMs() const override { return driver_.wallMs(); }
+    const Clock& clock() const override { return state_.clock(); }
 
     void setListener(BoardListener* listener) override {
         *listener_ = listener;

@@ -221,7 +221,7 @@ void BoardFiguresTest::aWaitingRowShowsTheUsualWait() {
         row.number = "1390000000" + std::to_string(desktop.board.list.size());
         row.account = gbk(kAccount);
         row.state = state;
-        row.rentedAtMs = desktop.board.now;
+        row.rentedAtMs = desktop.board.time.wallMs();
         row.held = true;
         desktop.board.list.push_back(row);
         desktop.board.listener()->rowAdded(desktop.board.list.size() - 1);
