@@ -39,8 +39,8 @@ class IdleBoard : public BoardControl {
     bool loggedIn_ = false;
     std::string accountName;  // GBK
     std::vector<BoardRow> list;
-    // What clock() reads; the wall time starts at 0.
-    TestClock time{0};
+    // What clock() reads.
+    TestClock time;
 
   private:
     BoardListener* listener_ = nullptr;
