@@ -6,9 +6,12 @@
 
 namespace vorpa {
 
-AppState::AppState(AppSettings settings) : AppState(std::move(settings), systemClock_) {}
+AppState::AppState(AppSettings settings) : AppState(std::move(settings), nullptr) {}
 
 AppState::AppState(AppSettings settings, const Clock& clock)
+    : AppState(std::move(settings), &clock) {}
+
+AppState::AppState(AppSettings settings, const Clock* clock)
     : settings_(std::move(settings)),
       clock_(clock),
       projectListClient_(std::make_unique<ServiceClient>(cookies_, settings_.limits)),

@@ -84,7 +84,7 @@ class AppState {
     long long pollWaitMs() const { return settings_.pollWaitMs; }
     bool announceSms() const { return settings_.announceSms; }
     // The program's one clock: every time shown or recorded is read from it.
-    const Clock& clock() const { return clock_; }
+    const Clock& clock() const { return clock_ != nullptr ? *clock_ : systemClock_; }
 
     // Exchanges on both clients are waited for through `waiter` from now on (null: in the
     // sending call).
@@ -150,11 +150,13 @@ class AppState {
         codeArrived;
 
   private:
+    AppState(AppSettings settings, const Clock* clock);
     ServiceClient* client(ClientName name) const;
 
     AppSettings settings_;
+    // The clock handed in; null: systemClock_.
+    const Clock* clock_;
     SystemClock systemClock_;
-    const Clock& clock_;
     std::string lastResponse_;
     LoginState login_;
     std::string currentNumber_;
