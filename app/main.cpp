@@ -48,14 +48,16 @@ void showStartFailure() {
 constexpr int kBoardFinishMs = 10000;
 
 // What the history window reads and says above its table. With recording off it still shows
-// what was recorded before.
-vorpa::HistoryWindowOptions historyWindowOptions(const vorpa::HistoryStore* store) {
+// what was recorded before. The windows read the program's clock.
+vorpa::HistoryWindowOptions historyWindowOptions(const vorpa::HistoryStore* store,
+                                                 const vorpa::Clock& clock) {
     if (store == nullptr) {
-        return {vorpa::historyFilePath(vorpa::processEnvironment()),
-                "记录已关闭（pz.ini 中 [历史] 保存=0），这里只有以前的记录。"};
+        return {.path = vorpa::historyFilePath(vorpa::processEnvironment()),
+                .notice = "记录已关闭（pz.ini 中 [历史] 保存=0），这里只有以前的记录。",
+                .clock = &clock};
     }
     const vorpa::HistoryOpenResult opened = store->openResult();
-    return {opened.path, vorpa::historyOpenMessage(opened)};
+    return {.path = opened.path, .notice = vorpa::historyOpenMessage(opened), .clock = &clock};
 }
 
 // The start as this command line asks for it. Decided before QApplication exists, so that
@@ -104,7 +106,7 @@ class WiredClient {
           history_(history),
           waiter_(window),
           board_(state, boardSettings),
-          shell_(window, historyWindowOptions(history)) {
+          shell_(window, historyWindowOptions(history, state.clock())) {
         window.setEventHandler([&state, &window](vorpa::ControlId id, vorpa::ControlEvent event) {
             vorpa::dispatchEvent(state, window, id, event);
         });
@@ -256,12 +258,15 @@ int main(int argc, char* argv[]) {
     // Creates projectListClient, actionClient and the board's client. Nothing is sent before the
     // user asks for it; pz.ini was read once, by planStart (plan.fileSettings), except the
     // default project, which is read at login.
-    vorpa::AppState state(programSettings(std::move(plan.settings)));
+    // The program's one clock: the state, the board and the history read their times from it.
+    const vorpa::SystemClock clock;
+    vorpa::AppState state(programSettings(std::move(plan.settings)), clock);
     // The history ([历史] of pz.ini): opened now, its file made by the first record; pruned of
     // rows past their keeping here, once. An older file is migrated on a thread of its own while
     // the window is in use (records wait in memory); the status bar follows it.
-    const std::unique_ptr<vorpa::HistoryStore> history = vorpa::openHistoryStore(
-        plan.history, vorpa::processEnvironment(), nullptr, {.migrateInBackground = true});
+    const std::unique_ptr<vorpa::HistoryStore> history =
+        vorpa::openHistoryStore(plan.history, vorpa::processEnvironment(), nullptr,
+                                {.clock = &clock, .migrateInBackground = true});
     state.setHistory(history.get());
 
     const std::unique_ptr<vorpa::QtMainWindow> window = makeMainWindow();

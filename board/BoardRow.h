@@ -64,7 +64,7 @@ struct BoardRow {
     // An action for this row (release, blacklist) is queued or on the wire: no code request
     // goes out for it meanwhile.
     bool actionPending = false;
-    // When its next code request falls due (the driver's steady clock, milliseconds).
+    // When its next code request falls due (the steady time of the program's clock, milliseconds).
     std::int64_t nextPollMs = 0;
     // When its current round of code requests began (the same clock): 放弃秒数 counts from it.
     std::int64_t roundStartMs = 0;

@@ -1,7 +1,5 @@
 #include "board/BoardRunner.h"
 
-#include <chrono>
-
 #include "actions/LoginRenewal.h"
 
 namespace vorpa {
@@ -25,18 +23,6 @@ bool BlockingBoardChannel::deliver() {
     return true;
 }
 
-std::int64_t SleepingBoardDriver::steadyMs() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-std::int64_t SleepingBoardDriver::wallMs() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 bool runBoard(NumberBoard& board, BlockingBoardChannel& channel, SleepingBoardDriver& driver,
               const std::function<bool()>& finished,
               const std::function<bool(long long milliseconds)>& pause) {
@@ -52,7 +38,7 @@ bool runBoard(NumberBoard& board, BlockingBoardChannel& channel, SleepingBoardDr
         if (!at) {
             return true;  // nothing is due any more
         }
-        const long long left = *at - driver.steadyMs();
+        const long long left = *at - driver.clock().steadyMs();
         if (left > 0 && !pause(left)) {
             return false;
         }

@@ -19,6 +19,7 @@
 #include "board/BoardDriver.h"
 #include "board/NumberBoard.h"
 #include "state/AppState.h"
+#include "util/Clock.h"
 
 namespace vorpa {
 
@@ -42,17 +43,20 @@ class BlockingBoardChannel : public BoardChannel {
     std::deque<std::pair<std::string, std::function<void(ServiceReply)>>> waiting_;
 };
 
-// The steady and system clocks, and the time the board asked to be woken at.
+// The time the board asked to be woken at, on `clock`'s steady time (the board's state's clock,
+// which outlives the driver).
 class SleepingBoardDriver : public BoardDriver {
   public:
-    std::int64_t steadyMs() const override;
-    std::int64_t wallMs() const override;
+    explicit SleepingBoardDriver(const Clock& clock) : clock_(clock) {}
+
+    const Clock& clock() const { return clock_; }
     void armTimer(std::optional<std::int64_t> at) override { armed_ = at; }
 
     std::optional<std::int64_t> armed() const { return armed_; }
     void disarm() { armed_.reset(); }
 
   private:
+    const Clock& clock_;
     std::optional<std::int64_t> armed_;
 };
 

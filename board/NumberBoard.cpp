@@ -86,7 +86,7 @@ void NumberBoard::record(std::optional<HistoryEvent> event) {
         event->account = localToUtf8(state_.login().userId);
     }
     if (event->timeMs == 0) {
-        event->timeMs = driver_.wallMs();
+        event->timeMs = state_.clock().wallMs();
     }
     state_.history().record(*event);
 }
@@ -119,7 +119,7 @@ void NumberBoard::onRentReply(const Job& job, const ServiceReply& reply) {
     row.id = nextId_++;
     row.project = project;
     row.account = job.account;
-    row.rentedAtMs = driver_.wallMs();
+    row.rentedAtMs = state_.clock().wallMs();
     if (isFailedExchange(reply)) {
         const std::string why = failureReason(reply);
         if (!why.empty()) {
@@ -154,8 +154,8 @@ void NumberBoard::onRentReply(const Job& job, const ServiceReply& reply) {
     }
     row.number = *number;
     row.held = true;
-    row.nextPollMs = schedule_.nextPollAfter(driver_.steadyMs());
-    row.roundStartMs = driver_.steadyMs();
+    row.nextPollMs = schedule_.nextPollAfter(state_.clock().steadyMs());
+    row.roundStartMs = state_.clock().steadyMs();
     const RowId id = row.id;
     bool more = false;
     if (rental_) {
@@ -190,7 +190,7 @@ RowId NumberBoard::track(const BoardProject& project, std::string number, std::i
     row.rentedAtMs = rentedAtMs;
     noteLogin();
     row.held = true;
-    row.nextPollMs = driver_.steadyMs();
+    row.nextPollMs = state_.clock().steadyMs();
     row.roundStartMs = row.nextPollMs;
     const RowId id = row.id;
     addRow(std::move(row));
@@ -209,9 +209,10 @@ RowId NumberBoard::resume(const BoardProject& project, std::string number, std::
     row.requests = std::clamp(requests, 0, kCodePollMaxRequests - 1);
     noteLogin();
     row.held = true;
-    row.nextPollMs = driver_.steadyMs();
+    row.nextPollMs = state_.clock().steadyMs();
     // The wait began at the rental, not now: a give-up time counts what it has already waited.
-    row.roundStartMs = row.nextPollMs - std::max<std::int64_t>(0, driver_.wallMs() - rentedAtMs);
+    row.roundStartMs =
+        row.nextPollMs - std::max<std::int64_t>(0, state_.clock().wallMs() - rentedAtMs);
     const RowId id = row.id;
     addRow(std::move(row));
     return id;
@@ -237,7 +238,7 @@ void NumberBoard::onPollReply(RowId id, const ServiceReply& reply) {
     if (row == nullptr || row->state != RowState::Waiting) {
         return;  // removed or ended meanwhile
     }
-    const std::int64_t now = driver_.steadyMs();
+    const std::int64_t now = state_.clock().steadyMs();
     const CodeReply read = readCodeReply(reply, row->number);
     if (read.kind == CodeReply::Kind::NoAnswer) {
         // The number has not been asked: the count stays, and the next request follows at the
@@ -419,7 +420,7 @@ void NumberBoard::startRound(BoardRow& row) {
     row.requests = 0;
     row.refusal.clear();
     row.notice.clear();
-    row.nextPollMs = driver_.steadyMs();
+    row.nextPollMs = state_.clock().steadyMs();
     row.roundStartMs = row.nextPollMs;
 }
 
@@ -538,7 +539,7 @@ void NumberBoard::startNext() {
         driver_.armTimer(std::nullopt);
         return;
     }
-    const std::int64_t now = driver_.steadyMs();
+    const std::int64_t now = state_.clock().steadyMs();
     const PollChoice choice = schedule_.choose(rows_, now);
     if (!choice.row) {
         driver_.armTimer(choice.wakeAtMs);

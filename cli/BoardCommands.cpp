@@ -27,6 +27,7 @@ struct CommandBoard : BoardListener {
     explicit CommandBoard(CommandContext& context)
         : c(context),
           channel(context.state),
+          driver(context.state.clock()),
           board(context.state, channel, driver, {false, false, {}}) {
         board.setListener(this);
         board.setLedger(context.held);

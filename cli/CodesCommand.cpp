@@ -23,6 +23,7 @@ struct CodesBoard : BoardListener {
     CodesBoard(CommandContext& context, BoardSettings settings)
         : c(context),
           channel(context.state),
+          driver(context.state.clock()),
           board(context.state, channel, driver, settings),
           replace(board) {
         replace.setListener(this);

@@ -181,10 +181,12 @@ int runProgram(const std::vector<std::string>& arguments) {
     // Every command records into the history as the desktop's buttons do, unless it is off.
     HistorySettings historySettings = readHistorySettings(fileSettings);
     historySettings.save = historySettings.save && !inv.noHistory;
+    // The run's one clock: the state, the board and the history read their times from it.
+    const SystemClock clock;
     const std::unique_ptr<HistoryStore> history =
         openHistoryStore(historySettings, environment, [&interrupt] { return interrupt.raised(); },
-                         {.migrationProgress = migrationProgressOn(out)});
-    AppState state(std::move(appSettings));
+                         {.clock = &clock, .migrationProgress = migrationProgressOn(out)});
+    AppState state(std::move(appSettings), clock);
     // What this run rents it owns while it runs, so that no other program offers it.
     std::optional<HeldNumberStore> held;
     std::optional<ClaimingRecorder> claiming;

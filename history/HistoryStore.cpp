@@ -25,12 +25,6 @@ namespace schema = history_schema;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr std::int64_t kMsPerDay = 24LL * 60 * 60 * 1000;
 
-std::int64_t systemClockMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 bool exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
@@ -397,7 +391,7 @@ std::string historyFilePath(const EnvironmentLookup& environment) {
 }
 
 std::int64_t HistoryStore::Impl::now() const {
-    return options.clockMs != nullptr ? options.clockMs() : systemClockMs();
+    return options.clock != nullptr ? options.clock->wallMs() : systemClock.wallMs();
 }
 
 history_schema::MigrationOptions HistoryStore::Impl::migrationOptions() const {

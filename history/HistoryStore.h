@@ -22,6 +22,7 @@
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStats.h"
 #include "history/PrivateFolder.h"
+#include "util/Clock.h"
 #include "util/XdgDirs.h"
 
 namespace vorpa {
@@ -139,8 +140,9 @@ std::string historyFilePath(const EnvironmentLookup& environment);
 struct HistoryStoreOptions {
     // Rows older than this many days are deleted once, when the store opens; 0 keeps all.
     int keepDays = 90;
-    // The clock in ms since the Unix epoch (tests fix it); null: the system clock.
-    std::int64_t (*clockMs)() = nullptr;
+    // The program's clock, whose wall time stamps records, heartbeats and the keeping; it
+    // outlives the store. Null: the system's.
+    const Clock* clock = nullptr;
     // Asked while a statement runs: true ends it, and the call that ran it fails (a signal to
     // the command line, a window ending its reading thread). Null: never.
     std::function<bool()> stopRequested = nullptr;

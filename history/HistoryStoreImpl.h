@@ -64,7 +64,9 @@ struct HistoryStore::Impl {
     std::atomic<bool> stopMigration{false};
     std::thread migrator;
 
+    // The clock's wall time (HistoryStoreOptions::clock, else the system's).
     std::int64_t now() const;
+    SystemClock systemClock;
     // What a migration of the file is held to and tells (history/MigrationRun.h).
     history_schema::MigrationOptions migrationOptions() const;
 

@@ -6,8 +6,14 @@
 
 namespace vorpa {
 
-AppState::AppState(AppSettings settings)
+AppState::AppState(AppSettings settings) : AppState(std::move(settings), nullptr) {}
+
+AppState::AppState(AppSettings settings, const Clock& clock)
+    : AppState(std::move(settings), &clock) {}
+
+AppState::AppState(AppSettings settings, const Clock* clock)
     : settings_(std::move(settings)),
+      clock_(clock),
       projectListClient_(std::make_unique<ServiceClient>(cookies_, settings_.limits)),
       actionClient_(std::make_unique<ServiceClient>(cookies_, settings_.limits)),
       boardClient_(std::make_unique<ServiceClient>(cookies_, settings_.limits)) {

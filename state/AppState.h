@@ -1,7 +1,8 @@
 #pragma once
 
-// The program-wide state: the three service clients, the login state and the current number.
-// One instance lives from start-up to shutdown and is handed to every operation.
+// The program-wide state: the three service clients, the login state, the current number and
+// the program's clock. One instance lives from start-up to shutdown and is handed to every
+// operation.
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "state/HistoryRecording.h"
 #include "state/KeptLogin.h"
 #include "state/ProjectPrices.h"
+#include "util/Clock.h"
 #include "util/SettingsTable.h"
 
 namespace vorpa {
@@ -63,7 +65,11 @@ struct FailedExchanges {
 
 class AppState {
   public:
+    // On the system's clock.
     explicit AppState(AppSettings settings);
+    // On `clock`, which outlives the state: what the program's front-end handed to the history
+    // too, or a test's own.
+    AppState(AppSettings settings, const Clock& clock);
     ~AppState();
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
@@ -78,6 +84,8 @@ class AppState {
     bool makeSettingsFolderOnSave() const { return settings_.makeSettingsFolderOnSave; }
     long long pollWaitMs() const { return settings_.pollWaitMs; }
     bool announceSms() const { return settings_.announceSms; }
+    // The program's one clock: every time shown or recorded is read from it.
+    const Clock& clock() const { return clock_ != nullptr ? *clock_ : systemClock_; }
 
     // Exchanges on both clients are waited for through `waiter` from now on (null: in the
     // sending call).
@@ -148,9 +156,13 @@ class AppState {
         codeArrived;
 
   private:
+    AppState(AppSettings settings, const Clock* clock);
     ServiceClient* client(ClientName name) const;
 
     AppSettings settings_;
+    // The clock handed in; null: systemClock_.
+    const Clock* clock_;
+    SystemClock systemClock_;
     std::string lastResponse_;
     LoginState login_;
     std::string currentNumber_;

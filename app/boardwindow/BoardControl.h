@@ -11,6 +11,7 @@
 
 #include "board/BoardListener.h"
 #include "board/BoardRow.h"
+#include "util/Clock.h"
 #include "util/Encoding.h"
 
 namespace vorpa {
@@ -27,8 +28,8 @@ class BoardControl {
     virtual std::string account() const { return {}; }
     // The service address the board rents at, as the history records it with each rental.
     virtual std::string service() const { return {}; }
-    // The clock of the rows' times, in milliseconds since the Unix epoch.
-    virtual std::int64_t wallMs() const = 0;
+    // The program's clock: the one the rows' times were read from.
+    virtual const Clock& clock() const = 0;
 
     // Null: nobody listens.
     virtual void setListener(BoardListener* listener) = 0;

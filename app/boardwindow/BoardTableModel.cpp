@@ -198,7 +198,7 @@ std::optional<std::int64_t> BoardTableModel::elapsedMs(const BoardRow& row) cons
         return std::nullopt;
     }
     const auto ended = endedAtMs_.find(row.id);
-    const std::int64_t until = ended != endedAtMs_.end() ? ended->second : board_.wallMs();
+    const std::int64_t until = ended != endedAtMs_.end() ? ended->second : board_.clock().wallMs();
     return std::max<std::int64_t>(0, until - row.rentedAtMs);
 }
 
@@ -225,7 +225,7 @@ void BoardTableModel::noteEnd(const BoardRow& row) {
     if (row.state == RowState::Waiting) {
         endedAtMs_.erase(row.id);  // asked again: the time runs on
     } else if (!endedAtMs_.contains(row.id)) {
-        endedAtMs_.emplace(row.id, board_.wallMs());
+        endedAtMs_.emplace(row.id, board_.clock().wallMs());
     }
 }
 

@@ -44,7 +44,9 @@ constexpr int kDefaultDays = 30;
 }  // namespace
 
 HistoryWindow::HistoryWindow(HistoryWindowOptions options, QWidget* parent)
-    : QWidget(parent, Qt::Window), reader_(std::make_unique<HistoryReader>(options.path)) {
+    : QWidget(parent, Qt::Window),
+      clock_(options.clock),
+      reader_(std::make_unique<HistoryReader>(options.path)) {
     setObjectName(QStringLiteral("窗口_历史记录"));
     setWindowTitle(u"历史记录 - Vorpa 短信接码"_s);
     resize(980, 600);
@@ -113,7 +115,7 @@ QLayout* HistoryWindow::createFilterRow() {
     dateBox_ = new QCheckBox(u"日期"_s, this);
     dateBox_->setObjectName(QStringLiteral("选择框_日期"));
     filters->addWidget(dateBox_);
-    const QDate today = QDate::currentDate();
+    const QDate today = clock_.today();
     fromDate_ = new QDateEdit(today.addDays(1 - kDefaultDays), this);
     fromDate_->setObjectName(QStringLiteral("日期框_起"));
     auto* until = new QLabel(u"至"_s, this);
@@ -412,7 +414,8 @@ void HistoryWindow::showContextMenu(const QPoint& at) {
 }
 
 void HistoryWindow::chooseExportFile() {
-    openCsvSaveDialog(this, u"历史记录"_s, [this](const QString& path) { exportTo(path); });
+    openCsvSaveDialog(this, u"历史记录"_s, clock_.today(),
+                      [this](const QString& path) { exportTo(path); });
 }
 
 void HistoryWindow::exportTo(const QString& path) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/widgets/WindowClock.h"
 #include "history/HistoryStore.h"
 
 class QCheckBox;
@@ -41,6 +42,9 @@ struct HistoryWindowOptions {
     // Said above the table when set: the history cannot be written, recording is off, ...
     std::string notice;
     int changeCheckMs = kHistoryChangeCheckMs;
+    // The program's clock ("today" of the date boxes and the export's name); it outlives the
+    // window. Null: the system's.
+    const Clock* clock = nullptr;
 };
 
 class HistoryWindow : public QWidget {
@@ -98,6 +102,7 @@ class HistoryWindow : public QWidget {
     void chooseExportFile();
     void say(const QString& text);
 
+    WindowClock clock_;
     std::unique_ptr<HistoryReader> reader_;
     HistoryTableModel* model_ = nullptr;
     QLineEdit* filterBox_ = nullptr;

@@ -14,6 +14,7 @@ namespace vorpa {
 
 ProgramBoard::ProgramBoard(AppState& state, BoardSettings settings)
     : state_(state),
+      driver_(state.clock()),
       channel_(state),
       board_(state, channel_, driver_, settings),
       replace_(board_),

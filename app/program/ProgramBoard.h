@@ -30,7 +30,7 @@ class ProgramBoard : public BoardControl {
     std::string account() const override;
     std::string service() const override { return state_.endpoint().baseUrl(); }
     bool announceSms() const override { return state_.announceSms(); }
-    std::int64_t wallMs() const override { return driver_.wallMs(); }
+    const Clock& clock() const override { return state_.clock(); }
 
     void setListener(BoardListener* listener) override {
         *listener_ = listener;

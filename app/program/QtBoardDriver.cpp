@@ -1,13 +1,11 @@
 #include "app/program/QtBoardDriver.h"
 
-#include <QDateTime>
 #include <algorithm>
-#include <chrono>
 #include <limits>
 
 namespace vorpa {
 
-QtBoardDriver::QtBoardDriver() {
+QtBoardDriver::QtBoardDriver(const Clock& clock) : clock_(clock) {
     timer_.setSingleShot(true);
     // The board spaces its requests a fraction of a second apart; a coarse timer may be late
     // by 5 % of the wait, which would bunch them up.
@@ -19,23 +17,13 @@ QtBoardDriver::QtBoardDriver() {
     });
 }
 
-std::int64_t QtBoardDriver::steadyMs() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-std::int64_t QtBoardDriver::wallMs() const {
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 void QtBoardDriver::armTimer(std::optional<std::int64_t> at) {
     if (!at) {
         timer_.stop();
         return;
     }
     const std::int64_t wait =
-        std::clamp<std::int64_t>(*at - steadyMs(), 0, std::numeric_limits<int>::max());
+        std::clamp<std::int64_t>(*at - clock_.steadyMs(), 0, std::numeric_limits<int>::max());
     // From the event loop even when the time has passed: the board is never woken inside its
     // own call.
     timer_.start(static_cast<int>(wait));

@@ -1,6 +1,5 @@
 #include "app/shell/BoardFigures.h"
 
-#include <QDateTime>
 #include <QMetaObject>
 #include <QTimer>
 #include <utility>
@@ -24,8 +23,8 @@ ProjectFigures figuresOf(const HistoryStats& stats) {
 
 }  // namespace
 
-BoardFigures::BoardFigures(const std::string& path, QObject* parent)
-    : QObject(parent), path_(path) {
+BoardFigures::BoardFigures(const std::string& path, const Clock* clock, QObject* parent)
+    : QObject(parent), path_(path), clock_(clock) {
     soon_ = new QTimer(this);
     soon_->setSingleShot(true);
     soon_->setInterval(kRecordedDelayMs);
@@ -68,7 +67,7 @@ void BoardFigures::read() {
         return;
     }
     StatsFilter filter;
-    filter.sinceMs = QDateTime::currentMSecsSinceEpoch() - kFigureDays * kMsPerDay;
+    filter.sinceMs = clock_.wallMs() - kFigureDays * kMsPerDay;
     filter.account = account;
     // Two services may know the same account name; the figures are this service's alone.
     filter.service = window_->figuresService();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/widgets/WindowClock.h"
 #include "board/ProjectFigures.h"
 
 class QTimer;
@@ -29,8 +30,9 @@ class BoardFigures : public QObject {
     // How long after a record the figures are read again.
     static constexpr int kRecordedDelayMs = 1000;
 
-    // Reads the history at `path` (empty: there is none, and no figures are shown).
-    BoardFigures(const std::string& path, QObject* parent = nullptr);
+    // Reads the history at `path` (empty: there is none, and no figures are shown); the recent
+    // days end at `clock`'s time (the program's, outliving this; null: the system's).
+    BoardFigures(const std::string& path, const Clock* clock, QObject* parent = nullptr);
     ~BoardFigures() override;
 
     // Feeds `window` from now on, starting with a read.
@@ -46,6 +48,7 @@ class BoardFigures : public QObject {
 
   private:
     std::string path_;
+    WindowClock clock_;
     std::unique_ptr<HistoryReader> reader_;
     QPointer<BoardWindow> window_;
     QTimer* soon_ = nullptr;

@@ -70,7 +70,7 @@ QIcon drawnIcon() {
 
 DesktopShell::DesktopShell(QWidget& mainWindow, HistoryWindowOptions history)
     : main_(mainWindow), historyOptions_(std::move(history)) {
-    figures_ = new BoardFigures(historyOptions_.path, this);
+    figures_ = new BoardFigures(historyOptions_.path, historyOptions_.clock, this);
     createMenu();
     for (const ShortcutEntry& entry : kShortcuts) {
         auto* shortcut = new QShortcut(QKeySequence(entry.keys), &main_);
@@ -167,8 +167,9 @@ void DesktopShell::showStats() {
     }
     if (stats_.isNull()) {
         // A window of its own beside the history window, on the same file.
-        stats_ = new StatsWindow(
-            {.path = historyOptions_.path, .changeCheckMs = historyOptions_.changeCheckMs});
+        stats_ = new StatsWindow({.path = historyOptions_.path,
+                                  .changeCheckMs = historyOptions_.changeCheckMs,
+                                  .clock = historyOptions_.clock});
         stats_->setAttribute(Qt::WA_QuitOnClose, false);
     }
     bringForward(*stats_);

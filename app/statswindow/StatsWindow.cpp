@@ -4,7 +4,6 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -47,11 +46,6 @@ QString utf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// The local time zone's offset now, in ms: days of the spend chart are local days.
-std::int64_t localOffsetMs() {
-    return std::int64_t(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
-}
-
 QChartView* chartView(QChart*& chart, const QString& name, QWidget* parent) {
     chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
@@ -81,7 +75,9 @@ QString summaryOf(const ProjectStats& all) {
 }  // namespace
 
 StatsWindow::StatsWindow(StatsWindowOptions options, QWidget* parent)
-    : QWidget(parent, Qt::Window), reader_(std::make_unique<HistoryReader>(options.path)) {
+    : QWidget(parent, Qt::Window),
+      clock_(options.clock),
+      reader_(std::make_unique<HistoryReader>(options.path)) {
     setObjectName(QStringLiteral("窗口_统计"));
     setWindowTitle(u"统计 - Vorpa 短信接码"_s);
     resize(1000, 680);
@@ -123,7 +119,7 @@ QLayout* StatsWindow::createFilterRow() {
     periodBox_->setCurrentIndex(periodBox_->findData(int(StatsPeriod::Days30)));
     row->addWidget(periodBox_);
 
-    const QDate today = QDate::currentDate();
+    const QDate today = clock_.today();
     fromDate_ = new QDateEdit(today.addDays(-29), this);
     fromDate_->setObjectName(QStringLiteral("日期框_起"));
     auto* until = new QLabel(u"至"_s, this);
@@ -219,7 +215,7 @@ QLayout* StatsWindow::createFooterRow() {
 }
 
 StatsFilter StatsWindow::currentFilter() const {
-    return statsFilterFor(StatsPeriod(periodBox_->currentData().toInt()), QDate::currentDate(),
+    return statsFilterFor(StatsPeriod(periodBox_->currentData().toInt()), clock_.today(),
                           fromDate_->date(), toDate_->date(),
                           accountBox_->currentData().toString());
 }
@@ -349,7 +345,8 @@ void StatsWindow::readCharts() {
     showWaitDistribution(*waitChart_, chosen->waits, name);
     showSuccessRates(*rateChart_, stats_.projects, chosen_);
     const std::uint64_t read = ++chartsRead_;
-    const std::int64_t offset = localOffsetMs();
+    // Days of the spend chart are local days.
+    const std::int64_t offset = clock_.localOffsetMs();
     readInBackground(
         *reader_, this,
         [filter, offset](HistoryStore* store) {
@@ -360,7 +357,7 @@ void StatsWindow::readCharts() {
             if (read != chartsRead_) {
                 return;
             }
-            const std::int64_t today = (QDateTime::currentMSecsSinceEpoch() + offset) / kMsPerDay;
+            const std::int64_t today = (clock_.wallMs() + offset) / kMsPerDay;
             std::int64_t first = filter.sinceMs != 0 ? (filter.sinceMs + offset) / kMsPerDay
                                  : days.empty()      ? today
                                                      : days.front().first;
@@ -390,7 +387,8 @@ bool StatsWindow::copyTable() {
 }
 
 void StatsWindow::chooseExportFile() {
-    openCsvSaveDialog(this, u"统计"_s, [this](const QString& path) { exportTo(path); });
+    openCsvSaveDialog(this, u"统计"_s, clock_.today(),
+                      [this](const QString& path) { exportTo(path); });
 }
 
 void StatsWindow::exportTo(const QString& path) {

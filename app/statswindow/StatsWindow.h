@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/statswindow/StatsRows.h"
+#include "app/widgets/WindowClock.h"
 #include "history/HistoryStats.h"
 
 class QChart;
@@ -38,6 +39,9 @@ class HistoryReader;
 struct StatsWindowOptions {
     std::string path;  // the history file (empty: there is none)
     int changeCheckMs = 2000;
+    // The program's clock (where today and the periods end); it outlives the window. Null: the
+    // system's.
+    const Clock* clock = nullptr;
 };
 
 class StatsWindow : public QWidget {
@@ -85,6 +89,7 @@ class StatsWindow : public QWidget {
     void chooseExportFile();
     void say(const QString& text);
 
+    WindowClock clock_;
     std::unique_ptr<HistoryReader> reader_;
     QComboBox* periodBox_ = nullptr;
     QDateEdit* fromDate_ = nullptr;

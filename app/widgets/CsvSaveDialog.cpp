@@ -1,6 +1,5 @@
 #include "app/widgets/CsvSaveDialog.h"
 
-#include <QDate>
 #include <QDir>
 #include <QFileDialog>
 
@@ -10,12 +9,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace vorpa {
 
-void openCsvSaveDialog(QWidget* parent, const QString& namePrefix,
+void openCsvSaveDialog(QWidget* parent, const QString& namePrefix, const QDate& day,
                        std::function<void(const QString&)> chosen) {
     auto* dialog = new QFileDialog(
         parent, u"导出 CSV"_s,
-        QDir::home().filePath(namePrefix + u'-' +
-                              QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+        QDir::home().filePath(namePrefix + u'-' + day.toString(QStringLiteral("yyyyMMdd")) +
                               QStringLiteral(".csv")),
         u"CSV 文件 (*.csv)"_s);
     dialog->setObjectName(QStringLiteral("对话框_导出"));

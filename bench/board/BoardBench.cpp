@@ -151,7 +151,7 @@ Figures blockingBoard(int port, double seconds) {
     AppState state(settingsFor(port));
     login(state, "vorpa", "vorpa123");
     BlockingBoardChannel channel(state);
-    SleepingBoardDriver driver;
+    SleepingBoardDriver driver(state.clock());
     NumberBoard board(state, channel, driver, {false, false, {}});
     board.rent({"1001", "", ""}, kNumbers);
     runBoard(
@@ -187,7 +187,7 @@ Figures turnTakingBoard(int port, double seconds) {
     state.setExchangeWaiter(&waiter);
     ServiceBoardChannel channel(state);
     std::unique_ptr<NumberBoard> board;
-    testing::LoopBoardDriver driver(loop, [&board] { board->wake(); });
+    testing::LoopBoardDriver driver(loop, state.clock(), [&board] { board->wake(); });
     board = std::make_unique<NumberBoard>(state, channel, driver, BoardSettings{false, true, {}});
     board->rent({"1001", "", ""}, kNumbers);
     loop.runUntil([&] { return !board->renting(); }, std::chrono::seconds(30));
@@ -227,14 +227,19 @@ class InstantChannel : public BoardChannel {
 };
 
 // Every look at the clock finds a second passed: each row's request is due at once.
-class HurryingDriver : public BoardDriver {
+class HurryingClock : public vorpa::Clock {
   public:
     std::int64_t steadyMs() const override { return now_ += 1000; }
     std::int64_t wallMs() const override { return 1'700'000'000'000; }
-    void armTimer(std::optional<std::int64_t>) override {}
 
   private:
     mutable std::int64_t now_ = 0;
+};
+
+// The rows are woken by hand.
+class UnarmedDriver : public BoardDriver {
+  public:
+    void armTimer(std::optional<std::int64_t>) override {}
 };
 
 // Bytes in use on the heap, mapped blocks included.
@@ -244,10 +249,11 @@ std::size_t heapInUse() {
 }
 
 void rowMemory() {
-    AppState state(settingsFor(9));
+    const HurryingClock clock;
+    AppState state(settingsFor(9), clock);
     state.acceptLogin({"vorpa", "T0KEN"});
     InstantChannel channel;
-    HurryingDriver driver;
+    UnarmedDriver driver;
     constexpr int kRows = 2000;
     const std::size_t before = heapInUse();
     {

@@ -49,7 +49,8 @@ class AutoReplaceAgainstSim : public ::testing::Test {
         ASSERT_TRUE(login(*state_, utf8ToLocal(user), password));
         user_ = user;
         channel_ = std::make_unique<BlockingBoardChannel>(*state_);
-        board_ = std::make_unique<NumberBoard>(*state_, *channel_, driver_,
+        driver_ = std::make_unique<SleepingBoardDriver>(state_->clock());
+        board_ = std::make_unique<NumberBoard>(*state_, *channel_, *driver_,
                                                BoardSettings{true, true, {}});
         replace_ = std::make_unique<AutoReplace>(*board_);
         replace_->setListener(&heard_);
@@ -64,7 +65,7 @@ class AutoReplaceAgainstSim : public ::testing::Test {
             return true;
         };
         ASSERT_TRUE(runBoard(
-            *board_, *channel_, driver_, [this] { return !replace_->running() && board_->idle(); },
+            *board_, *channel_, *driver_, [this] { return !replace_->running() && board_->idle(); },
             pause));
         ASSERT_FALSE(replace_->running());
     }
@@ -80,7 +81,7 @@ class AutoReplaceAgainstSim : public ::testing::Test {
     std::unique_ptr<sim::SimServer> sim_;
     std::unique_ptr<AppState> state_;
     std::string user_;
-    SleepingBoardDriver driver_;
+    std::unique_ptr<SleepingBoardDriver> driver_;
     std::unique_ptr<BlockingBoardChannel> channel_;
     std::unique_ptr<NumberBoard> board_;
     std::unique_ptr<AutoReplace> replace_;
@@ -196,7 +197,7 @@ TEST_F(AutoReplaceAgainstSim, ANumberTheServiceNoLongerHoldsIsReplaced) {
     ASSERT_TRUE(login(elsewhere, "vorpa", "vorpa123"));
     ASSERT_TRUE(requestReleaseAll(elsewhere));
     ASSERT_TRUE(runBoard(
-        *board_, *channel_, driver_, [this] { return !replace_->running() && board_->idle(); },
+        *board_, *channel_, *driver_, [this] { return !replace_->running() && board_->idle(); },
         [](long long ms) {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             return true;

@@ -20,6 +20,7 @@
 #include "history/HistoryRecorder.h"
 #include "state/AppState.h"
 #include "tests/support/RequestBodies.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestSettings.h"
 
 namespace vorpa::testing {
@@ -28,27 +29,31 @@ inline constexpr long long kBoardPollMs = 5000;
 // The wall clock at the fake steady clock's zero.
 inline constexpr std::int64_t kWallStartMs = 1'700'000'000'000;
 
-// The steady clock starts at 0 and moves only when the test moves it; the timer the board asks
-// for fires as the clock passes it.
+// The clock (handed to the board's state) starts at steady 0 and moves only when the test moves
+// it; the timer the board asks for fires as the clock passes it.
 class FakeDriver : public BoardDriver {
   public:
-    std::int64_t steadyMs() const override { return now; }
-    std::int64_t wallMs() const override { return kWallStartMs + now; }
     void armTimer(std::optional<std::int64_t> at) override { armed = at; }
 
     // Moves the clock to `target`, waking `board` at each time it asked for on the way.
     void advanceTo(NumberBoard& board, std::int64_t target) {
         while (armed && *armed <= target) {
-            now = std::max(now, *armed);
+            moveTo(*armed);
             armed.reset();
             board.wake();
         }
-        now = std::max(now, target);
+        moveTo(target);
     }
-    void advanceBy(NumberBoard& board, std::int64_t ms) { advanceTo(board, now + ms); }
+    void advanceBy(NumberBoard& board, std::int64_t ms) { advanceTo(board, now() + ms); }
 
-    std::int64_t now = 0;
+    // The steady time.
+    std::int64_t now() const { return clock.steadyMs(); }
+
+    TestClock clock{kWallStartMs, 0};
     std::optional<std::int64_t> armed;
+
+  private:
+    void moveTo(std::int64_t target) { clock.advance(std::max<std::int64_t>(0, target - now())); }
 };
 
 // Keeps every body sent; the test answers the oldest one. Never more than one may be open.
@@ -63,7 +68,7 @@ class ScriptedChannel : public BoardChannel {
 
     void send(std::string body, std::function<void(ServiceReply)> done) override {
         EXPECT_TRUE(open_.empty()) << "a second request while one is open: " << body;
-        sent.push_back({body, driver_.now});
+        sent.push_back({body, driver_.now()});
         open_.push_back(std::move(done));
     }
 
@@ -143,11 +148,12 @@ class CountingListener : public BoardListener {
     std::vector<std::string> balances;
 };
 
-// A logged-in state that sends nowhere (the channel is scripted), recording into `history`.
-inline std::unique_ptr<AppState> boardState(RecordingHistory& history,
+// A logged-in state on `clock` that sends nowhere (the channel is scripted), recording into
+// `history`.
+inline std::unique_ptr<AppState> boardState(RecordingHistory& history, const Clock& clock,
                                             long long pollWaitMs = kBoardPollMs) {
-    auto state =
-        std::make_unique<AppState>(testSettings("http://127.0.0.1:9", {.pollWaitMs = pollWaitMs}));
+    auto state = std::make_unique<AppState>(
+        testSettings("http://127.0.0.1:9", {.pollWaitMs = pollWaitMs}), clock);
     state->acceptLogin({std::string(body::kUid), std::string(body::kToken)});
     state->setHistory(&history);
     return state;

@@ -64,7 +64,7 @@ class BoardTurnsTest : public ::testing::Test {
     std::unique_ptr<AppState> state = loggedInState(service.service.baseUrl(), kPollMs);
     TurnTakingWindow window{loop};
     ServiceBoardChannel channel{*state};
-    LoopBoardDriver driver{loop, [this] { board->wake(); }};
+    LoopBoardDriver driver{loop, state->clock(), [this] { board->wake(); }};
     std::unique_ptr<NumberBoard> board;
 };
 

@@ -8,7 +8,6 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <memory>
 
 #include "board/NumberBoard.h"
@@ -26,25 +25,20 @@ namespace {
 // The board driven by one single-shot timer of the Qt event loop.
 class QtTimerDriver : public BoardDriver {
   public:
-    explicit QtTimerDriver(std::function<void()> wake) {
+    QtTimerDriver(const Clock& clock, std::function<void()> wake) : clock_(clock) {
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(wake));
     }
-    std::int64_t steadyMs() const override {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-    std::int64_t wallMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
     void armTimer(std::optional<std::int64_t> at) override {
         if (!at) {
             timer_.stop();
             return;
         }
-        timer_.start(static_cast<int>(std::max<std::int64_t>(0, *at - steadyMs())));
+        timer_.start(static_cast<int>(std::max<std::int64_t>(0, *at - clock_.steadyMs())));
     }
 
   private:
+    const Clock& clock_;
     QTimer timer_;
 };
 
@@ -59,7 +53,7 @@ void BoardWindowTurnsTest::boardPollsWhileTheRealWindowPolls() {
     program.state.acceptLogin({"vorpa", "T0KEN"});
     ServiceBoardChannel channel(program.state);
     std::unique_ptr<NumberBoard> board;
-    QtTimerDriver driver([&board] { board->wake(); });
+    QtTimerDriver driver(program.state.clock(), [&board] { board->wake(); });
     board = std::make_unique<NumberBoard>(program.state, channel, driver);
 
     QVERIFY(board->rent({"1001", "", ""}, 3));

@@ -40,7 +40,7 @@ int run(AppState& state, const std::string& historyPath, unsigned seed) {
         return 3;
     }
     BlockingBoardChannel channel(state);
-    SleepingBoardDriver driver;
+    SleepingBoardDriver driver(state.clock());
     NumberBoard board(state, channel, driver,
                       {.releaseOnGiveUp = true, .releaseOnClose = false, .giveUpAfterMs = {}});
     board.setLedger(&held);

@@ -65,8 +65,8 @@ class NumberBoardTest : public ::testing::Test {
     }
 
     RecordingHistory history;
-    std::unique_ptr<AppState> state = boardState(history);
     FakeDriver driver;
+    std::unique_ptr<AppState> state = boardState(history, driver.clock);
     ScriptedChannel channel{driver};
     CountingListener listener;
     BoardProject project{"1001", gbk("微信注册"), "0.50"};
@@ -127,8 +127,8 @@ TEST_P(GiveUpTest, ThirtySevenRequestsThenGivesUp) {
     std::int64_t last = 0;
     for (int i = 1; i <= 37; ++i) {
         toNextRequest();
-        EXPECT_EQ(driver.now - last, kBoardPollMs) << "request " << i;
-        last = driver.now;
+        EXPECT_EQ(driver.now() - last, kBoardPollMs) << "request " << i;
+        last = driver.now();
         EXPECT_EQ(rowAt(0).state, RowState::Waiting);
         channel.answer("not_receive");
     }
@@ -163,7 +163,7 @@ TEST_F(NumberBoardTest, GiveUpSecondsEndTheWaitEarlier) {
         ASSERT_EQ(rowAt(0).state, RowState::Waiting) << "request " << i;
     }
     toNextRequest();
-    EXPECT_EQ(driver.now, 30'000);
+    EXPECT_EQ(driver.now(), 30'000);
     channel.answer("not_receive");
     EXPECT_EQ(rowAt(0).state, RowState::GaveUp);
     EXPECT_EQ(rowAt(0).requests, 6);
@@ -337,7 +337,7 @@ TEST_F(NumberBoardTest, AnSmsIsAnnouncedOnceAtItsArrivalAndRecordedWithItsCode) 
     EXPECT_EQ(sms[0].sms, kSmsUtf8);
     EXPECT_EQ(sms[0].code, "482913");
     EXPECT_EQ(sms[0].projectTitle, "微信注册");
-    EXPECT_EQ(sms[0].timeMs, kWallStartMs + driver.now);
+    EXPECT_EQ(sms[0].timeMs, kWallStartMs + driver.now());
     EXPECT_EQ(sms[0].outcome, kOutcomeReleased);  // the service gave it back with the SMS
     EXPECT_EQ(sms[0].account, body::kUid);
 
@@ -369,11 +369,11 @@ TEST_F(NumberBoardTest, AKeptNumberGetsItsSecondSmsWhenAskedAgain) {
     EXPECT_EQ(sms[0].code, "482913");
     EXPECT_TRUE(history.ofKind(HistoryKind::Hold).empty());
 
-    const std::int64_t asked = driver.now;
+    const std::int64_t asked = driver.now();
     ASSERT_TRUE(board->askAgain(idAt(0)));
     // As a click on 自动获取短信 does: at once, but for the quarter second between two requests.
     toNextRequest();
-    EXPECT_LE(driver.now - asked, kBoardPollMs / 20);
+    EXPECT_LE(driver.now() - asked, kBoardPollMs / 20);
     EXPECT_EQ(channel.lastBody(), pollBody(numberOf(1)));
     EXPECT_EQ(rowAt(0).requests, 0);
     channel.answer("【示例】第二条：验证码 771188");

@@ -36,7 +36,7 @@ class ScriptedBoard : public vorpa::testing::IdleBoard {
   public:
     ScriptedBoard() {
         loggedIn_ = true;
-        now = kStart;
+        time.setWallMs(kStart);
     }
 
     BoardRow& add(const char* number) {
@@ -45,7 +45,7 @@ class ScriptedBoard : public vorpa::testing::IdleBoard {
         row.project = {"1003", gbk("淘宝"), "0.40"};
         row.number = number;
         row.account = gbk("小明");
-        row.rentedAtMs = now;
+        row.rentedAtMs = time.wallMs();
         row.held = !row.number.empty();
         list.push_back(row);
         return list.back();
@@ -97,11 +97,11 @@ void BoardTableModelTest::waitingRowCountsAndTicks() {
     QCOMPARE(tipShown(model, 0, BoardTableModel::kProject), q("项目 1003"));
     QCOMPARE(tipShown(model, 0, BoardTableModel::kNumber), q("账号 小明"));
 
-    board.now += 5'000;
+    board.time.advance(5'000);
     QCOMPARE(cell(model, 0, BoardTableModel::kState), q("等待短信 3/37  0:05"));
     // A tick repaints the state column of the waiting rows, nothing else.
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    board.now += 1'000;
+    board.time.advance(1'000);
     QVERIFY(model.tick());
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.first().at(0).toModelIndex(), model.index(0, BoardTableModel::kState));
@@ -114,10 +114,10 @@ void BoardTableModelTest::timeStopsWhenTheRowStopsWaiting() {
     BoardTableModel model(board, nullptr);
     board.add("13800000001");
     model.rowAdded(0);
-    board.now += 7'000;
+    board.time.advance(7'000);
     board.list[0].state = RowState::GaveUp;
     model.rowChanged(0);
-    board.now += 60'000;
+    board.time.advance(60'000);
     QCOMPARE(cell(model, 0, BoardTableModel::kState), q("已放弃  0:07"));
     QVERIFY(!model.tick());  // nothing waits: nothing to repaint
 
@@ -136,7 +136,7 @@ void BoardTableModelTest::arrivedRowStandsOut() {
     model.rowAdded(0);
     model.rowAdded(1);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    board.now += 12'000;
+    board.time.advance(12'000);
     BoardRow& row = board.list[1];
     row.state = RowState::Arrived;
     row.held = false;
@@ -189,14 +189,14 @@ void BoardTableModelTest::resetKeepsTheTimesOfTheRowsThatStay() {
     board.add("13800000002");
     model.rowAdded(0);
     model.rowAdded(1);
-    board.now += 3'000;
+    board.time.advance(3'000);
     board.list[1].state = RowState::Released;
     board.list[1].held = false;
     model.rowChanged(1);
     board.list[0].state = RowState::Released;
     board.list[0].held = false;
     model.rowChanged(0);
-    board.now += 9'000;
+    board.time.advance(9'000);
 
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     board.list.erase(board.list.begin());

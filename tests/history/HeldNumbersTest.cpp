@@ -25,6 +25,7 @@
 #include "tests/history/HistoryTestSupport.h"
 #include "tests/history/MigrationTestSupport.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/TestClock.h"
 
 namespace vorpa {
 namespace {
@@ -33,6 +34,7 @@ using testing::event;
 using testing::rental;
 using testing::sms;
 using testing::TempFolder;
+using testing::TestClock;
 
 constexpr std::string_view kNumber = "13800000001";
 constexpr std::string_view kService = "http://127.0.0.1:8080";
@@ -228,28 +230,20 @@ TEST_F(HeldNumbersTest, AnOwnerWhoseProcessIsGoneOwnsNothing) {
 
 // Three moments, each the fixed clock of one connection to the file: a heartbeat, the last
 // moment it counts, and the first when it no longer does.
-std::int64_t atHeartbeat() {
-    return 100'000;
-}
-std::int64_t lastLiveMoment() {
-    return 100'000 + kOwnerLiveMs;
-}
-std::int64_t firstDeadMoment() {
-    return 100'000 + kOwnerLiveMs + 1;
-}
-std::int64_t afterASecondHeartbeat() {
-    return 100'000 + 2 * kOwnerLiveMs + 1;
-}
+const TestClock atHeartbeat{100'000};
+const TestClock lastLiveMoment{100'000 + kOwnerLiveMs};
+const TestClock firstDeadMoment{100'000 + kOwnerLiveMs + 1};
+const TestClock afterASecondHeartbeat{100'000 + 2 * kOwnerLiveMs + 1};
 
 TEST_F(HeldNumbersTest, AnOwnerOnAnotherHostLivesByItsHeartbeat) {
-    auto then = HistoryStore::open(path(), {.keepDays = 0, .clockMs = atHeartbeat});
+    auto then = HistoryStore::open(path(), {.keepDays = 0, .clock = &atHeartbeat});
     ASSERT_TRUE(then->record(rentedAt(1000, std::string(kNumber))));
     OwnerIdentity remote = OwnerIdentity::ofThisProcess();
     remote.host = "another-host.invalid";
     HeldNumberStore there(*then, remote);
     ASSERT_TRUE(there.claim("vorpa", kNumber));
 
-    auto stillLive = HistoryStore::open(path(), {.keepDays = 0, .clockMs = lastLiveMoment});
+    auto stillLive = HistoryStore::open(path(), {.keepDays = 0, .clock = &lastLiveMoment});
     HeldNumberStore hereSoon(*stillLive, OwnerIdentity::ofThisProcess());
     EXPECT_TRUE(hereSoon.unowned("vorpa", kService).empty());
     EXPECT_FALSE(hereSoon.claim("vorpa", kNumber));
@@ -257,11 +251,11 @@ TEST_F(HeldNumbersTest, AnOwnerOnAnotherHostLivesByItsHeartbeat) {
     // Its heartbeat at the last moment keeps it for another while.
     HeldNumberStore thereAgain(*stillLive, remote);
     thereAgain.heartbeat();
-    auto later = HistoryStore::open(path(), {.keepDays = 0, .clockMs = firstDeadMoment});
+    auto later = HistoryStore::open(path(), {.keepDays = 0, .clock = &firstDeadMoment});
     HeldNumberStore hereLater(*later, OwnerIdentity::ofThisProcess());
     EXPECT_TRUE(hereLater.unowned("vorpa", kService).empty());
 
-    auto gone = HistoryStore::open(path(), {.keepDays = 0, .clockMs = afterASecondHeartbeat});
+    auto gone = HistoryStore::open(path(), {.keepDays = 0, .clock = &afterASecondHeartbeat});
     HeldNumberStore hereLast(*gone, OwnerIdentity::ofThisProcess());
     EXPECT_EQ(hereLast.unowned("vorpa", kService).size(), 1U);
     EXPECT_TRUE(hereLast.claim("vorpa", kNumber));

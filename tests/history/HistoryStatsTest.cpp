@@ -13,6 +13,7 @@
 #include "history/HistoryStore.h"
 #include "tests/history/HistoryTestSupport.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/TestClock.h"
 
 namespace vorpa {
 namespace {
@@ -21,6 +22,7 @@ using testing::event;
 using testing::rental;
 using testing::sms;
 using testing::TempFolder;
+using testing::TestClock;
 
 // A UTC midnight: the day aggregates begin there.
 constexpr std::int64_t kDay = 24LL * 60 * 60 * 1000;
@@ -277,8 +279,8 @@ TEST(HistoryStats, FollowPruningForgettingAndAnotherWriter) {
     EXPECT_EQ(store->stats({}).all.codes, 3);
 
     // Keeping one day at day 2's noon leaves day 2's rentals.
-    auto later = HistoryStore::open(
-        path, {.keepDays = 0, .clockMs = [] { return kMorning + 2 * kDay + 3'600'000; }});
+    const TestClock dayTwoNoon{kMorning + 2 * kDay + 3'600'000};
+    auto later = HistoryStore::open(path, {.keepDays = 0, .clock = &dayTwoNoon});
     ASSERT_EQ(later->prune(1), 2);
     EXPECT_EQ(describe(store->stats({})),
               (std::vector<std::string>{

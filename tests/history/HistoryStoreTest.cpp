@@ -12,6 +12,7 @@
 #include "history/HistoryStore.h"
 #include "tests/history/HistoryTestSupport.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/TestClock.h"
 
 namespace vorpa {
 namespace {
@@ -20,6 +21,7 @@ using testing::event;
 using testing::rental;
 using testing::sms;
 using testing::TempFolder;
+using testing::TestClock;
 
 constexpr std::string_view kNumber = "13800000001";
 constexpr std::string_view kOther = "13900000002";
@@ -231,13 +233,11 @@ TEST(HistoryStore, KeepsTimesOfTheSmsAndTheOutcome) {
     EXPECT_EQ(store->row(rows[0].id + 1), std::nullopt);
 }
 
-std::int64_t fixedClock() {
-    return 5'000'000;
-}
+const TestClock fixedClock{5'000'000};
 
 TEST(HistoryStore, StampsEventsWithoutATime) {
     TempFolder folder;
-    auto store = HistoryStore::open(folder.file("history.db"), {.clockMs = &fixedClock});
+    auto store = HistoryStore::open(folder.file("history.db"), {.clock = &fixedClock});
     ASSERT_TRUE(store->record(rental(0, n)));
     EXPECT_EQ(store->page({}).rows.at(0).timeMs, 5'000'000);
 }
@@ -433,23 +433,21 @@ TEST(HistoryStore, ForgetWithoutAFileMakesNone) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("sub")));
 }
 
-std::int64_t dayHundred() {
-    return 100LL * 24 * 60 * 60 * 1000;
-}
+const TestClock dayHundred{100LL * 24 * 60 * 60 * 1000};
 
 TEST(HistoryStore, PrunesRowsOlderThanTheKeptDaysWhenOpened) {
     TempFolder folder;
     const std::string path = folder.file("history.db");
     constexpr std::int64_t kDay = 24LL * 60 * 60 * 1000;
     {
-        auto store = HistoryStore::open(path, {.keepDays = 0, .clockMs = &dayHundred});
+        auto store = HistoryStore::open(path, {.keepDays = 0, .clock = &dayHundred});
         ASSERT_TRUE(store->record(rental(5 * kDay, "13800000001", "1005", "旧项目", "2")));
         ASSERT_TRUE(store->record(rental(20 * kDay, "13800000002")));
         ASSERT_TRUE(store->record(rental(95 * kDay, "13800000003")));
     }
     // keepDays 0 keeps everything.
-    EXPECT_EQ(HistoryStore::open(path, {.keepDays = 0, .clockMs = &dayHundred})->count({}), 3);
-    auto store = HistoryStore::open(path, {.keepDays = 30, .clockMs = &dayHundred});
+    EXPECT_EQ(HistoryStore::open(path, {.keepDays = 0, .clock = &dayHundred})->count({}), 3);
+    auto store = HistoryStore::open(path, {.keepDays = 30, .clock = &dayHundred});
     EXPECT_EQ(describeAll(*store),
               (std::vector<std::string>{"rental 1001/微信注册/0.50 13800000003 -> open"}));
     // The project only the pruned rows named is gone from the project filter too.

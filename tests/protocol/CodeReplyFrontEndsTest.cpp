@@ -70,9 +70,9 @@ class CodeReplyFrontEnds : public ::testing::TestWithParam<CodeReplyCase> {
         RecordingHistory history;
         state->setHistory(&history);
         BlockingBoardChannel channel(*state);
-        SleepingBoardDriver driver;
+        SleepingBoardDriver driver(state->clock());
         NumberBoard board(*state, channel, driver);
-        board.track({}, std::string(kNumber), driver.wallMs());
+        board.track({}, std::string(kNumber), state->clock().wallMs());
         EXPECT_TRUE(channel.deliver());
         return describeAll(history);
     }

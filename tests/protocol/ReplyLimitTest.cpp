@@ -51,9 +51,9 @@ class ReplyLimit : public ::testing::Test {
         auto state = loggedInState(service.baseUrl());
         state->setHistory(&history);
         BlockingBoardChannel channel(*state);
-        SleepingBoardDriver driver;
+        SleepingBoardDriver driver(state->clock());
         NumberBoard board(*state, channel, driver);
-        board.track({}, std::string(kNumber), driver.wallMs());
+        board.track({}, std::string(kNumber), state->clock().wallMs());
         EXPECT_TRUE(channel.deliver());
         return localToUtf8(board.rows().at(0).failure);
     }

@@ -174,7 +174,7 @@ TEST_F(LapsedLogin, CommandLineBoardLogsInOnceForAllItsNumbers) {
     service.pollsBeforeSms = 1;
     logIn();
     BlockingBoardChannel channel(state);
-    SleepingBoardDriver driver;
+    SleepingBoardDriver driver(state.clock());
     NumberBoard board(state, channel, driver);
     ASSERT_TRUE(board.rent({"1001", "", ""}, 2));
     service.lapseTokens(1);

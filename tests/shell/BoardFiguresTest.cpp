@@ -7,7 +7,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QDateTime>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -49,17 +48,18 @@ class TakingBoard : public vorpa::testing::IdleBoard {
 };
 
 // Writes rentals of one project into the history: `waits` seconds each for those that got
-// their SMS, then `silent` that got none, all an hour ago or as `agoMs` says, at kService or
-// the service given (empty: recorded without one, as older builds did).
+// their SMS, then `silent` that got none, all an hour before `clock`'s time or as `agoMs` says,
+// at kService or the service given (empty: recorded without one, as older builds did).
 class Fixture {
   public:
-    explicit Fixture(const std::string& path) : store_(HistoryStore::open(path)) {}
+    Fixture(const std::string& path, const Clock& clock)
+        : clock_(clock), store_(HistoryStore::open(path)) {}
 
     void rentals(const std::string& id, const std::string& title,
                  const std::vector<std::int64_t>& waits, int silent,
                  const std::string& account = kAccount, std::int64_t agoMs = 60 * 60 * kSecond,
                  const std::string& service = kService) {
-        const std::int64_t at = QDateTime::currentMSecsSinceEpoch() - agoMs;
+        const std::int64_t at = clock_.wallMs() - agoMs;
         for (std::int64_t wait : waits) {
             const std::string number = nextNumber();
             record(rentalOf(at, number, id, title, account, service));
@@ -101,6 +101,7 @@ class Fixture {
     std::string nextNumber() { return "138" + std::to_string(10'000'000 + numbers_++); }
     void record(const HistoryEvent& e) { QVERIFY(store_->record(e)); }
 
+    const Clock& clock_;
     std::unique_ptr<HistoryStore> store_;
     int numbers_ = 0;
 };
@@ -118,12 +119,14 @@ const vorpa::testing::ProjectPairs kProjects = {
 struct Desktop {
     QTemporaryDir folder;
     std::string path = folder.filePath(QStringLiteral("history.db")).toStdString();
-    Fixture history{path};
+    TakingBoard board;
+    // The program's clock: the board's, and what the figures' last days end at.
+    const Clock& clock = board.time;
+    Fixture history{path, clock};
     QWidget main;
     TextRowsModel projects{{0, 1}, {q("ID"), q("项目")}, nullptr};
-    TakingBoard board;
-    std::unique_ptr<DesktopShell> shell =
-        std::make_unique<DesktopShell>(main, HistoryWindowOptions{path, {}});
+    std::unique_ptr<DesktopShell> shell = std::make_unique<DesktopShell>(
+        main, HistoryWindowOptions{.path = path, .notice = {}, .clock = &clock});
 
     Desktop() {
         board.loggedIn_ = true;
@@ -228,7 +231,7 @@ void BoardFiguresTest::aWaitingRowShowsTheUsualWait() {
         row.number = "1390000000" + std::to_string(desktop.board.list.size());
         row.account = gbk(kAccount);
         row.state = state;
-        row.rentedAtMs = desktop.board.now;
+        row.rentedAtMs = desktop.board.time.wallMs();
         row.held = true;
         desktop.board.list.push_back(row);
         desktop.board.listener()->rowAdded(desktop.board.list.size() - 1);

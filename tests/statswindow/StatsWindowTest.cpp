@@ -29,6 +29,7 @@
 #include "app/statswindow/StatsCharts.h"
 #include "app/statswindow/StatsWindow.h"
 #include "history/HistoryStore.h"
+#include "tests/support/TestClock.h"
 
 using namespace vorpa;
 using namespace Qt::Literals::StringLiterals;
@@ -37,9 +38,14 @@ namespace {
 
 constexpr std::int64_t kSecondMs = 1000;
 
+// The day the window's clock stands on.
+QDate today() {
+    return {2026, 3, 15};
+}
+
 // 10:00 local time `daysAgo` days before today, plus `minutes`.
 std::int64_t at(int daysAgo, int minutes = 0) {
-    return QDateTime(QDate::currentDate().addDays(-daysAgo), QTime(10, 0)).toMSecsSinceEpoch() +
+    return QDateTime(today().addDays(-daysAgo), QTime(10, 0)).toMSecsSinceEpoch() +
            std::int64_t(minutes) * 60 * kSecondMs;
 }
 
@@ -100,6 +106,8 @@ void writeFixture(HistoryStore& store) {
 }
 
 struct Fixture {
+    // The last millisecond of today.
+    vorpa::testing::TestClock clock{QDateTime(today(), QTime(23, 59, 59, 999)).toMSecsSinceEpoch()};
     QTemporaryDir folder;
     std::string path = folder.filePath(u"history.db"_s).toStdString();
     std::unique_ptr<HistoryStore> store = HistoryStore::open(path, {.keepDays = 0});
@@ -107,8 +115,8 @@ struct Fixture {
 
     Fixture() {
         writeFixture(*store);
-        window =
-            std::make_unique<StatsWindow>(StatsWindowOptions{.path = path, .changeCheckMs = 50});
+        window = std::make_unique<StatsWindow>(
+            StatsWindowOptions{.path = path, .changeCheckMs = 50, .clock = &clock});
     }
     // Shows the window and waits for its first figures (and charts).
     bool showAndWait() {
@@ -179,7 +187,7 @@ void StatsWindowTest::showsTheProjectsOfTheLast30Days() {
     QCOMPARE(waits, 6.0);
     QCOMPARE(bars(f.chart(u"图表_每日花费"_s)).size(), 30);
     QCOMPARE(bars(f.chart(u"图表_每日花费"_s)).last(), 0.5);  // today
-    QCOMPARE(labels(f.chart(u"图表_每日花费"_s)).last(), QDate::currentDate().toString(u"MM-dd"_s));
+    QCOMPARE(labels(f.chart(u"图表_每日花费"_s)).last(), u"03-15"_s);
     QCOMPARE(bars(f.chart(u"图表_每日花费"_s)).at(29 - 5), 0.5);  // five days ago
 
     if (const QString shot = qEnvironmentVariable("VORPA_STATS_SCREENSHOT"); !shot.isEmpty()) {
@@ -251,6 +259,28 @@ void StatsWindowTest::periodAndAccountFilters() {
     Q_EMIT account->activated(account->currentIndex());
     QVERIFY(shown.wait(10000));
     QCOMPARE(f.rows(), QStringList({u"1003 | 抖音 | 1 | 1 | 100% | 0:10 | 0:10 | 0.80 | 0.80"_s}));
+}
+
+// The periods are days of the window's clock: a millisecond after the last one of a day, that
+// day is no longer today, and the first of the last 30 days has moved on by one.
+void StatsWindowTest::todayEndsAtTheClocksMidnight() {
+    Fixture f;
+    QVERIFY(f.store->record(rental(at(29), "13900000009", "1004", "京东", "0.20")));
+    QVERIFY(f.showAndWait());
+    QCOMPARE(f.rows().size(), 3);  // the last 30 days begin with 1004's day
+    QSignalSpy shown(f.window.get(), &StatsWindow::statsShown);
+    f.window->choosePeriod(StatsPeriod::Today);
+    QVERIFY(shown.wait(10000));
+    QCOMPARE(f.rows(),
+             QStringList({u"1001 | 微信注册 | 2 | 1 | 50% | 0:38 | 0:38 | 0.50 | 0.50"_s}));
+
+    f.clock.advance(1);
+    f.window->choosePeriod(StatsPeriod::Today);
+    QVERIFY(shown.wait(10000));
+    QCOMPARE(f.rows(), QStringList());
+    f.window->choosePeriod(StatsPeriod::Days30);
+    QVERIFY(shown.wait(10000));
+    QCOMPARE(f.rows(), QStringList({kWechat30, kTaobao}));
 }
 
 void StatsWindowTest::copiesAndExportsTheTable() {

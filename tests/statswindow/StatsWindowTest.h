@@ -10,6 +10,7 @@ class StatsWindowTest : public QObject {
     void headerSortsByAnyColumn();
     void choosingAProjectShowsItsCharts();
     void periodAndAccountFilters();
+    void todayEndsAtTheClocksMidnight();
     void copiesAndExportsTheTable();
     void recordsOfThisClientAndOthersComeIn();
     void anotherProgramsFirstRecordComesIn_data();

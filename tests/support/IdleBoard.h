@@ -1,13 +1,14 @@
 #pragma once
 
 // A number board for tests of the board window and its model: logged in as asked, holding the
-// rows and showing the clock the test sets, taking no action. Header-only.
+// rows and showing the time the test sets, taking no action. Header-only.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/boardwindow/BoardControl.h"
+#include "tests/support/TestClock.h"
 
 namespace vorpa::testing {
 
@@ -17,7 +18,7 @@ class IdleBoard : public BoardControl {
     std::string account() const override { return accountName; }
     std::string service() const override { return serviceAddress; }
     bool announceSms() const override { return false; }
-    std::int64_t wallMs() const override { return now; }
+    const Clock& clock() const override { return time; }
     void setListener(BoardListener* listener) override { listener_ = listener; }
     const std::vector<BoardRow>& rows() const override { return list; }
     bool renting() const override { return false; }
@@ -40,7 +41,8 @@ class IdleBoard : public BoardControl {
     std::string accountName;  // GBK
     std::string serviceAddress;
     std::vector<BoardRow> list;
-    std::int64_t now = 0;
+    // What clock() reads.
+    TestClock time;
 
   private:
     BoardListener* listener_ = nullptr;

@@ -78,18 +78,13 @@ void TurnTakingWindow::showMessage(std::string_view text) {
     }
 }
 
-std::int64_t LoopBoardDriver::wallMs() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 void LoopBoardDriver::armTimer(std::optional<std::int64_t> steadyMs) {
     if (!steadyMs) {
         loop_.setTimer(std::nullopt);
         return;
     }
-    const auto at = TaskLoop::Clock::time_point(std::chrono::milliseconds(*steadyMs));
+    const auto at =
+        TaskLoop::Clock::now() + std::chrono::milliseconds(*steadyMs - clock_.steadyMs());
     loop_.setTimer(at, wake_);
 }
 

@@ -16,6 +16,7 @@
 #include "service/ExchangeWaiter.h"
 #include "tests/support/InMemoryWindow.h"
 #include "tests/support/TaskLoop.h"
+#include "util/Clock.h"
 
 namespace vorpa::testing {
 
@@ -67,18 +68,17 @@ class TurnTakingWindow : public InMemoryWindow {
     LoopWaiter waiter_;
 };
 
-// A board driver on the loop's timer and the steady and system clocks.
+// A board driver on the loop's timer; the times asked for are on `clock` (the board's state's).
 class LoopBoardDriver : public BoardDriver {
   public:
-    LoopBoardDriver(TaskLoop& loop, std::function<void()> wake)
-        : loop_(loop), wake_(std::move(wake)) {}
+    LoopBoardDriver(TaskLoop& loop, const Clock& clock, std::function<void()> wake)
+        : loop_(loop), clock_(clock), wake_(std::move(wake)) {}
 
-    std::int64_t steadyMs() const override { return TaskLoop::nowMs(); }
-    std::int64_t wallMs() const override;
     void armTimer(std::optional<std::int64_t> steadyMs) override;
 
   private:
     TaskLoop& loop_;
+    const Clock& clock_;
     std::function<void()> wake_;
 };
 

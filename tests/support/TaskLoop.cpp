@@ -18,11 +18,6 @@ void TaskLoop::setTimer(std::optional<Clock::time_point> at, std::function<void(
     timerTask_ = std::move(task);
 }
 
-std::int64_t TaskLoop::nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
 bool TaskLoop::runOne(Clock::time_point deadline) {
     std::function<void()> task;
     {

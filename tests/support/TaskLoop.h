@@ -32,9 +32,6 @@ class TaskLoop {
     // Runs tasks and the timer for `length`.
     void runFor(std::chrono::milliseconds length);
 
-    // Milliseconds on the steady clock, the loop's time base.
-    static std::int64_t nowMs();
-
   private:
     // Runs one task or the due timer, waiting at most until `deadline`; false when neither came.
     bool runOne(Clock::time_point deadline);
