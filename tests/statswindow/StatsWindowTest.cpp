@@ -339,7 +339,8 @@ void StatsWindowTest::anotherProgramsFirstRecordComesIn() {
         other = HistoryStore::open(path, {.keepDays = 0});
         QVERIFY(other->record(rental(at(90), "13900000009", "1009", "旧项目", "1.00")));
     }
-    StatsWindow window(StatsWindowOptions{.path = path, .changeCheckMs = 50});
+    vorpa::testing::TestClock clock{QDateTime(today(), QTime(12, 0)).toMSecsSinceEpoch()};
+    StatsWindow window(StatsWindowOptions{.path = path, .changeCheckMs = 50, .clock = &clock});
     QSignalSpy shown(&window, &StatsWindow::statsShown);
     window.show();
     QVERIFY(shown.wait(10000));
