@@ -139,8 +139,13 @@ int migrate(MigrationRun& run, std::int64_t from, std::int64_t to = kCurrentVers
     std::int64_t lastId = -1;
     int rc = idRange(run.db(), "entries", firstId, lastId);
     if (rc == SQLITE_OK) {
+        // A file before layout 4 fills only the text index at that step: layout 6 fills the
+        // aggregates, keyed by service.
+        const bool rekeyed = from < 6 && to >= 6;
+        const int statsLayout = rekeyed ? kTextWeight : kStatsLayoutWeight;
         run.plan(firstId, lastId,
-                 (from == 1 ? kCopyWeight : 0) + (from < 4 && to >= 4 ? kStatsLayoutWeight : 0));
+                 (from == 1 ? kCopyWeight : 0) + (from < 4 && to >= 4 ? statsLayout : 0) +
+                     (rekeyed ? kDaysWeight + kWaitsWeight : 0));
     }
     if (rc == SQLITE_OK && from == 1) {
         rc = migrate1To2(run);
@@ -151,11 +156,15 @@ int migrate(MigrationRun& run, std::int64_t from, std::int64_t to = kCurrentVers
         from = 3;
     }
     if (rc == SQLITE_OK && from == 3 && to >= 4) {
-        rc = migrateToStatsLayout(run);
+        rc = migrateToStatsLayout(run, to < 6);
         from = 4;
     }
     if (rc == SQLITE_OK && from == 4 && to >= 5) {
         rc = replaceStatsTriggers(run);
+        from = 5;
+    }
+    if (rc == SQLITE_OK && from == 5 && to >= 6) {
+        rc = keyStatsByService(run);
     }
     return rc;
 }

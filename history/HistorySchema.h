@@ -18,7 +18,7 @@ namespace vorpa::history_schema {
 inline constexpr std::int64_t kApplicationId = 0x56525048;
 // The layout this build writes. Later builds only add to it (tables, columns, indexes), so an
 // older build can still read a newer file, which it never changes.
-inline constexpr std::int64_t kCurrentVersion = 5;
+inline constexpr std::int64_t kCurrentVersion = 6;
 
 // The layout of version 1: one wide row per entry (the project's ID, title and price in every
 // row). Kept to make fixtures and to test the migration from it.

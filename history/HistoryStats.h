@@ -25,8 +25,7 @@ struct StatsFilter {
     std::string account = {};    // exactly this account
     std::string projectId = {};  // exactly this project ID
     // Exactly this service address (an empty one: the rentals recorded without one, by builds
-    // that kept none); none: every service. Read from the rows of the period, as the day
-    // aggregates are not kept per service.
+    // that kept none); none: every service.
     std::optional<std::string> service = std::nullopt;
 };
 

@@ -47,9 +47,10 @@ Split split(const StatsFilter& filter) {
     return s;
 }
 
-// The optional conditions of the filter, on `account` and `project_id` columns as named; the
-// service on the rows' own column (the aggregates keep none: see statsLocked).
-std::string filterTerms(const StatsFilter& filter, std::string_view account) {
+// The optional conditions of the filter, on the `account`, `service` and `project_id` columns
+// as named (no service: the figures of every service, summed).
+std::string filterTerms(const StatsFilter& filter, std::string_view account,
+                        std::string_view service) {
     std::string sql;
     if (!filter.account.empty()) {
         sql += " AND " + std::string(account) + " = :account";
@@ -58,7 +59,7 @@ std::string filterTerms(const StatsFilter& filter, std::string_view account) {
         sql += " AND p.project_id = :project_id";
     }
     if (filter.service) {
-        sql += " AND coalesce(e.service, '') = :service";
+        sql += " AND " + std::string(service) + " = :service";
     }
     return sql;
 }
@@ -82,7 +83,7 @@ int readAggregates(HistoryStore::Impl& d, const StatsFilter& filter, const Split
     const std::string where =
         " FROM %T s JOIN projects p ON p.id = s.project"
         " WHERE s.day >= :first AND s.day < :end" +
-        filterTerms(filter, "s.account");
+        filterTerms(filter, "s.account", "s.service");
     auto from = [&where](std::string_view table) {
         std::string sql = where;
         sql.replace(sql.find("%T"), 2, table);
@@ -140,7 +141,8 @@ int readRows(HistoryStore::Impl& d, const StatsFilter& filter,
         " THEN coalesce(p.price, 0) ELSE 0 END"
         " FROM entries e JOIN projects p ON p.id = e.project"
         " WHERE e.time >= :from AND e.time < :to AND " +
-        schema::countedRental("e") + filterTerms(filter, "coalesce(e.account, '')");
+        schema::countedRental("e") +
+        filterTerms(filter, "coalesce(e.account, '')", "coalesce(e.service, '')");
     sqlite::Statement* s = d.statement(sql);
     if (s == nullptr) {
         return SQLITE_ERROR;
@@ -191,14 +193,7 @@ HistoryStats statsLocked(HistoryStore::Impl& d, const StatsFilter& filter) {
     if (!d.connect(false)) {
         return stats;
     }
-    Split span = split(filter);
-    if (filter.service) {
-        // The day aggregates are kept per account, not per service: the whole period from the
-        // rows (one account's rentals of a month, for the board's figures).
-        span = Split{};
-        span.head = {filter.sinceMs != 0 ? filter.sinceMs : kNoLowerBound,
-                     filter.untilMs != 0 ? filter.untilMs : kNoUpperBound};
-    }
+    const Split span = split(filter);
     Figures figures;
     // One read transaction, so that a record committed between the parts is not half seen.
     if (d.db.exec("BEGIN") != SQLITE_OK) {
@@ -245,13 +240,14 @@ std::vector<std::pair<std::int64_t, std::int64_t>> HistoryStore::spendByDay(
         return days;
     }
     const std::string kept = history_schema::priceKept("e");
-    sqlite::Statement* s = d.statement(
-        "SELECT (e.time + :offset) / :day, sum(CASE WHEN " + kept +
-        " THEN coalesce(p.price, 0) ELSE 0 END) FROM entries e JOIN projects p ON"
-        " p.id = e.project WHERE e.time >= :from AND e.time < :to AND " +
-        history_schema::countedRental("e") + filterTerms(filter, "coalesce(e.account, '')") +
-        " GROUP BY 1 HAVING sum(CASE WHEN " + kept +
-        " THEN coalesce(p.price, 0) ELSE 0 END) > 0 ORDER BY 1");
+    sqlite::Statement* s =
+        d.statement("SELECT (e.time + :offset) / :day, sum(CASE WHEN " + kept +
+                    " THEN coalesce(p.price, 0) ELSE 0 END) FROM entries e JOIN projects p ON"
+                    " p.id = e.project WHERE e.time >= :from AND e.time < :to AND " +
+                    history_schema::countedRental("e") +
+                    filterTerms(filter, "coalesce(e.account, '')", "coalesce(e.service, '')") +
+                    " GROUP BY 1 HAVING sum(CASE WHEN " + kept +
+                    " THEN coalesce(p.price, 0) ELSE 0 END) > 0 ORDER BY 1");
     if (s == nullptr) {
         return days;
     }

@@ -1,6 +1,7 @@
 #include "history/SchemaObjects.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "history/HistorySchema.h"
 
@@ -31,7 +32,7 @@ bool KnownLayouts::isCurrent(const SchemaObjects& objects) const {
 }
 
 bool KnownLayouts::knows(const SchemaObject& object) const {
-    return first.contains(object) || fourth.contains(object) ||
+    return first.contains(object) || fourth.contains(object) || fifth.contains(object) ||
            std::any_of(current.begin(), current.end(),
                        [&object](const SchemaObjects& layout) { return layout.contains(object); });
 }
@@ -74,15 +75,17 @@ int knownLayouts(KnownLayouts& layouts) {
     if (rc == SQLITE_OK) {
         layouts.current.push_back(std::move(reached));
     }
-    sqlite::Connection fourth;
-    if (rc == SQLITE_OK) {
-        rc = fourth.open(":memory:", kFlags);
-    }
-    if (rc == SQLITE_OK) {
-        rc = layOutAt(fourth, 4);
-    }
-    if (rc == SQLITE_OK) {
-        rc = readObjects(fourth, version, layouts.fourth);
+    for (auto [at, objects] : {std::pair{4, &layouts.fourth}, std::pair{5, &layouts.fifth}}) {
+        sqlite::Connection older;
+        if (rc == SQLITE_OK) {
+            rc = older.open(":memory:", kFlags);
+        }
+        if (rc == SQLITE_OK) {
+            rc = layOutAt(older, at);
+        }
+        if (rc == SQLITE_OK) {
+            rc = readObjects(older, version, *objects);
+        }
     }
     return rc;
 }

@@ -36,8 +36,9 @@ int readObjects(sqlite::Connection& db, std::int64_t& version, SchemaObjects& ob
 struct KnownLayouts {
     SchemaObjects first;
     std::vector<SchemaObjects> current;
-    // Layout 4 (its triggers written otherwise), which a file may still be at.
+    // Layouts 4 and 5 (their triggers written otherwise), which a file may still be at.
     SchemaObjects fourth;
+    SchemaObjects fifth;
 
     bool isCurrent(const SchemaObjects& objects) const;
     // Whether `object` is made at some version.

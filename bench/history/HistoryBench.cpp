@@ -392,8 +392,9 @@ void benchQueries(const std::string& folder, std::int64_t rows, const std::strin
               timeIt([&] { naiveStats(monthAgo); }));
     printPair("statistics, whole file", timeIt([&] { store->stats({}); }),
               timeIt([&] { naiveStats(0); }));
-    // The board's figures: one account at one service, read from the rows (the day totals
-    // are kept per account only).
+    // The board's figures: one account at one service (the rows here were recorded without
+    // one), from the day totals kept per service and the rows of the period's first and last
+    // day.
     printPair("board figures, last 30 days", timeIt([&] {
                   store->stats({.sinceMs = monthAgo, .account = "vorpa", .service = ""});
               }),

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,29 +159,52 @@ TEST_F(HistoryMigrationTest, AStoreThatGoesWithNothingWaitingStopsItsMigration) 
     expectUntouched();
 }
 
-TEST_F(HistoryMigrationTest, TheFourthLayoutKeepsItsFiguresUnderTheNewTriggers) {
-    // A file at layout 4, its rows written through that layout's triggers.
-    const std::string old = temp_.file("four/history.db");
-    fs::create_directories(temp_.file("four"));
-    ::chmod(temp_.file("four").c_str(), 0700);
+// The figures of one service as `describe` would put them, in a few numbers.
+struct ServiceFigures {
+    std::int64_t rentals, codes, spent, median;
+    bool operator==(const ServiceFigures&) const = default;
+};
+
+ServiceFigures figuresOf(const HistoryStats& stats) {
+    return {stats.all.rentals, stats.all.codes, stats.all.spentUnits,
+            stats.all.medianSeconds().value_or(-1)};
+}
+
+void PrintTo(const ServiceFigures& f, std::ostream* os) {
+    *os << f.rentals << " rentals, " << f.codes << " codes, spent " << f.spent << ", median "
+        << f.median;
+}
+
+// Files at layouts 4 and 5, their rows written through that layout's triggers, each brought to
+// the current layout: its objects then equal a new file's, and its figures (per service too)
+// are those of its rows.
+class EarlierLayoutTest : public HistoryMigrationTest,
+                          public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(EarlierLayoutTest, KeepsItsFiguresPerServiceUnderTheNewTriggers) {
+    const std::string old = temp_.file("old/history.db");
+    fs::create_directories(temp_.file("old"));
+    ::chmod(temp_.file("old").c_str(), 0700);
     {
         sqlite::Connection db;
         ASSERT_EQ(db.open(old, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), SQLITE_OK);
-        ASSERT_EQ(history_schema::layOutAt(db, 4), SQLITE_OK);
+        ASSERT_EQ(history_schema::layOutAt(db, GetParam()), SQLITE_OK);
         ASSERT_EQ(db.exec("INSERT INTO projects(id, project_id, title, price) VALUES(1, '1001', "
                           "'微信', 5000);"
                           "INSERT INTO entries(kind, time, account, project, number, sms, code, "
-                          "sms_after, outcome, outcome_after) VALUES"
+                          "sms_after, outcome, outcome_after, service) VALUES"
                           "(2, 1700000000000, 'vorpa', 1, '13900000001', '验证码 111111', "
-                          "'111111', 30000, 'released', 31000),"
+                          "'111111', 30000, 'released', 31000, 'https://a.example'),"
                           "(2, 1700000100000, 'vorpa', 1, '13900000002', NULL, NULL, NULL, "
-                          "'released', 60000),"
+                          "'released', 60000, 'https://a.example'),"
                           "(2, 1700000200000, 'vorpa', 1, '13900000003', NULL, NULL, NULL, NULL, "
-                          "NULL);"),
+                          "NULL, NULL),"
+                          "(2, 1700000300000, 'vorpa', 1, '13900000004', '验证码 444444', "
+                          "'444444', 20000, 'released', 21000, 'https://b.example');"),
                   SQLITE_OK);
     }
     ::chmod(old.c_str(), 0600);
-    EXPECT_EQ(queryText(old, "PRAGMA user_version"), "4");
+    EXPECT_EQ(queryText(old, "PRAGMA user_version"), std::to_string(GetParam()));
 
     auto store = HistoryStore::open(old, {.keepDays = 0});
     ASSERT_EQ(store->openResult().state, HistoryOpenState::Ready);
@@ -192,16 +217,35 @@ TEST_F(HistoryMigrationTest, TheFourthLayoutKeepsItsFiguresUnderTheNewTriggers) 
         "sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name)";
     EXPECT_EQ(queryText(old, schema), queryText(made, schema));
 
-    // The third rental's SMS comes now, through the new triggers.
+    // Each service's figures, worked out from the rows above: from the rebuilt aggregates
+    // (the whole day) and from the rows (minutes around them) alike.
+    const std::int64_t day = 1700000000000 / 86'400'000 * 86'400'000;
+    const auto both = [&store, day](std::optional<std::string> service, ServiceFigures expected) {
+        const StatsFilter wholeDay{.sinceMs = day, .untilMs = day + 86'400'000, .service = service};
+        const StatsFilter aroundRows{
+            .sinceMs = 1700000000000 - 1, .untilMs = 1700000400000, .service = service};
+        EXPECT_EQ(figuresOf(store->stats(wholeDay)), expected) << service.value_or("every");
+        EXPECT_EQ(figuresOf(store->stats(aroundRows)), expected) << service.value_or("every");
+    };
+    both("https://a.example", {2, 1, 5000, 30});
+    both("https://b.example", {1, 1, 5000, 20});
+    both("", {1, 0, 5000, -1});
+    both(std::nullopt, {4, 2, 15000, 20});
+
+    // The third rental's SMS comes now, through the new triggers, to the rentals recorded
+    // without a service.
     ASSERT_TRUE(store->record(sms(1700000245000, "13900000003", "验证码 333333", "333333")));
-    const HistoryStats stats = store->stats({});
-    ASSERT_EQ(stats.projects.size(), 1U);
-    EXPECT_EQ(stats.projects[0].rentals, 3);
-    EXPECT_EQ(stats.projects[0].codes, 2);
-    EXPECT_EQ(stats.projects[0].spentUnits, 10000);  // the one given back without SMS is free
-    EXPECT_EQ(stats.projects[0].medianSeconds(), 30);
+    both("", {1, 1, 5000, 45});
+    both("https://a.example", {2, 1, 5000, 30});
+    both(std::nullopt, {4, 3, 15000, 30});
     EXPECT_EQ(store->page({.text = "333333"}).rows.size(), 1U);
 }
+
+std::string layoutName(const ::testing::TestParamInfo<std::int64_t>& param) {
+    return "Layout" + std::to_string(param.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EarlierLayoutTest, ::testing::Values(4, 5), layoutName);
 
 }  // namespace
 }  // namespace vorpa

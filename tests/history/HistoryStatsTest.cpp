@@ -313,6 +313,17 @@ TEST(HistoryStats, FollowARowMovedToAnotherDayAndAccount) {
     EXPECT_EQ(describe(moved.all),
               "all: 1 rentals, 1 codes, 100%, median 8s, p90 8s, spent "
               "0.50 (1 priced), per code 0.50");
+
+    // Given a service address alone, its figures go with it.
+    testing::queryText(path, "UPDATE entries SET service = 'https://b.example'",
+                       SQLITE_OPEN_READWRITE);
+    const StatsFilter movedDay{.sinceMs = kT0 + kDay, .untilMs = kT0 + 2 * kDay};
+    StatsFilter atB = movedDay;
+    atB.service = "https://b.example";
+    StatsFilter without = movedDay;
+    without.service = "";
+    EXPECT_EQ(describe(store->stats(atB).all), describe(moved.all));
+    EXPECT_EQ(store->stats(without).all.rentals, 0);
 }
 
 TEST(HistoryStats, SpendByLocalDayAndTheAccounts) {
