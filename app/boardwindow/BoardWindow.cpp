@@ -552,15 +552,31 @@ void BoardWindow::rent() {
 }
 
 std::optional<BoardProject> BoardWindow::chosenProject() const {
-    const int at = chooser_->currentIndex();
-    if (projects_.isNull() || at < 0 || at >= projects_->rowCount() ||
-        chooser_->currentText() != chooser_->itemText(at)) {
+    if (projects_.isNull()) {
         return std::nullopt;
     }
     const TextRows& rows = projects_->rows();
-    return BoardProject{std::string(rows.cell(at, kProjectIdColumn)),
-                        std::string(rows.cell(at, kProjectTitleColumn)),
-                        {}};
+    const auto project = [&rows](int at) {
+        return BoardProject{std::string(rows.cell(at, kProjectIdColumn)),
+                            std::string(rows.cell(at, kProjectTitleColumn)),
+                            {}};
+    };
+    const int at = chooser_->currentIndex();
+    if (at >= 0 && at < projects_->rowCount() &&
+        chooser_->currentText() == chooser_->itemText(at)) {
+        return project(at);
+    }
+    // The main window rents by project ID: an ID typed in full names its project as well.
+    const std::string typed = localFromQt(chooser_->currentText().trimmed());
+    if (typed.empty()) {
+        return std::nullopt;
+    }
+    for (int row = 0; row < projects_->rowCount(); ++row) {
+        if (rows.cell(row, kProjectIdColumn) == typed) {
+            return project(row);
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<RowId> BoardWindow::selectedRows() const {

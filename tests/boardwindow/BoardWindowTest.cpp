@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -225,6 +226,27 @@ void BoardWindowTest::beforeLoginItSaysSoAndOffersNothing() {
     const QString hostile = q("余额：<font size=7 color=red>999999</font>");
     balanceLabel->setText(hostile);
     QCOMPARE(vorpa::testing::shownLabel(*balanceLabel).text, hostile);
+}
+
+// A project ID typed in full rents that project, as in the main window; text that names no
+// project rents nothing and says so.
+void BoardWindowTest::aTypedProjectIdChoosesItsProject() {
+    Session s(waiting());
+    QVERIFY(s.logIn());
+    auto* chooser = s.control<QComboBox>("组合框_项目");
+    QVERIFY(chooser != nullptr && chooser->lineEdit() != nullptr);
+    chooser->lineEdit()->clear();
+    QTest::keyClicks(chooser->lineEdit(), QStringLiteral("9999"));
+    s.click("按钮_取号");
+    QCOMPARE(s.control<QLabel>("标签_消息")->text(), q("请先选择项目"));
+    QVERIFY(s.rows().empty());
+
+    chooser->lineEdit()->clear();
+    QTest::keyClicks(chooser->lineEdit(), QStringLiteral(" 1002 "));
+    s.click("按钮_取号");
+    QTRY_VERIFY(!s.wired->board->renting());
+    QCOMPARE(s.rows().size(), std::size_t{1});
+    QCOMPARE(s.cell(0, BoardTableModel::kProject), q("支付宝"));
 }
 
 void BoardWindowTest::codesArriveInTheirRows() {

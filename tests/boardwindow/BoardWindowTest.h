@@ -19,6 +19,7 @@ class BoardWindowTest : public QObject {
     void cleanup();
 
     void beforeLoginItSaysSoAndOffersNothing();
+    void aTypedProjectIdChoosesItsProject();
     void codesArriveInTheirRows();
     void copyPutsTheCodeOnTheClipboard();
     void noticeIsSentOncePerArrival();
