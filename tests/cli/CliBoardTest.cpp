@@ -28,15 +28,6 @@ sim::SimOptions boardSim(int maxNumbers, std::chrono::milliseconds shortest,
     return options;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> all;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        all.push_back(line);
-    }
-    return all;
-}
-
 cli::Session savedSession(const Scratch& scratch) {
     const auto loaded = cli::loadSession(scratch.sessionFile().string());
     EXPECT_TRUE(loaded.session) << loaded.problem;

@@ -19,15 +19,6 @@
 namespace vorpa::testing {
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> all;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        all.push_back(line);
-    }
-    return all;
-}
-
 std::string savedToken(const Scratch& scratch) {
     const auto loaded = cli::loadSession(scratch.sessionFile().string());
     return loaded.session ? loaded.session->login.token : std::string();

@@ -13,24 +13,6 @@
 namespace vorpa::testing {
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> all;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        all.push_back(line);
-    }
-    return all;
-}
-
-std::vector<std::string> fields(const std::string& line) {
-    std::vector<std::string> all;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, '\t');) {
-        all.push_back(field);
-    }
-    return all;
-}
-
 class CliHeld : public ::testing::Test {
   protected:
     void start(std::chrono::milliseconds smsDelay) {

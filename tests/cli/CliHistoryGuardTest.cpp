@@ -19,6 +19,7 @@
 #include "tests/history/HistoryTestSupport.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/RawSql.h"
 
 namespace vorpa::testing {
 namespace {
@@ -30,17 +31,6 @@ const std::string kLoopingTrigger =
 // A delete that takes every row with it (pruning deletes the old ones on opening).
 const std::string kDeleteTrigger =
     "CREATE TRIGGER wipe AFTER DELETE ON entries BEGIN DELETE FROM entries; END;";
-
-void runSql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
 
 std::int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(

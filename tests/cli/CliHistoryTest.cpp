@@ -16,6 +16,7 @@
 #include "history/HistoryStore.h"
 #include "sim/SimServer.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/cli/CliTestSupport.h"
 #include "tests/history/HistoryTestSupport.h"
 #include "tests/history/MigrationTestSupport.h"
 #include "tests/support/TestText.h"
@@ -25,15 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Environment = std::map<std::string, std::string>;
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        out.push_back(line);
-    }
-    return out;
-}
 
 std::vector<nlohmann::json> jsonRows(const std::string& out) {
     std::vector<nlohmann::json> rows;

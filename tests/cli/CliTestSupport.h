@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,26 @@ inline nlohmann::json parseJson(const std::string& out) {
     // One object, one line.
     EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
     return nlohmann::json::parse(out);
+}
+
+// The output's lines, without their line feeds.
+inline std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> all;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        all.push_back(line);
+    }
+    return all;
+}
+
+// The tab-separated fields of one line of plain output.
+inline std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> all;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, '\t');) {
+        all.push_back(field);
+    }
+    return all;
 }
 
 inline bool isElevenDigits(const std::string& s) {

@@ -24,15 +24,6 @@ namespace {
 // 2023-11-14 22:13:20.999 UTC: a second reading a millisecond later would show the next second.
 constexpr std::int64_t kRentedAtMs = 1'700'000'000'999;
 
-std::vector<std::string> fields(const std::string& line) {
-    std::vector<std::string> all;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, '\t');) {
-        all.push_back(field);
-    }
-    return all;
-}
-
 TEST(OneClock, ARentalShowsTheClocksInstantOnTheBoardInTheHistoryAndInActive) {
     Scratch scratch;
     Sim sim(std::chrono::minutes(10));

@@ -25,6 +25,7 @@
 #include "tests/history/HistoryTestSupport.h"
 #include "tests/history/MigrationTestSupport.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/RawSql.h"
 #include "tests/support/TestClock.h"
 
 namespace vorpa {
@@ -44,12 +45,7 @@ void runSqlFile(const std::string& path, const std::string& file) {
     std::ifstream in(file);
     const std::string sql{std::istreambuf_iterator<char>(in), {}};
     ASSERT_FALSE(sql.empty()) << file;
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK);
-    ::chmod(path.c_str(), 0600);  // a history file is private, or the store refuses it
+    testing::runSql(path, sql);
 }
 
 HistoryEvent rentedAt(std::int64_t timeMs, std::string number) {

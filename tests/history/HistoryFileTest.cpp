@@ -19,6 +19,7 @@
 #include "history/SchemaObjects.h"
 #include "tests/history/HistoryTestSupport.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/RawSql.h"
 
 namespace vorpa {
 namespace {
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 using testing::modeOf;
 using testing::queryText;
 using testing::rental;
+using testing::runSql;
 using testing::sms;
 using testing::TempFolder;
 
@@ -38,19 +40,6 @@ std::string readAll(const std::string& path) {
 void writeAll(const std::string& path, const std::string& bytes, mode_t mode = 0600) {
     std::ofstream(path, std::ios::binary) << bytes;
     ::chmod(path.c_str(), mode);
-}
-
-// Runs `sql` on the SQLite file at `path` (made when missing) without the store.
-void runSql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-    ::chmod(path.c_str(), 0600);
 }
 
 std::vector<std::string> brokenFiles(const std::string& folder) {

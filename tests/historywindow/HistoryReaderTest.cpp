@@ -14,22 +14,12 @@
 #include "app/historywindow/HistoryReader.h"
 #include "history/HistoryStore.h"
 #include "tests/history/HistoryTestSupport.h"
+#include "tests/support/RawSql.h"
 
 namespace vorpa::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-void runSql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
 
 TEST(HistoryReader, ClosingEndsAStatementThatRunsOn) {
     TempFolder folder;
